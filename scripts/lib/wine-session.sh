@@ -1,0 +1,33 @@
+# Sourced by the test scripts: starts an Xvfb (unless DISPLAY is set) and a
+# persistent wineserver for the prefix of build folder $1, and stops exactly
+# those at exit.
+wine_session_pids=()
+wine_session_stop() {
+    for pid in "${wine_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${wine_session_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap wine_session_stop EXIT
+
+wine_session_start() {
+    local build=$1
+    if [ -z "${DISPLAY:-}" ]; then
+        local displayfile
+        displayfile=$(mktemp)
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" 2>/dev/null &
+        wine_session_pids+=($!)
+        for _ in $(seq 100); do [ -s "$displayfile" ] && break; sleep 0.1; done
+        export DISPLAY=":$(cat "$displayfile")"
+        rm -f "$displayfile"
+    fi
+    export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null || true
+        /usr/bin/wineserver -w
+    fi
+    /usr/bin/wineserver -f -p &
+    wine_session_pids+=($!)
+    # Start Wine's own services now, with no pipes of ours: a service started
+    # by a test program would inherit its output and hold ctest until the end.
+    /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
+}
