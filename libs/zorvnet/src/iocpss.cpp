@@ -1,0 +1,362 @@
+#include "iocpss.h"
+
+#include "library.h"
+#include "zorvnet_impl.h"
+
+#include "netbase/address.h"
+
+#include <cstdlib>
+#include <string>
+
+using netbase::my_exception;
+using netbase::scoped_lock;
+using netbase::win_exception;
+using zorvnet::log_line;
+
+// ---- io_completion_port -------------------------------------------------
+
+io_completion_port::io_completion_port()
+    : m_port(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0)) {
+    if (m_port == nullptr)
+        throw win_exception("io_completion_port::io_completion_port()::CreateIoCompletionPort()",
+                            static_cast<int>(GetLastError()));
+}
+
+io_completion_port::~io_completion_port() { CloseHandle(m_port); }
+
+void io_completion_port::associate(SOCKET s, ULONG_PTR key) {
+    if (CreateIoCompletionPort(reinterpret_cast<HANDLE>(s), m_port, key, 0) == nullptr)
+        throw win_exception("io_completion_port::associate()::CreateIoCompletionPort()",
+                            static_cast<int>(GetLastError()));
+}
+
+void io_completion_port::post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* record) {
+    if (!PostQueuedCompletionStatus(m_port, code, key, record))
+        throw win_exception("io_completion_port::post_io_status()::PostQueuedCompletionStatus()",
+                            static_cast<int>(GetLastError()));
+}
+
+bool io_completion_port::get_io_status(DWORD* bytes, ULONG_PTR* key, OVERLAPPED** record) {
+    return GetQueuedCompletionStatus(m_port, bytes, key, record, INFINITE) != FALSE;
+}
+
+// ---- timer thread -------------------------------------------------------
+
+iocpss::timer_thread::timer_thread(iocpss* server) : thread("iocpss timer thread"), m_server(server) {}
+
+iocpss::timer_thread::~timer_thread() {
+    if (is_alive()) stop();
+}
+
+void iocpss::timer_thread::set_timer(std::int32_t id, std::uint32_t period_ms) {
+    static const char* const where = "iocpss::timer_thread::set_timer()";
+    if (period_ms < 1000 || period_ms % 1000 != 0) throw my_exception(where, "elapse不是1000的整数倍");
+    if (is_alive()) throw my_exception(where, "timer线程已经启动，不能添加新的timer");
+    m_schedule.set(id, period_ms);
+}
+
+void iocpss::timer_thread::start() {
+    m_schedule.restart();
+    thread::start(true);
+}
+
+void iocpss::timer_thread::stop() {
+    m_stop.set();
+    wait(INFINITE);
+}
+
+unsigned iocpss::timer_thread::run() {
+    // Ticks are waits of one second, not readings of a clock.
+    while (WaitForSingleObject(m_stop.handle(), 1000) == WAIT_TIMEOUT) {
+        m_schedule.tick([this](std::int32_t id) {
+            try {
+                m_server->post(work_timer, static_cast<ULONG_PTR>(static_cast<std::intptr_t>(id)));
+            } catch (const my_exception& e) {
+                log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::failure_text(e));
+            }
+        });
+    }
+    return 0;
+}
+
+// ---- workers ------------------------------------------------------------
+
+namespace {
+// The server whose worker the calling thread is, if any.
+thread_local const iocpss* t_worker_of = nullptr;
+}  // namespace
+
+unsigned zorvnet_worker::run() {
+    t_worker_of = m_server;
+    srand(GetTickCount() % 1000);
+    if (m_server->on_worker_start(name().c_str())) m_server->worker_loop();
+    m_server->on_worker_end(name().c_str());
+    return 0;
+}
+
+void iocpss::worker_loop() {
+    const std::string who = zorvnet_worker::thread_name + std::string("[") +
+                            std::to_string(GetCurrentThreadId()) + "]";
+    for (;;) {
+        DWORD bytes = 0;
+        ULONG_PTR key = 0;
+        OVERLAPPED* record = nullptr;
+        const bool ok = m_port.get_io_status(&bytes, &key, &record);
+        const int error = ok ? 0 : static_cast<int>(GetLastError());
+        if (!ok && record == nullptr) {
+            // The port itself failed: nothing more can come from it.
+            log_line(zorvnet::level_error,
+                     who + "\r\n" +
+                         zorvnet::failure_text(win_exception("iocpss_worker_thread::run()::get_io_status()", error)));
+            return;
+        }
+        // A failure in one item is logged and the worker goes on with the next.
+        try {
+            if (is_posting_record(record) && bytes != work_connect && bytes != work_disconnect) {
+                if (!ok) continue;
+                if (bytes == work_quit) return;
+                handle_work(bytes, key);
+            } else if (key != 0) {
+                auto* s = reinterpret_cast<zorvnet_sock_impl*>(key);
+                if (ok)
+                    s->handle_io_status(bytes, record);
+                else if (!is_posting_record(record))
+                    s->io_failed(error);
+            }
+        } catch (...) {
+            log_line(zorvnet::level_error, who + "\r\n" + zorvnet::current_failure_text());
+        }
+    }
+}
+
+void iocpss::handle_work(DWORD code, ULONG_PTR key) {
+    switch (code) {
+    case work_timer:
+        on_timer(static_cast<int>(static_cast<std::intptr_t>(key)));
+        return;
+    case work_call: {
+        auto* call = reinterpret_cast<posted_call*>(key);
+        const posted_call c = *call;
+        delete call;
+        c.fn(this, c.argument);
+        return;
+    }
+    default:
+        throw my_exception("iocpss_socket::on_work()", "unknown work item type: " + std::to_string(code));
+    }
+}
+
+// ---- the server object --------------------------------------------------
+
+int iocpss::default_worker_count() {
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    const int n = static_cast<int>(info.dwNumberOfProcessors) + 1;
+    return n < 3 ? n : 3;
+}
+
+iocpss::iocpss(std::string name, std::uint32_t ip, std::uint16_t port, int worker_count)
+    : m_thread(this, std::move(name)),
+      m_worker_count(worker_count > 0 ? worker_count : default_worker_count()),
+      m_ip(ip),
+      m_port_number(port),
+      m_timers(this) {}
+
+iocpss::~iocpss() = default;
+
+bool iocpss::start() {
+    if (m_thread.handle() != INVALID_HANDLE_VALUE) return false;  // one run per server object
+    m_thread.start(true);
+    return true;
+}
+
+void iocpss::stop(bool wait) {
+    if (!m_thread.is_alive()) return;
+    if (WaitForSingleObject(m_stopping.handle(), 0) != WAIT_OBJECT_0) end_accepting();
+    // Neither the server thread (a start or stop callback) nor one of its
+    // workers (any other callback) can wait for the server thread's end.
+    if (wait && GetCurrentThreadId() != m_thread.id() && t_worker_of != this) m_thread.wait(INFINITE);
+}
+
+void iocpss::post(DWORD code, ULONG_PTR key) { m_port.post_io_status(code, key, &m_posting); }
+
+bool iocpss::post_call(call_fn fn, void* argument) {
+    auto* call = new (std::nothrow) posted_call{fn, argument};
+    if (call == nullptr) return false;
+    try {
+        post(work_call, reinterpret_cast<ULONG_PTR>(call));
+    } catch (const my_exception&) {
+        delete call;
+        return false;
+    }
+    return true;
+}
+
+zorvnet_sock_impl* iocpss::take_sock(zorvnet_impl* owner, SOCKET s, std::uint32_t send_limit) {
+    scoped_lock guard(&m_pool_lock);
+    if (!m_pool) return nullptr;
+    zorvnet_sock_impl* p = m_pool->take(owner, s, send_limit);
+    if (p != nullptr) m_taken.fetch_add(1);
+    return p;
+}
+
+void iocpss::free_sock(zorvnet_sock_impl* s) {
+    s->dispose();
+    {
+        scoped_lock guard(&m_pool_lock);
+        m_pool->give_back(s);
+    }
+    m_given_back.fetch_add(1);
+}
+
+// ---- the run ------------------------------------------------------------
+
+void iocpss::run_engine() {
+    if (WaitForSingleObject(m_stopping.handle(), 0) == WAIT_OBJECT_0) {
+        m_stopping.reset();  // a stop arrived before the engine ran
+        return;
+    }
+    try {
+        {
+            scoped_lock guard(&m_pool_lock);
+            m_pool = std::make_unique<object_pool<zorvnet_sock_impl>>(32);
+        }
+        for (int i = 0; i < m_worker_count; ++i) {
+            m_workers.push_back(std::make_unique<zorvnet_worker>(this));
+            m_workers.back()->start(true);
+        }
+        start_listen();
+        if (m_timers.has_timers()) m_timers.start();
+        m_running.set();
+        accept_loop();
+    } catch (...) {
+        end_run();
+        throw;
+    }
+    end_run();
+}
+
+void iocpss::start_listen() {
+    if (m_listen != INVALID_SOCKET) return;
+    SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+    if (s == INVALID_SOCKET) throw win_exception("iocpss::start_listen()::WSASocket()", WSAGetLastError());
+    const auto fail = [s](const char* where) {
+        const int code = WSAGetLastError();
+        closesocket(s);
+        throw win_exception(where, code);
+    };
+    BOOL exclusive = TRUE;
+    if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+                   sizeof(exclusive)) != 0)
+        fail("iocpss::start_listen()::setsockopt()");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = m_ip;
+    addr.sin_port = htons(m_port_number);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0)
+        fail("iocpss::start_listen()::bind()");
+    if (listen(s, SOMAXCONN) != 0) fail("iocpss::start_listen()::listen()");
+    scoped_lock guard(&m_listen_lock);
+    if (WaitForSingleObject(m_stopping.handle(), 0) == WAIT_OBJECT_0) {
+        closesocket(s);  // stopped while listening was being set up
+        return;
+    }
+    m_listen = s;
+}
+
+int CALLBACK iocpss::accept_condition(LPWSABUF caller_id, LPWSABUF, LPQOS, LPQOS, LPWSABUF, LPWSABUF,
+                                      GROUP*, DWORD_PTR context) {
+    const auto* self = reinterpret_cast<const iocpss*>(context);
+    if (self->live_sockets() >= max_connections) {
+        log_line(zorvnet::level_notice, "到达服务器连接数上限，拒绝连接");
+        return CF_REJECT;
+    }
+    if (caller_id == nullptr || caller_id->buf == nullptr || caller_id->len < sizeof(sockaddr_in) ||
+        reinterpret_cast<const sockaddr*>(caller_id->buf)->sa_family != AF_INET)
+        return CF_REJECT;
+    return CF_ACCEPT;
+}
+
+void iocpss::accept_loop() {
+    SOCKET listener;
+    {
+        scoped_lock guard(&m_listen_lock);
+        listener = m_listen;
+    }
+    if (listener == INVALID_SOCKET) return;  // stopped before the loop began
+    for (;;) {
+        sockaddr_in addr{};
+        int size = sizeof(addr);
+        SOCKET s = WSAAccept(listener, reinterpret_cast<sockaddr*>(&addr), &size, &iocpss::accept_condition,
+                             reinterpret_cast<DWORD_PTR>(this));
+        if (s == INVALID_SOCKET) {
+            const int code = WSAGetLastError();
+            // Closing the listen socket interrupts the accept: 10004 on
+            // Windows, 995 under Wine; a stop in progress ends it either way.
+            if (code == WSAEINTR || code == WSA_OPERATION_ABORTED ||
+                WaitForSingleObject(m_stopping.handle(), 0) == WAIT_OBJECT_0)
+                return;
+            // Refused by the condition, deferred, or a peer gone before its
+            // accept completed (Wine reports that as not connected): the
+            // next connection is unaffected.
+            if (code == WSAECONNREFUSED || code == WSATRY_AGAIN || code == WSAECONNRESET ||
+                code == WSAECONNABORTED || code == WSAENOTCONN)
+                continue;
+            if (code == WSAENOBUFS) {
+                Sleep(1);
+                continue;
+            }
+            throw win_exception("iocpss::run()::WSAAccept()", code);
+        }
+        if (!accept_sock(s)) closesocket(s);
+    }
+}
+
+void iocpss::end_accepting() {
+    m_running.reset();
+    m_stopping.set();
+    scoped_lock guard(&m_listen_lock);
+    // Closing the listen socket wakes the accept loop.
+    if (m_listen != INVALID_SOCKET) {
+        closesocket(m_listen);
+        m_listen = INVALID_SOCKET;
+    }
+}
+
+void iocpss::end_run() {
+    end_accepting();
+    if (m_timers.is_alive()) m_timers.stop();
+    // Connections still open are closed and their disconnects run on the
+    // workers; the pool goes only when the last of them has been given back.
+    if (m_pool) {
+        close_all_sockets();
+        for (;;) {
+            if (live_sockets() == 0) break;
+            bool serving = false;
+            for (auto& w : m_workers) serving = serving || w->is_alive();
+            if (!serving) {
+                // No worker is left to run their disconnects (every init_worker
+                // callback refused): close their handles and let the pool go.
+                log_line(zorvnet::level_fault, name() + ": 没有工作线程处理剩余的连接, total sockets: " +
+                                                   std::to_string(live_sockets()));
+                abandon_sockets();
+                break;
+            }
+            Sleep(5);
+        }
+    }
+    for (std::size_t i = 0; i < m_workers.size(); ++i) {
+        try {
+            post(work_quit, 0);
+        } catch (const my_exception& e) {
+            log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::failure_text(e));
+        }
+    }
+    for (auto& w : m_workers) w->wait(INFINITE);
+    m_workers.clear();
+    {
+        scoped_lock guard(&m_pool_lock);
+        m_pool.reset();
+    }
+    m_stopping.reset();
+}

@@ -1,0 +1,129 @@
+// One accepted connection: its socket, receive buffer, send queue, locks and
+// reference count. Life: accepted (id given) -> connected (connect callback
+// done, a receive outstanding) -> closing (queued frames still going out) ->
+// shut (nothing more to the host, nothing more queued) -> disconnected
+// (disconnect callback done, id freed) -> given back to the pool when the
+// last reference goes; only then is the socket handle closed, so a handle
+// value is never used after it could have been reused.
+//
+// Threads: completions and work items run on the server's workers, one
+// receive and one send at a time; send, close and look-ups come from any
+// thread. The host's connect, frame and disconnect callbacks for one
+// connection never overlap, and no frame follows the disconnect.
+#pragma once
+
+#include "netbase/lock.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+struct zorvnet_impl;
+
+class iocpss_socket {
+public:
+    enum : int { state_open = 0, state_closing = 1, state_shut = 2 };
+    static constexpr std::size_t recv_buffer_size = 65536;
+    static constexpr int max_send_buffers = 64;
+    static constexpr std::size_t compact_room = 2048;
+
+    // send_limit: bytes that may wait in the send queue; 0: no limit.
+    iocpss_socket(zorvnet_impl* server, SOCKET s, std::uint32_t send_limit);
+    ~iocpss_socket();
+    iocpss_socket(const iocpss_socket&) = delete;
+    iocpss_socket& operator=(const iocpss_socket&) = delete;
+
+    void add_ref() { m_refs.fetch_add(1, std::memory_order_relaxed); }
+    // Drops a reference; the last one gives the object back to the pool.
+    void release();
+
+    // One completion or work item of this connection; drops its reference.
+    void handle_io_status(DWORD bytes, OVERLAPPED* record);
+    // A failed receive or send: close at once, disconnect, drop the
+    // reference of the failed operation.
+    void io_failed(int code);
+
+    // Queues a frame (a packet-memory pointer P, the frame at P - 16) and
+    // starts sending. Throws my_exception for a null frame or an overflowing
+    // queue (the connection is then closed at once).
+    void send(char* packet, std::uint32_t length, bool start);
+    void close(bool graceful);
+    void post_disconnect();
+
+    // After the connect callback: start receiving, or report the end of a
+    // connection that was closed meanwhile.
+    void finish_delivery();
+    // The disconnect work item: false when it must wait for the frame in hand
+    // (it is posted again when that is done, keeping its reference).
+    bool begin_disconnect();
+
+    int id() const { return m_id; }
+    void set_id(int id) { m_id = id; }
+    SOCKET handle() const { return m_handle; }
+    std::string peer_text() const;  // "address:port"
+    std::int64_t accepted_time() const { return m_accepted_time.load(std::memory_order_relaxed); }
+    std::int64_t nodata_timeout() const { return m_nodata_timeout.load(std::memory_order_relaxed); }
+    void set_accepted_time(std::int64_t t) { m_accepted_time.store(t, std::memory_order_relaxed); }
+    void set_nodata_timeout(std::int64_t s) { m_nodata_timeout.store(s, std::memory_order_relaxed); }
+
+    // Before the object goes back to the pool: closes the handle and gives
+    // the frames still queued back to the packet memory.
+    void dispose();
+    // The socket is not this object's to close (its accept went wrong).
+    void forget_handle() { m_handle = INVALID_SOCKET; }
+
+protected:
+    void release_packet(char* packet);
+
+private:
+    struct queued_frame {
+        std::uint32_t length;
+        char* packet;  // packet-memory pointer; the frame starts 16 bytes before it
+    };
+
+    void start_recv();
+    void on_recv_done(DWORD bytes);
+    void on_send_done(DWORD bytes);
+    int start_send(std::size_t offset);  // lock_send held; 0 or the platform error
+    bool begin_delivery();
+
+    SOCKET m_handle;
+    zorvnet_impl* m_server;
+    std::deque<queued_frame> m_queue;
+    WSABUF m_send_bufs[max_send_buffers];
+    int m_in_flight = 0;        // descriptors of the send in flight; 0: none
+    std::size_t m_send_offset = 0;  // where descriptor 0 began in the front frame
+    std::uint64_t m_queued_bytes = 0;
+    std::uint32_t m_send_limit;
+    std::size_t m_data_begin = 0;  // unprocessed received bytes start here
+    std::size_t m_held = 0;        // and are this many
+    OVERLAPPED m_send_record{};
+    OVERLAPPED m_recv_record{};
+    netbase::lock m_lock_send;    // queue, descriptors, in-flight count
+    netbase::lock m_lock_handle;  // close state and the delivery flags
+    std::atomic<long> m_refs{0};
+    std::atomic<int> m_close_state{state_open};
+    bool m_aborted = false;        // closed at once: no further receive
+    bool m_delivering = true;      // the connect callback or a frame is with the host
+    bool m_deferred_disconnect = false;
+    bool m_disconnected = false;
+    std::atomic<long> m_disconnect_posted{0};
+    std::atomic<std::int64_t> m_accepted_time{0};
+    std::atomic<std::int64_t> m_nodata_timeout{0};
+    int m_id = -1;
+    // Last, so that only the pages in use are ever touched.
+    alignas(16) char m_recv_buffer[recv_buffer_size];
+};
+
+class zorvnet_sock_impl : public iocpss_socket {
+public:
+    using iocpss_socket::iocpss_socket;
+    // The connection's send entry: checks the frame, then queues it; a
+    // refused frame is logged and given back.
+    void send_packet(char* packet, std::uint32_t length);
+};

@@ -1,0 +1,382 @@
+// One server, a few loopback clients: framing, sending, closing, ids,
+// time-outs and the server's own start and stop.
+#include "environment.h"
+#include "zorvnet_impl.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace test;
+
+namespace {
+
+void echo(server& s) {
+    s.events.on_frame = [](svr_handle h, int id, const std::string& f) {
+        svr_send_packet(h, id, f.data(), static_cast<int>(f.size()));
+    };
+}
+
+std::vector<std::string> frames_of(server& s, int id) {
+    std::lock_guard<std::mutex> g(s.events.lock);
+    return s.events.frames[id];
+}
+
+}  // namespace
+
+TEST(Framing, SplitAndCoalescedFramesArriveWholeAndInOrder) {
+    server s;
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 1; }));
+    const int id = s.events.last_connect();
+
+    // Two frames in one write.
+    const std::string a = frame_of(16, 'a'), b = frame_of(300, 'b');
+    ASSERT_TRUE(c.send_all(a + b));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.frames[id].size() == 2; }));
+    EXPECT_EQ(frames_of(s, id), (std::vector<std::string>{a, b}));
+
+    // One frame in three writes, the first shorter than the length word.
+    const std::string big = frame_of(40000, 'c');
+    ASSERT_TRUE(c.send_all(big.substr(0, 3)));
+    Sleep(100);
+    ASSERT_TRUE(c.send_all(big.substr(3, 20000)));
+    Sleep(100);
+    EXPECT_EQ(frames_of(s, id).size(), 2u);  // nothing before the frame is whole
+    ASSERT_TRUE(c.send_all(big.substr(20003)));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.frames[id].size() == 3; }));
+    EXPECT_EQ(frames_of(s, id)[2], big);
+
+    // The tail of one frame and the head of the next together, many times over.
+    std::string stream;
+    std::vector<std::string> sent;
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        sent.push_back(frame_of(16 + (i * 977) % 5000, static_cast<char>('A' + i % 26)));
+        stream += sent.back();
+    }
+    for (std::size_t at = 0; at < stream.size(); at += 7919) ASSERT_TRUE(c.send_all(stream.substr(at, 7919)));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.frames[id].size() == 203; }));
+    const auto got = frames_of(s, id);
+    EXPECT_TRUE(std::equal(sent.begin(), sent.end(), got.begin() + 3));
+    EXPECT_EQ(s.events.violations, 0);
+}
+
+TEST(Framing, LengthsOutsideTheBoundsCloseTheConnection) {
+    struct row {
+        std::uint64_t announced;
+        const char* log_line;
+    };
+    const row rows[] = {
+        {15, " 数据包长度小于最小值, pack_len=15, min_pack_len=16"},
+        {4, " 数据包长度小于最小值, pack_len=4, min_pack_len=16"},
+        {65536, "数据包长度大于最大值, pack_len=65536, max_pack_len=65535"},
+        {0x100000003ull, "数据包长度大于最大值, pack_len=4294967299, max_pack_len=65535"},
+    };
+    server s;
+    s.start();
+    for (const auto& r : rows) {
+        client c(s.port());
+        ASSERT_TRUE(c.send_all(frame_of(16, 'g') + length_word(r.announced) + std::string(100, 'z')));
+        EXPECT_TRUE(c.wait_closed()) << r.log_line;
+        EXPECT_TRUE(log_has(r.log_line)) << r.log_line;
+    }
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == std::size(rows); }));
+    std::lock_guard<std::mutex> g(s.events.lock);
+    for (const auto& [id, frames] : s.events.frames) EXPECT_EQ(frames, std::vector<std::string>{frame_of(16, 'g')});
+    EXPECT_EQ(s.events.violations, 0);
+}
+
+TEST(Framing, LargestFrameIsDeliveredAndEchoed) {
+    server s;
+    echo(s);
+    s.start();
+    client c(s.port());
+    const std::string f = frame_of(65535, 'L');
+    ASSERT_TRUE(c.send_all(f + frame_of(16)));
+    std::string back;
+    ASSERT_TRUE(c.read_frame(back));
+    EXPECT_EQ(back, f);
+    ASSERT_TRUE(c.read_frame(back));
+    EXPECT_EQ(back, frame_of(16));
+}
+
+TEST(Sending, RefusedFramesAreLoggedAndNotSent) {
+    server s;
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 1; }));
+    const int id = s.events.last_connect();
+    struct row {
+        std::string frame;
+        int length;
+        const char* log_line;
+    };
+    std::string wrong = frame_of(24);
+    wrong[3] = 16;  // announces 20 bytes
+    const row rows[] = {
+        {frame_of(16).substr(0, 15), 15, "要发送的数据超过协议最小长度, len=15, min_len=16"},
+        {wrong, 24, "要发送的数据长度不对, pack_len=20, len =24"},
+        {frame_of(65536), 65536, "要发送的数据超过协议最大长度, len=65536, max_len=65535"},
+        {std::string(), 16, "发送包为NULL,  len=16"},
+    };
+    for (const auto& r : rows) {
+        svr_send_packet(s.handle(), id, r.frame.empty() ? nullptr : r.frame.data(), r.length);
+        EXPECT_TRUE(log_has(r.log_line)) << r.log_line;
+    }
+    const std::string good = frame_of(20, 'k');
+    svr_send_packet(s.handle(), id, good.data(), 20);
+    std::string back;
+    ASSERT_TRUE(c.read_frame(back));
+    EXPECT_EQ(back, good);  // nothing of the refused frames came first
+}
+
+TEST(Sending, ManyFramesGoOutWholeAndInOrder) {
+    server s;
+    echo(s);
+    s.start();
+    client c(s.port());
+    std::string burst;
+    std::vector<std::string> sent;
+    for (std::uint32_t i = 0; i < 500; ++i) {
+        sent.push_back(frame_of(16 + (i * 7331) % 9000, static_cast<char>('a' + i % 26)));
+        burst += sent.back();
+    }
+    std::thread writer([&] { c.send_all(burst); });
+    for (const auto& f : sent) {
+        std::string back;
+        ASSERT_TRUE(c.read_frame(back));
+        ASSERT_EQ(back, f);
+    }
+    writer.join();
+}
+
+TEST(Closing, GracefulCloseSendsWhatIsQueuedFirst) {
+    server s;
+    const std::string f = frame_of(1000, 'q');
+    s.events.on_frame = [&](svr_handle h, int id, const std::string&) {
+        for (int i = 0; i < 300; ++i) svr_send_packet(h, id, f.data(), 1000);
+        svr_sock_close(h, id, true);
+        svr_send_packet(h, id, frame_of(16, 'X').data(), 16);  // after the close: dropped
+    };
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(c.send_all(frame_of(16)));
+    for (int i = 0; i < 300; ++i) {
+        std::string back;
+        ASSERT_TRUE(c.read_frame(back)) << i;
+        ASSERT_EQ(back, f);
+    }
+    EXPECT_TRUE(c.wait_closed());
+    c.close();
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 1; }));
+}
+
+TEST(Closing, CloseAtOnceFromTheHostAndTheIdsLifetime) {
+    server s;
+    std::atomic<SOCKET> during{INVALID_SOCKET};
+    s.events.on_frame = [](svr_handle h, int id, const std::string&) { svr_sock_close(h, id, false); };
+    s.events.on_disconnect = [&](svr_handle h, int id) { during = svr_sock_handle(h, id); };
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 1; }));
+    const int id = s.events.last_connect();
+    EXPECT_NE(svr_sock_handle(s.handle(), id), INVALID_SOCKET);
+    ASSERT_TRUE(c.send_all(frame_of(16) + frame_of(16)));
+    EXPECT_TRUE(c.wait_closed());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 1; }));
+    EXPECT_NE(during.load(), INVALID_SOCKET);  // the id still names the connection in its callback
+    // and no longer once the callback has returned.
+    EXPECT_TRUE(eventually([&] { return svr_sock_handle(s.handle(), id) == INVALID_SOCKET; }));
+    EXPECT_EQ(frames_of(s, id).size(), 1u);  // nothing after the close reaches the host
+    EXPECT_EQ(s.events.violations, 0);
+
+    // A gone id, and ids never used, are ignored everywhere.
+    for (int gone : {id, 0, -1, 99999}) {
+        svr_send_packet(s.handle(), gone, frame_of(16).data(), 16);
+        svr_sock_close(s.handle(), gone, true);
+        svr_sock_close(s.handle(), gone, false);
+        svr_set_nodata_timeout(s.handle(), gone, 1);
+        EXPECT_EQ(svr_sock_handle(s.handle(), gone), INVALID_SOCKET) << gone;
+    }
+}
+
+TEST(Ids, FreedIdsComeBackOldestFirstAfterAHundredWait) {
+    server s;
+    s.start();
+    // The start-up probe's id 1 already waits. 150 more connections take 2..151.
+    std::vector<std::unique_ptr<client>> clients;
+    for (int i = 0; i < 150; ++i) clients.push_back(std::make_unique<client>(s.port()));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 150; }));
+    {
+        std::lock_guard<std::mutex> g(s.events.lock);
+        std::vector<int> ids = s.events.connects;
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids.front(), 2);
+        EXPECT_EQ(ids.back(), 151);
+    }
+    // Close the connections of ids 2..100 in id order: 100 ids wait.
+    for (int id = 2; id <= 100; ++id) {
+        svr_sock_close(s.handle(), id, false);
+        ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == static_cast<std::size_t>(id - 1); }));
+    }
+    client fresh(s.port());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 151; }));
+    EXPECT_EQ(s.events.last_connect(), 152);
+    svr_sock_close(s.handle(), 101, false);  // 101 wait now
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 100; }));
+    client reused(s.port());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 152; }));
+    EXPECT_EQ(s.events.last_connect(), 1);
+    EXPECT_EQ(s.events.violations, 0);
+}
+
+TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
+    server s;
+    s.events.on_connect = [](svr_handle h, int id) { svr_set_nodata_timeout(h, id, id % 3 == 0 ? 0 : 2); };
+    s.start();
+    std::vector<std::unique_ptr<client>> clients;
+    for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<client>(s.port()));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 6; }));
+    std::map<int, std::size_t> index_of_id;
+    {
+        // Ids follow the order of acceptance, which is the order of connecting.
+        std::lock_guard<std::mutex> g(s.events.lock);
+        std::vector<int> ids = s.events.connects;
+        std::sort(ids.begin(), ids.end());
+        for (std::size_t i = 0; i < ids.size(); ++i) index_of_id[ids[i]] = i;
+    }
+    // Talking does not restart the time-out.
+    std::atomic<bool> talking{true};
+    std::thread talker([&] {
+        for (int i = 0; i < 100 && talking; ++i) {
+            for (auto& [id, at] : index_of_id)
+                if (id % 3 != 0) clients[at]->send_all(frame_of(16));
+            Sleep(100);
+        }
+    });
+    for (auto& [id, at] : index_of_id)
+        if (id % 3 != 0) {
+            EXPECT_TRUE(clients[at]->wait_closed()) << id;
+        }
+    talking = false;
+    talker.join();
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 4; }));
+    // Time-out 0: still open and served.
+    echo(s);
+    for (auto& [id, at] : index_of_id) {
+        if (id % 3 != 0) continue;
+        ASSERT_TRUE(clients[at]->send_all(frame_of(16, 'o')));
+        std::string back;
+        EXPECT_TRUE(clients[at]->read_frame(back)) << id;
+    }
+}
+
+TEST(Timeouts, WithoutAConnectCallbackThirtySecondsApply) {
+    server s(0, false);
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(c.send_all(frame_of(16)));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.frame_count >= 1; }));
+    const int id = [&] {
+        std::lock_guard<std::mutex> g(s.events.lock);
+        return s.events.frames.rbegin()->first;
+    }();
+    zorvnet_sock_impl* sock = s.handle()->find_sock(id);
+    ASSERT_NE(sock, nullptr);
+    EXPECT_EQ(sock->nodata_timeout(), 30);
+    sock->release();
+}
+
+TEST(Workers, AHandlerThatThrowsIsLoggedAndTheWorkerGoesOn) {
+    server s(1);
+    s.events.on_frame = [](svr_handle h, int id, const std::string& f) {
+        if (f == frame_of(16, '!')) throw std::runtime_error("handler failed");
+        svr_send_packet(h, id, f.data(), static_cast<int>(f.size()));
+    };
+    s.start();
+    client bad(s.port());
+    ASSERT_TRUE(bad.send_all(frame_of(16, '!') + frame_of(16, 'n')));
+    EXPECT_TRUE(bad.wait_closed());  // the connection whose frame failed is closed
+    EXPECT_TRUE(log_has("数据包处理过程发生未知异常["));
+    EXPECT_TRUE(log_has("description: handler failed"));
+    // The only worker still serves.
+    for (int i = 0; i < 3; ++i) {
+        client good(s.port());
+        ASSERT_TRUE(good.send_all(frame_of(32, 'y')));
+        std::string back;
+        ASSERT_TRUE(good.read_frame(back));
+        EXPECT_EQ(back, frame_of(32, 'y'));
+    }
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() >= 1; }));
+    EXPECT_EQ(s.events.violations, 0);
+}
+
+TEST(ServerLife, AFailedListenIsLoggedAndEndsInTheStopCallback) {
+    // Another socket holds the port exclusively.
+    SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL exclusive = TRUE;
+    setsockopt(holder, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof(exclusive));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    int size = sizeof(a);
+    getsockname(holder, reinterpret_cast<sockaddr*>(&a), &size);
+    listen(holder, 5);
+
+    svr_handle h = svr_create(mgr(), "占用端口", "127.0.0.1", ntohs(a.sin_port), 2);
+    host events;
+    svr_set_stop_cb(h, &count_stop, &events);
+    svr_start(h);
+    EXPECT_TRUE(events.wait([&] { return events.stops == 1; }));  // without svr_stop
+    EXPECT_TRUE(log_has("exception at: iocpss::start_listen()::bind()\r\ncode: 10048"));
+    EXPECT_TRUE(log_has("占用端口已停止"));
+    svr_stop(h, true);
+    svr_release(h);
+    closesocket(holder);
+}
+
+TEST(ServerLife, StartCallbackRefusingMeansNoListening) {
+    const std::uint16_t port = free_port();
+    svr_handle h = svr_create(mgr(), "不启动", "127.0.0.1", port, 2);
+    host events;
+    svr_set_start_cb(h, [](void*, svr_handle) { return false; }, nullptr);
+    svr_set_stop_cb(h, &count_stop, &events);
+    svr_start(h);
+    EXPECT_TRUE(events.wait([&] { return events.stops == 1; }));
+    client c(port);
+    EXPECT_FALSE(c.connected());
+    svr_stop(h, true);
+    svr_release(h);
+}
+
+TEST(ServerLife, StopWaitsOrNotAndASecondStartIsRefused) {
+    svr_handle idle = svr_create(mgr(), "idle", "127.0.0.1", free_port(), 1);
+    svr_stop(idle, true);  // never started: nothing
+    svr_release(idle);
+
+    server s;
+    s.start();
+    svr_stop(s.handle(), false);
+    svr_stop(s.handle(), false);
+    svr_stop(s.handle(), true);
+    EXPECT_EQ(s.events.stops, 1);
+    EXPECT_FALSE(client(s.port()).connected());
+    svr_start(s.handle());
+    EXPECT_TRUE(log_has("服务器已经启动过，不能再次启动"));
+    Sleep(100);
+    EXPECT_EQ(s.events.stops, 1);
+}
+
+TEST(ServerLife, StopFromACallbackDoesNotWaitForItself) {
+    server s;
+    s.events.on_frame = [](svr_handle h, int, const std::string&) { svr_stop(h, true); };
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(c.send_all(frame_of(16)));
+    EXPECT_TRUE(s.events.wait([&] { return s.events.stops == 1; }));
+    EXPECT_TRUE(c.wait_closed());
+    EXPECT_EQ(s.events.connect_count(), s.events.disconnect_count());
+}

@@ -1,0 +1,223 @@
+// The benchmark's native load generator: loopback connections to an echo
+// server of 4-byte big-endian length frames. Bounded in time and count.
+//   loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS
+//     each connection keeps one frame in flight; prints
+//     "frames_per_s=... p50_us=... p99_us=... errors=..."
+//   loadgen hold PORT CONNECTIONS SERVER_PID
+//     opens the connections, proves each with one round trip, and prints
+//     "held=... kib_per_conn=..." from the server's resident memory.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct connection {
+    int fd = -1;
+    std::size_t sent = 0;      // bytes of the current frame written
+    std::size_t received = 0;  // bytes of its echo read
+    clock_type::time_point started;
+    bool done = false;
+};
+
+std::string make_frame(std::uint32_t size) {
+    std::string f(size, 'b');
+    const std::uint32_t word = htonl(size - 4);
+    std::memcpy(f.data(), &word, 4);
+    return f;
+}
+
+int open_connection(std::uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 && errno != EINPROGRESS) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void close_reset(int fd) {
+    linger l{1, 0};  // a reset leaves no TIME_WAIT behind
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof(l));
+    close(fd);
+}
+
+long rss_kib(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmRSS:") {
+            long v = 0;
+            in >> v;
+            return v;
+        }
+        in.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// Drives the connections: each writes its frame, reads its echo, and (while
+// `again` says so) starts over. Returns when all are done or time is up.
+template <class Again, class Done>
+int drive(std::vector<connection>& conns, const std::string& frame, clock_type::time_point end, Again again,
+          Done done) {
+    const int ep = epoll_create1(0);
+    for (std::size_t i = 0; i < conns.size(); ++i) {
+        epoll_event ev{};
+        ev.events = EPOLLIN | EPOLLOUT;
+        ev.data.u64 = i;
+        epoll_ctl(ep, EPOLL_CTL_ADD, conns[i].fd, &ev);
+        conns[i].started = clock_type::now();
+    }
+    std::vector<char> sink(frame.size());
+    std::vector<epoll_event> events(1024);
+    std::size_t open = conns.size();
+    int errors = 0;
+    while (open > 0 && clock_type::now() < end) {
+        const int n = epoll_wait(ep, events.data(), static_cast<int>(events.size()), 100);
+        for (int k = 0; k < n; ++k) {
+            connection& c = conns[events[k].data.u64];
+            if (c.done) continue;
+            bool failed = (events[k].events & (EPOLLERR | EPOLLHUP)) != 0;
+            if (!failed && c.sent < frame.size() && (events[k].events & EPOLLOUT)) {
+                const ssize_t w = send(c.fd, frame.data() + c.sent, frame.size() - c.sent, MSG_NOSIGNAL);
+                if (w > 0) c.sent += static_cast<std::size_t>(w);
+                else if (w < 0 && errno != EAGAIN) failed = true;
+            }
+            if (!failed && (events[k].events & EPOLLIN)) {
+                const ssize_t r = recv(c.fd, sink.data(), frame.size() - c.received, 0);
+                if (r > 0) c.received += static_cast<std::size_t>(r);
+                else if (r == 0 || errno != EAGAIN) failed = true;
+            }
+            if (failed) {
+                ++errors;
+                c.done = true;
+                --open;
+                epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
+                continue;
+            }
+            if (c.received == frame.size()) {
+                done(clock_type::now() - c.started);
+                c.sent = c.received = 0;
+                c.started = clock_type::now();
+                if (!again()) {
+                    c.done = true;
+                    --open;
+                    epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);
+                    continue;
+                }
+            }
+            epoll_event ev{};
+            ev.events = EPOLLIN | (c.sent < frame.size() ? EPOLLOUT : 0u);
+            ev.data.u64 = events[k].data.u64;
+            epoll_ctl(ep, EPOLL_CTL_MOD, c.fd, &ev);
+        }
+    }
+    close(ep);
+    return errors;
+}
+
+std::vector<connection> connect_all(std::uint16_t port, int count) {
+    std::vector<connection> conns;
+    for (int i = 0; i < count; ++i) {
+        connection c;
+        c.fd = open_connection(port);
+        if (c.fd < 0) break;
+        const int one = 1;
+        setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        conns.push_back(c);
+    }
+    return conns;
+}
+
+int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds) {
+    auto conns = connect_all(port, count);
+    const std::string frame = make_frame(size);
+    std::vector<double> latencies;
+    latencies.reserve(1 << 20);
+    // A short warm-up first, not counted.
+    drive(conns, frame, clock_type::now() + std::chrono::milliseconds(500), [] { return true; }, [](auto) {});
+    // Frames still in flight carry on: the byte streams stay aligned.
+    const auto start = clock_type::now();
+    const int errors = drive(
+        conns, frame, start + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(seconds)),
+        [] { return true; },
+        [&](clock_type::duration d) {
+            if (latencies.size() < latencies.capacity()) latencies.push_back(std::chrono::duration<double, std::micro>(d).count());
+        });
+    const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
+    for (auto& c : conns) close_reset(c.fd);
+    std::sort(latencies.begin(), latencies.end());
+    auto pct = [&](double p) { return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
+    std::printf("frames_per_s=%.0f p50_us=%.0f p99_us=%.0f errors=%d\n", latencies.size() / elapsed, pct(0.50),
+                pct(0.99), errors + static_cast<int>(count - conns.size()));
+    return 0;
+}
+
+int run_hold(std::uint16_t port, int count, long pid) {
+    const long before = rss_kib(pid);
+    std::vector<connection> all;
+    int held = 0;
+    const std::string frame = make_frame(16);
+    const auto end = clock_type::now() + std::chrono::seconds(180);
+    // In batches, each proven by one round trip before the next.
+    while (static_cast<int>(all.size()) < count && clock_type::now() < end) {
+        auto batch = connect_all(port, std::min(500, count - static_cast<int>(all.size())));
+        if (batch.empty()) break;
+        int ok = 0;
+        drive(batch, frame, end, [] { return false; }, [&](auto) { ++ok; });
+        held += ok;
+        all.insert(all.end(), batch.begin(), batch.end());
+        if (ok < static_cast<int>(batch.size())) break;
+    }
+    const long after = rss_kib(pid);
+    for (auto& c : all) close_reset(c.fd);
+    std::printf("held=%d kib_per_conn=%.1f\n", held, held > 0 && before > 0 ? double(after - before) / held : 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "echo" && argc == 6) {
+        const double seconds = std::atof(argv[5]);
+        const int conns = std::atoi(argv[3]);
+        const long size = std::atol(argv[4]);
+        if (seconds <= 0 || seconds > 120 || conns <= 0 || conns > 20000 || size < 16 || size > 65535) return 2;
+        return run_echo(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, static_cast<std::uint32_t>(size), seconds);
+    }
+    if (mode == "hold" && argc == 5) {
+        const int conns = std::atoi(argv[3]);
+        if (conns <= 0 || conns > 20000) return 2;
+        return run_hold(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, std::atol(argv[4]));
+    }
+    std::fprintf(stderr, "usage: loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS | loadgen hold PORT CONNECTIONS PID\n");
+    return 2;
+}
