@@ -30,4 +30,7 @@ wine_session_start() {
     # Start Wine's own services now, with no pipes of ours: a service started
     # by a test program would inherit its output and hold ctest until the end.
     /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
+    # With no window manager on Xvfb, Wine waits 2 s whenever a managed
+    # top-level window is hidden or destroyed; unmanaged windows do not.
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
 }

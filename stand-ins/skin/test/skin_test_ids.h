@@ -1,0 +1,13 @@
+#pragma once
+#define IDD_SAMPLE 200
+#define IDC_LINE1 1123
+#define IDC_LINE2 1124
+#define IDC_CHECK 1201
+#define IDC_RADIO1 1202
+#define IDC_RADIO2 1203
+#define IDC_EDIT 1204
+#define IDC_LIST 1205
+#define IDC_PROGRESS 1206
+#define IDC_COMBO 1207
+#define IDC_TREE 1208
+#define IDC_PICTURE 1209
