@@ -1,0 +1,333 @@
+// The tip dialog as a real window under the skin kit, driven from a second
+// thread: every layout the lobby uses, the countdown, the ways it ends, and
+// the link buttons' messages to the main window.
+#include "tipsdlg.h"
+
+#include "dskin.h"
+#include "lobby_messages.h"
+#include "res/resource.h"
+#include "windriver/windriver.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kTitle[] = L"提示";
+const std::vector<int> kAllControls = {IDOK, IDCANCEL, IDC_TIPS_LINE1, IDC_TIPS_LINE2, IDC_TIPS_COUNTDOWN,
+                                       1151, 1152, 1153, 1161, 1162, 1163, 1164, 1165, 1166, 1167, 1168};
+
+// Stands in for the lobby main window: keeps what the dialog posts to it.
+class MainWindowStandIn : public afx::CWnd {
+public:
+    using Posted = std::pair<UINT, WPARAM>;
+    bool Create() {
+        static const wchar_t* cls = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = ::DefWindowProcW;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"LobbyMainStandIn";
+            ::RegisterClassExW(&wc);
+            return L"LobbyMainStandIn";
+        }();
+        return CreateEx(0, cls, L"大厅", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0);
+    }
+    std::vector<Posted> Taken() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return posted_;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.clear();
+    }
+
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<MainWindowStandIn> messageMap;
+
+private:
+    LRESULT Keep(UINT message, WPARAM wParam, LPARAM lParam) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.emplace_back(message, lParam == 0 ? wParam : 0xBAD);
+        return 0;
+    }
+    LRESULT OnRecharge(WPARAM w, LPARAM l) { return Keep(WM_RECHARGE, w, l); }
+    LRESULT OnOpenWebLink(WPARAM w, LPARAM l) { return Keep(WM_OPEN_WEB_LINK, w, l); }
+
+    std::mutex mutex_;
+    std::vector<Posted> posted_;
+};
+
+using MM = afx::MessageMap<MainWindowStandIn>;
+const MM MainWindowStandIn::messageMap{&afx::CWnd::messageMap, {
+    MM::On(WM_RECHARGE, &MainWindowStandIn::OnRecharge),
+    MM::On(WM_OPEN_WEB_LINK, &MainWindowStandIn::OnOpenWebLink),
+}};
+
+// What the driver saw of one control and of the dialog.
+struct ControlSeen {
+    bool shown = false;
+    RECT place{};
+    wd::SkinLook look;
+    std::wstring text;
+};
+struct DialogSeen {
+    bool found = false;
+    SIZE size{};
+    wd::SkinLook look;
+    std::map<int, ControlSeen> controls;
+};
+
+DialogSeen Observe(HWND dialog) {
+    DialogSeen seen;
+    seen.found = dialog != nullptr;
+    if (!dialog) return seen;
+    const RECT r = wd::Place(dialog);
+    seen.size = {r.right - r.left, r.bottom - r.top};
+    seen.look = wd::SkinOf(dialog);
+    for (int id : kAllControls) {
+        HWND control = wd::Control(dialog, id);
+        seen.controls[id] = {wd::IsShown(control), wd::Place(control), wd::SkinOf(control), wd::Text(control)};
+    }
+    return seen;
+}
+
+// Runs the dialog modally here while drive(dialog window) runs on a driver
+// thread; a dialog still open after the script gets OK, so a missing close
+// shows as IDOK instead of a hang.
+INT_PTR RunTips(CTipsDlg& dialog, const std::function<void(HWND)>& drive) {
+    std::thread driver([&] {
+        HWND window = wd::WaitForWindow(::GetCurrentProcessId(), {kTitle, L"#32770"});
+        if (window) drive(window);
+        if (window && !wd::WaitForClose(window, 5000)) {
+            ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+    });
+    const INT_PTR result = dialog.DoModal();
+    driver.join();
+    return result;
+}
+
+std::wstring ModuleDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+class TipsDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0);
+        main_ = new MainWindowStandIn;
+        main_->Create();
+        afx::SetMainWnd(main_);
+    }
+    static void TearDownTestSuite() {
+        afx::SetMainWnd(nullptr);
+        delete main_;
+        main_ = nullptr;
+        dsExitSkin();
+    }
+    void SetUp() override { main_->Clear(); }
+
+    // Every control as the layout of the dialog's settings says, and the texts.
+    static void ExpectShownAsLaidOut(const CTipsDlg& dialog, const DialogSeen& seen, const std::wstring& line1,
+                                     const std::wstring& line2) {
+        ASSERT_TRUE(seen.found);
+        const TipsLayout layout = LayoutTips(dialog);
+        EXPECT_EQ(seen.size.cx, layout.width);
+        EXPECT_EQ(seen.size.cy, layout.height);
+        EXPECT_TRUE(seen.look.skinned);
+        EXPECT_EQ(seen.look.kind, 100);
+        EXPECT_EQ(seen.look.item, layout.dialogSkin);
+        for (const TipsControl& c : layout.controls) {
+            SCOPED_TRACE(testing::Message() << "control " << c.id);
+            const ControlSeen& s = seen.controls.at(c.id);
+            EXPECT_EQ(s.shown, c.visible);
+            if (c.placed) {
+                EXPECT_EQ(s.place.left, c.x);
+                EXPECT_EQ(s.place.top, c.y);
+                EXPECT_EQ(s.place.right - s.place.left, c.width);
+                EXPECT_EQ(s.place.bottom - s.place.top, c.height);
+            }
+            if (c.skinKind != 0) {
+                EXPECT_EQ(s.look.kind, c.skinKind);
+                EXPECT_EQ(s.look.item, c.skinItem);
+            }
+        }
+        EXPECT_EQ(seen.controls.at(IDC_TIPS_LINE1).text, line1);
+        EXPECT_EQ(seen.controls.at(IDC_TIPS_LINE2).text, line2);
+        EXPECT_EQ(seen.controls.at(IDOK).text, layout.okCaption.empty() ? L"确定" : layout.okCaption);
+        EXPECT_EQ(seen.controls.at(IDC_TIPS_COUNTDOWN).text, layout.countdownText);
+    }
+
+    static MainWindowStandIn* main_;
+};
+MainWindowStandIn* TipsDialogTest::main_ = nullptr;
+
+enum class End { Ok, Cancel, Escape, CloseBox };
+
+void EndBy(HWND window, End end) {
+    switch (end) {
+    case End::Ok:
+        wd::Click(wd::Control(window, IDOK));
+        break;
+    case End::Cancel:
+        wd::Click(wd::Control(window, IDCANCEL));
+        break;
+    case End::Escape:
+        wd::PressKey(window, VK_ESCAPE);
+        break;
+    case End::CloseBox:
+        ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
+    }
+}
+
+TEST_F(TipsDialogTest, EveryVariantShowsItsLayoutAndEndsAsChosen) {
+    struct Variant {
+        const char* what;
+        const wchar_t* skin;
+        int width, height, mode, countdown;
+        const wchar_t* line1;
+        const wchar_t* line2;
+        const wchar_t* okCaption;
+        End end;
+        INT_PTR result;
+    };
+    const Variant variants[] = {
+        {"notice", L"tipsdialog", 397, 201, 0, 0, L"", L"您已成功退赛", L"", End::Ok, IDOK},
+        {"notice closed by its box", L"tipsdialog", 397, 201, 0, 0, L"", L"网络连接已断开", L"", End::CloseBox, IDCANCEL},
+        {"two lines with countdown", L"tipsdialog", 397, 201, 1, 5, L"报名成功！", L"比赛开始前请不要离开", L"", End::Ok, IDOK},
+        {"own OK text", L"tipsdialog", 397, 201, 0, 0, L"", L"游客不能参加此比赛", L"注册", End::Ok, IDOK},
+        {"question answered yes", L"tipsdialog", 397, 201, 2, 0, L"确定要退出比赛吗？", L"退赛后报名费不退还", L"", End::Ok, IDOK},
+        {"question answered no", L"tipsdialog", 397, 201, 2, 0, L"确定要退出比赛吗？", L"", L"", End::Cancel, IDCANCEL},
+        {"question escaped", L"tipsdialog", 397, 201, 2, 0, L"确定要退出比赛吗？", L"", L"", End::Escape, IDCANCEL},
+        {"not enough money", L"nomoneytipsdialog", 469, 323, 0, 0, L"", L"", L"", End::Escape, IDCANCEL},
+        {"account menu", L"myqndialog", 469, 300, 3, 0, L"", L"", L"", End::Escape, IDCANCEL},
+        {"account menu closed by its box", L"myqndialog", 469, 300, 3, 0, L"", L"", L"", End::CloseBox, IDCANCEL},
+        {"bigger two-line notice", L"tipsdialog", 520, 260, 1, 0, L"第一行", L"第二行", L"", End::Ok, IDOK},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        CTipsDlg dialog;
+        dialog.SetSkin(v.skin);
+        dialog.width = v.width;
+        dialog.height = v.height;
+        dialog.mode = v.mode;
+        dialog.countdown = v.countdown;
+        dialog.okCaption = v.okCaption;
+        dialog.SetLine1(v.line1);
+        dialog.SetLine2(v.line2);
+        DialogSeen seen;
+        const INT_PTR result = RunTips(dialog, [&](HWND window) {
+            seen = Observe(window);
+            EndBy(window, v.end);
+        });
+        EXPECT_EQ(result, v.result);
+        ExpectShownAsLaidOut(dialog, seen, v.line1, v.line2);
+    }
+    EXPECT_TRUE(main_->Taken().empty());
+}
+
+TEST_F(TipsDialogTest, CountdownOfOneCancelsByItself) {
+    CTipsDlg dialog;
+    dialog.SetLine2(L"您已成功退赛");
+    dialog.countdown = 1;
+    DialogSeen seen;
+    bool closedByItself = false;
+    const INT_PTR result = RunTips(dialog, [&](HWND window) {
+        seen = Observe(window);
+        closedByItself = wd::WaitForClose(window, 5000);
+    });
+    EXPECT_TRUE(closedByItself);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(seen.controls[IDC_TIPS_COUNTDOWN].shown);
+    EXPECT_EQ(seen.controls[IDC_TIPS_COUNTDOWN].text, L"1");
+}
+
+TEST_F(TipsDialogTest, NoCountdownStaysOpen) {
+    for (int countdown : {0, -1}) {
+        SCOPED_TRACE(countdown);
+        CTipsDlg dialog;
+        dialog.SetLine2(L"提示内容");
+        dialog.countdown = countdown;
+        bool stillOpen = false;
+        DialogSeen seen;
+        const INT_PTR result = RunTips(dialog, [&](HWND window) {
+            seen = Observe(window);
+            // Longer than a countdown of 1 would take.
+            stillOpen = !wd::WaitForClose(window, 1500);
+            EndBy(window, End::Ok);
+        });
+        EXPECT_TRUE(stillOpen);
+        EXPECT_EQ(result, IDOK);
+        EXPECT_FALSE(seen.controls[IDC_TIPS_COUNTDOWN].shown);
+    }
+}
+
+TEST_F(TipsDialogTest, LinkButtonsPostTheirMessagesAndLeaveTheDialogOpen) {
+    struct Menu {
+        const wchar_t* skin;
+        int width, height, mode;
+        std::vector<int> buttons;
+        std::vector<MainWindowStandIn::Posted> expected;
+    };
+    const Menu menus[] = {
+        {L"nomoneytipsdialog", 469, 323, 0, {1151, 1152, 1153},
+         {{WM_RECHARGE, 0}, {WM_OPEN_WEB_LINK, 14}, {WM_OPEN_WEB_LINK, 10}}},
+        {L"myqndialog", 469, 300, 3, {1161, 1162, 1163, 1164, 1165, 1166, 1167, 1168},
+         {{WM_OPEN_WEB_LINK, 5}, {WM_OPEN_WEB_LINK, 3}, {WM_OPEN_WEB_LINK, 9}, {WM_OPEN_WEB_LINK, 15},
+          {WM_OPEN_WEB_LINK, 14}, {WM_OPEN_WEB_LINK, 16}, {WM_OPEN_WEB_LINK, 17}, {WM_OPEN_WEB_LINK, 4}}},
+    };
+    for (const Menu& m : menus) {
+        SCOPED_TRACE(testing::Message() << m.buttons.size());
+        main_->Clear();
+        CTipsDlg dialog;
+        dialog.SetSkin(m.skin);
+        dialog.width = m.width;
+        dialog.height = m.height;
+        dialog.mode = m.mode;
+        bool allArrived = false;
+        bool openAfterClicks = false;
+        const INT_PTR result = RunTips(dialog, [&](HWND window) {
+            for (int id : m.buttons) {
+                const size_t before = main_->Taken().size();
+                wd::Click(wd::Control(window, id));
+                // One at a time, so the order is the clicks' order.
+                allArrived = wd::WaitUntil([&] { return main_->Taken().size() > before; }, 5000);
+                if (!allArrived) break;
+            }
+            openAfterClicks = ::IsWindow(window) && ::IsWindowVisible(window);
+            EndBy(window, End::Escape);
+        });
+        EXPECT_TRUE(allArrived);
+        EXPECT_TRUE(openAfterClicks);
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(main_->Taken(), m.expected);
+    }
+}
+
+TEST_F(TipsDialogTest, LinkWithoutMainWindowPostsNothing) {
+    afx::SetMainWnd(nullptr);
+    CTipsDlg dialog;
+    dialog.SetSkin(L"nomoneytipsdialog");
+    dialog.width = 469;
+    dialog.height = 323;
+    const INT_PTR result = RunTips(dialog, [&](HWND window) {
+        wd::Click(wd::Control(window, 1151));
+        EndBy(window, End::Escape);
+    });
+    afx::SetMainWnd(main_);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(main_->Taken().empty());
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The window test driver: finds windows and controls of a process, gives
+// them input as a person would (text, clicks, keys), waits for windows to
+// come and go, and reads what the skin kit shows on them.
+//
+// Call it from a thread that owns none of the windows it drives (the test's
+// own driver thread, or another process): input is posted, and the windows'
+// thread handles it in its message loop. Every wait has a bound.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace wd {
+
+// What a top-level window must have; an empty field matches anything.
+struct WindowMatch {
+    std::wstring title;
+    std::wstring className;
+};
+
+// The first visible top-level window of the process that matches, or null.
+HWND FindWindowOf(DWORD processId, const WindowMatch& match);
+// Polls until such a window appears; null when the bound passes first.
+HWND WaitForWindow(DWORD processId, const WindowMatch& match, DWORD boundMs = 10000);
+// Polls until the window is destroyed; false when the bound passes first.
+bool WaitForClose(HWND window, DWORD boundMs = 10000);
+// Polls until the condition holds; false when the bound passes first.
+bool WaitUntil(const std::function<bool()>& condition, DWORD boundMs = 10000);
+
+// A child control by its id, or null.
+HWND Control(HWND parent, int id);
+std::wstring Text(HWND window);
+bool SetText(HWND window, const std::wstring& text);
+// Whether the window's own visible style is set (its parent's is not looked at).
+bool IsShown(HWND window);
+// The window's rectangle in its parent's client coordinates (screen for top-level windows).
+RECT Place(HWND window);
+// The client size of a window.
+SIZE ClientSize(HWND window);
+
+// A left click at the centre of the window, or at a point of its client area.
+bool Click(HWND window);
+bool ClickAt(HWND window, POINT client);
+// A key press and release (a virtual-key code) for the window that has the
+// keyboard focus in the window's thread, else for the window itself.
+bool PressKey(HWND window, UINT virtualKey);
+
+// What the skin kit draws a window as (windows of this process only).
+struct SkinLook {
+    bool known = false;   // the kit knows the window
+    bool skinned = false;
+    int kind = 0;
+    std::wstring item;
+};
+SkinLook SkinOf(HWND window);
+
+// A draw item of a window (row -1) or of one cell of a skinned list.
+struct DrawItem {
+    bool known = false;   // set at run time or defined by the skin
+    bool visible = false;
+    std::wstring value;
+    std::wstring style;   // the cell's row style
+};
+DrawItem NamedDrawItem(HWND window, const std::wstring& name, INT_PTR row = -1, int column = 0);
+DrawItem NumberedDrawItem(HWND window, int number, INT_PTR row = -1, int column = 0);
+
+}  // namespace wd

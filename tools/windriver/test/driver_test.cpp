@@ -1,0 +1,128 @@
+// The driver against a dialog of this process run modally on the main
+// thread, driven from a second thread as a test would drive a program.
+#include "windriver/windriver.h"
+
+#include "afx/afx.h"
+#include "dskin.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace {
+
+constexpr UINT kDriven = 300;
+constexpr wchar_t kTitle[] = L"被驱动的窗口";
+
+class DrivenDialog : public afx::CDialog {
+public:
+    DrivenDialog() : CDialog(kDriven) {}
+    int clicks = 0;
+    std::wstring typed;
+
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<DrivenDialog> messageMap;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"tipsdialog", 1);
+        dsSkinWindow(Item(101), DS_KIND_BUTTON, L"commonbutton", 0);
+        dsSetDrawItemValue(m_hWnd, L"caption", L"标题", 0);
+        dsSetDrawItemVisible(m_hWnd, 10, 12, 1, 0);
+        return TRUE;
+    }
+    void DoDataExchange(afx::DataExchange& dx) override { dx.Text(100, typed); }
+
+private:
+    void OnButton(UINT) { ++clicks; }
+};
+
+using DM = afx::MessageMap<DrivenDialog>;
+const DM DrivenDialog::messageMap{&afx::CDialog::messageMap, {
+    DM::Command(101, &DrivenDialog::OnButton),
+}};
+
+// Runs the driver on its own thread while the dialog runs here.
+INT_PTR RunDriven(DrivenDialog& dialog, const std::function<void(HWND)>& drive) {
+    std::thread driver([&] {
+        HWND window = wd::WaitForWindow(::GetCurrentProcessId(), {kTitle, L"#32770"});
+        if (!window) return;
+        drive(window);
+        // Whatever the script did, the dialog ends within the bound.
+        if (!wd::WaitForClose(window, 5000)) ::PostMessageW(window, WM_COMMAND, 55, 0);
+    });
+    const INT_PTR result = dialog.DoModal();
+    driver.join();
+    return result;
+}
+
+TEST(WindowDriver, TypesClicksAndCloses) {
+    DrivenDialog dialog;
+    struct Seen {
+        std::wstring title;
+        bool buttonShown = false;
+        RECT buttonPlace{};
+        bool clicked = false;
+    } seen;
+    const INT_PTR result = RunDriven(dialog, [&](HWND window) {
+        seen.title = wd::Text(window);
+        HWND button = wd::Control(window, 101);
+        seen.buttonShown = wd::IsShown(button);
+        seen.buttonPlace = wd::Place(button);
+        wd::SetText(wd::Control(window, 100), L"驱动输入");
+        wd::Click(button);
+        wd::Click(button);
+        seen.clicked = wd::WaitUntil([&] { return dialog.clicks == 2; });
+        wd::Click(wd::Control(window, IDOK));
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(seen.title, kTitle);
+    EXPECT_TRUE(seen.buttonShown);
+    EXPECT_GT(seen.buttonPlace.right - seen.buttonPlace.left, 0);
+    EXPECT_TRUE(seen.clicked);
+    EXPECT_EQ(dialog.typed, L"驱动输入");
+}
+
+TEST(WindowDriver, EscapeReachesTheDialog) {
+    DrivenDialog dialog;
+    EXPECT_EQ(RunDriven(dialog, [](HWND window) { wd::PressKey(window, VK_ESCAPE); }), IDCANCEL);
+}
+
+TEST(WindowDriver, WaitsAreBounded) {
+    EXPECT_EQ(wd::WaitForWindow(::GetCurrentProcessId(), {L"无此窗口", L""}, 50), nullptr);
+    EXPECT_EQ(wd::FindWindowOf(::GetCurrentProcessId() + 4, {kTitle, L""}), nullptr);
+    EXPECT_FALSE(wd::WaitUntil([] { return false; }, 30));
+    EXPECT_TRUE(wd::WaitForClose(nullptr, 30));
+    EXPECT_FALSE(wd::Click(nullptr));
+    EXPECT_FALSE(wd::PressKey(nullptr, VK_ESCAPE));
+}
+
+TEST(WindowDriver, ReadsTheSkinState) {
+    DrivenDialog dialog;
+    struct Seen {
+        wd::SkinLook dialogLook, buttonLook;
+        wd::DrawItem caption, mark, unknown;
+    } seen;
+    RunDriven(dialog, [&](HWND window) {
+        seen.dialogLook = wd::SkinOf(window);
+        seen.buttonLook = wd::SkinOf(wd::Control(window, 101));
+        seen.caption = wd::NamedDrawItem(window, L"caption");
+        seen.mark = wd::NumberedDrawItem(window, 11);
+        seen.unknown = wd::NamedDrawItem(window, L"no-such-item");
+        wd::PressKey(window, VK_ESCAPE);
+    });
+    EXPECT_TRUE(seen.dialogLook.skinned);
+    EXPECT_EQ(seen.dialogLook.kind, DS_KIND_DIALOG);
+    EXPECT_EQ(seen.dialogLook.item, L"tipsdialog");
+    EXPECT_EQ(seen.buttonLook.kind, DS_KIND_BUTTON);
+    EXPECT_EQ(seen.buttonLook.item, L"commonbutton");
+    EXPECT_FALSE(wd::SkinOf(nullptr).known);
+    EXPECT_TRUE(seen.caption.known);
+    EXPECT_EQ(seen.caption.value, L"标题");
+    EXPECT_TRUE(seen.mark.visible);
+    EXPECT_FALSE(seen.unknown.known);
+}
+
+}  // namespace
