@@ -1,0 +1,197 @@
+#include "net_server.h"
+
+#include "sockets.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <zorv_mem.h>
+
+#include <cstring>
+
+namespace platform {
+namespace {
+
+constexpr int kWorkers = 2;
+constexpr int kProbeTries = 250;    // readiness probes, 20 ms apart
+constexpr int kProbeWaitTries = 100;
+
+ConnId MakeConn(std::size_t listener, int id) { return (ConnId(listener) << 32) | std::uint32_t(id); }
+
+}  // namespace
+
+struct NetServer::Listener {
+    NetServer* owner = nullptr;
+    std::size_t index = 0;
+    std::string name;
+    std::string host;
+    std::uint16_t port = 0;
+    svr_handle server = nullptr;
+    std::atomic<bool> stopped{false};
+    // Our own readiness probes: their local ports until accepted, then their ids.
+    std::mutex probeMutex;
+    std::set<std::uint16_t> probePorts;
+    std::set<int> probeIds;
+};
+
+NetServer::NetServer() = default;
+
+NetServer::~NetServer() { Stop(); }
+
+bool NetServer::Open(Platform& platform, std::string* error) {
+    Stop();
+    if (!init_zorvnet(0, false, 0, 0)) {
+        *error = "ZorvNet.dll could not start";
+        return false;
+    }
+    platform_ = &platform;
+    mgr_ = pa_create_mgr();
+
+    // Ports first: line 2 shares line 1's port when both are left open.
+    const auto& specs = platform.Listeners();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].endpoint.port != 0) continue;
+        std::uint16_t port = 0;
+        const bool pairLines = i == 0 && specs.size() > 1 && specs[1].endpoint.port == 0;
+        for (int tries = 0; tries < 20 && port == 0; ++tries) {
+            port = FreePort(specs[i].endpoint.host);
+            if (pairLines && port != 0 && !PortIsFree(specs[1].endpoint.host, port)) port = 0;
+        }
+        if (i == 1 && PortIsFree(specs[1].endpoint.host, specs[0].endpoint.port)) port = specs[0].endpoint.port;
+        if (port == 0) {
+            *error = "no free port on " + specs[i].endpoint.host + " for " + specs[i].name;
+            return false;
+        }
+        platform.SetListenerPort(i, port);
+    }
+
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].refused) continue;
+        auto l = std::make_unique<Listener>();
+        l->owner = this;
+        l->index = i;
+        l->name = specs[i].name;
+        l->host = specs[i].endpoint.host;
+        l->port = specs[i].endpoint.port;
+        listeners_.push_back(std::move(l));
+        if (!OpenOne(*listeners_.back(), error)) {
+            Stop();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool NetServer::OpenOne(Listener& l, std::string* error) {
+    l.server = svr_create(mgr_, l.name.c_str(), l.host.c_str(), l.port, kWorkers);
+    if (!l.server) {
+        *error = "ZorvNet refused to create the server " + l.name;
+        return false;
+    }
+    svr_set_connect_cb(l.server, &NetServer::OnConnect, &l);
+    svr_set_handle_pack_cb(l.server, &NetServer::OnPacket, &l);
+    svr_set_disconnect_cb(l.server, &NetServer::OnDisconnect, &l);
+    svr_set_stop_cb(l.server, &NetServer::OnStop, &l);
+    svr_start(l.server);
+
+    // ZorvNet listens on its own thread: connect to it until it answers.
+    const sockaddr_in target = Address(l.host, l.port);
+    for (int tries = 0; tries < kProbeTries && !l.stopped; ++tries) {
+        const SOCKET probe = BoundSocket(l.host, 0);
+        if (probe == INVALID_SOCKET) break;
+        const std::uint16_t local = LocalPort(probe);
+        {
+            std::lock_guard<std::mutex> lock(l.probeMutex);
+            l.probePorts.insert(local);
+        }
+        const bool connected = connect(probe, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
+        // Keep the probe open until the server has seen it, so that it is
+        // known as ours and never reaches the Platform.
+        for (int wait = 0; connected && wait < kProbeWaitTries; ++wait) {
+            {
+                std::lock_guard<std::mutex> lock(l.probeMutex);
+                if (!l.probePorts.count(local)) break;
+            }
+            Sleep(10);
+        }
+        closesocket(probe);
+        if (connected) return true;
+        {
+            std::lock_guard<std::mutex> lock(l.probeMutex);
+            l.probePorts.erase(local);
+        }
+        Sleep(20);
+    }
+    *error = "could not listen on " + l.host + ":" + std::to_string(l.port) + " (" + l.name + ")";
+    return false;
+}
+
+void NetServer::Stop() {
+    for (auto& l : listeners_) {
+        if (!l->server) continue;
+        svr_stop(l->server, true);
+        svr_release(l->server);
+        l->server = nullptr;
+    }
+    listeners_.clear();
+    if (mgr_) pa_release_mgr(mgr_);
+    mgr_ = 0;
+}
+
+NetServer::Listener* NetServer::ListenerOf(ConnId conn) {
+    const std::size_t index = std::size_t(conn >> 32);
+    for (auto& l : listeners_)
+        if (l->index == index) return l.get();
+    return nullptr;
+}
+
+void NetServer::Send(ConnId conn, const Frame& frame) {
+    Listener* l = ListenerOf(conn);
+    if (!l || !l->server) return;
+    svr_send_packet(l->server, int(std::uint32_t(conn)), reinterpret_cast<const char*>(frame.data()),
+                    int(frame.size()));
+}
+
+void NetServer::Close(ConnId conn) {
+    Listener* l = ListenerOf(conn);
+    if (!l || !l->server) return;
+    svr_sock_close(l->server, int(std::uint32_t(conn)), false);
+}
+
+int NetServer::OnConnect(void* user, svr_handle server, int id) {
+    auto& l = *static_cast<Listener*>(user);
+    sockaddr_in peer{};
+    int len = sizeof peer;
+    if (getpeername(svr_sock_handle(server, id), reinterpret_cast<sockaddr*>(&peer), &len) != 0) peer = {};
+    {
+        std::lock_guard<std::mutex> lock(l.probeMutex);
+        if (l.probePorts.erase(ntohs(peer.sin_port))) {
+            l.probeIds.insert(id);
+            svr_sock_close(server, id, false);
+            return 0;
+        }
+    }
+    svr_set_nodata_timeout(server, id, 0);  // the lobby's connections may idle
+    if (!l.owner->platform_->OnConnect(MakeConn(l.index, id), l.index, Dotted(peer), peer.sin_addr.s_addr))
+        svr_sock_close(server, id, false);
+    return 0;
+}
+
+int NetServer::OnPacket(void* user, svr_handle, int id, const char* frame, int length) {
+    auto& l = *static_cast<Listener*>(user);
+    if (length > 0) l.owner->platform_->OnFrame(MakeConn(l.index, id), frame, std::size_t(length));
+    return 0;
+}
+
+void NetServer::OnDisconnect(void* user, svr_handle, int id) {
+    auto& l = *static_cast<Listener*>(user);
+    {
+        std::lock_guard<std::mutex> lock(l.probeMutex);
+        if (l.probeIds.erase(id)) return;
+    }
+    l.owner->platform_->OnDisconnect(MakeConn(l.index, id));
+}
+
+void NetServer::OnStop(void* user, svr_handle) { static_cast<Listener*>(user)->stopped = true; }
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// The Platform's listeners on ZorvNet.dll: one server per listener, frames
+// and connection events handed to the Platform, its sends and closes carried
+// out. Open and Stop are called from one thread; Send and Close from any.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <zorvnet/zorvnet.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class NetServer final : public Link {
+public:
+    NetServer();
+    ~NetServer() override;
+    NetServer(const NetServer&) = delete;
+    NetServer& operator=(const NetServer&) = delete;
+
+    // Opens every listener of the platform that no fault keeps closed; a port
+    // of 0 becomes a free port first (line 2 takes line 1's port when it
+    // can: the lobby has one port for both lines). Returns once each one
+    // accepts connections; false with the reason when one cannot be opened,
+    // and then nothing stays open.
+    bool Open(Platform& platform, std::string* error);
+    void Stop();
+
+    void Send(ConnId conn, const Frame& frame) override;
+    void Close(ConnId conn) override;
+
+private:
+    struct Listener;
+
+    static int OnConnect(void* user, svr_handle server, int id);
+    static int OnPacket(void* user, svr_handle server, int id, const char* frame, int length);
+    static void OnDisconnect(void* user, svr_handle server, int id);
+    static void OnStop(void* user, svr_handle server);
+
+    bool OpenOne(Listener& l, std::string* error);
+    Listener* ListenerOf(ConnId conn);
+
+    Platform* platform_ = nullptr;
+    std::uint32_t mgr_ = 0;
+    std::vector<std::unique_ptr<Listener>> listeners_;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// The whole local platform server: the Platform on its scenario, its
+// listeners on ZorvNet, the web server and the clock that drives the timed
+// replies and pushes. Start and Stop are called from one thread.
+#pragma once
+
+#include "http_server.h"
+#include "net_server.h"
+#include "platform/platform.h"
+#include "platform/ticker.h"
+#include "scenario/scenario.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads and checks a scenario file; false with the problems, one per entry
+// ("FILE: line N: ...").
+bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out, std::vector<std::string>* problems);
+
+class PlatformServer {
+public:
+    explicit PlatformServer(LogSink& log);
+    ~PlatformServer();
+    PlatformServer(const PlatformServer&) = delete;
+    PlatformServer& operator=(const PlatformServer&) = delete;
+
+    // `folder` is the scenario file's folder: the web root is relative to it.
+    bool Start(scenario::Scenario sc, const std::filesystem::path& folder, std::vector<std::string>* problems);
+    void Stop();
+
+    // One line per listener, "NAME HOST:PORT" (with " refused" when a fault
+    // keeps it closed), then "http HOST:PORT FOLDER" when a web server runs.
+    std::vector<std::string> Addresses() const;
+    const std::vector<ListenerSpec>& Listeners() const { return platform_->Listeners(); }
+    std::uint16_t HttpPort() const { return http_.Port(); }
+
+private:
+    LogSink& log_;
+    SystemClock clock_;
+    NetServer net_;
+    HttpServer http_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Ticker> ticker_;
+    std::string httpLine_;
+};
+
+}  // namespace platform
