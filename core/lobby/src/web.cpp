@@ -165,9 +165,10 @@ PageText ParsePage(std::string_view html) {
             const std::string decoded = Decode(run);
             if (inTitle) {
                 AppendFolded(title, decoded, 1024);
+            } else if (inLink) {
+                AppendFolded(linkText, decoded, 1024);  // links are listed apart from the text
             } else {
                 AppendFolded(text, decoded, kMaxPageText);
-                if (inLink) AppendFolded(linkText, decoded, 1024);
             }
             i = next == std::string_view::npos ? html.size() : next;
             continue;

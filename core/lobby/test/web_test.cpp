@@ -14,6 +14,7 @@ TEST(PageText, TitleTextAndLinks) {
     EXPECT_NE(page.text.find(u"第一名 1000晶豆"), std::u16string::npos);
     EXPECT_NE(page.text.find(u"中中&bogus;"), std::u16string::npos);
     EXPECT_EQ(page.text.find(u"var a"), std::u16string::npos);
+    EXPECT_EQ(page.text.find(u"规则"), std::u16string::npos);  // link texts are listed, not repeated
     ASSERT_EQ(page.links.size(), 2u);
     EXPECT_EQ(page.links[0].href, u"rules.html");
     EXPECT_EQ(page.links[0].text, u"规则");

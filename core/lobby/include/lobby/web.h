@@ -15,7 +15,7 @@ struct PageLink {
 };
 struct PageText {
     std::u16string title;
-    std::u16string text;  // visible text, one line per block, blanks folded
+    std::u16string text;  // visible text outside links, one line per block, blanks folded
     std::vector<PageLink> links;
 };
 
