@@ -112,6 +112,8 @@ BOOL CLobbyDlg::OnInitDialog() {
     SetIcon(icon_, false);
     Resize(kMainWidth, kMainHeight);
     CenterWindow();
+    // The mouse drives the lobby: focus marks show only once keys are used.
+    Send(WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL));
 
     CLobbyApp& app = App();
     app.lobbySocket->set_owner(m_hWnd);
@@ -146,6 +148,7 @@ void CLobbyDlg::SkinMainWindow() {
 void CLobbyDlg::CreateViewPanes() {
     selfInfo_.Create(m_hWnd);
     clock_.Create(m_hWnd);
+    clock_.Show(true);
     indulge_.Create(m_hWnd);
     indulge_.Show(false);
     // The games pane (133), the right-hand pane (150), the salary dialog

@@ -104,6 +104,7 @@ BOOL CLoginDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     LoadAdConfig();
     Resize(469, 347);
+    Send(WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL));
     if (!page_.IsWindow()) page_.Create(m_hWnd, kPageRect);
     HWND radios[2] = {Item(IDC_LOGIN_LINE1), Item(IDC_LOGIN_LINE2)};
     for (HWND r : radios) ::SetPropW(r, DS_NO_SKIN_PROP, r);

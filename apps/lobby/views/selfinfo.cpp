@@ -61,6 +61,7 @@ BOOL CSelfInfoFrame::OnInitDialog() {
         if (c.x >= 0) Item(c.id).Move(c.x, c.y, c.w, c.h);
     }
     Item(IDC_SELF_NICK).Enable(false);
+    Item(IDC_SELF_MODIFY).SetText(L"");  // a picture button: the skin draws a pen
     ::RemovePropW(head, DS_NO_SKIN_PROP);
     return TRUE;
 }

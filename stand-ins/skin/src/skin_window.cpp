@@ -156,12 +156,24 @@ void PaintSurface(HDC dc, HWND hwnd, const RECT& container, int depth) {
     Settings s = kit.ItemSettings(sk.item, sk.kind);
     const DrawLayer* layer = kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0);
     Painter p(kit, dc);
-    if (IsDialogKind(sk.kind)) {
+    const Paint* bg = s.PaintOf(L"background");
+    const bool seeThrough = !bg || bg->empty();
+    if (IsDialogKind(sk.kind) && !(seeThrough && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD))) {
         PaintFrame(p, hwnd, container, sk, s, layer, nullptr);
         return;
     }
-    const Paint* bg = s.PaintOf(L"background");
-    if (!bg || bg->empty()) {
+    if (IsDialogKind(sk.kind)) {
+        // A child panel without a background of its own shows its parent's.
+        HWND parent = GetParent(hwnd);
+        POINT at{0, 0};
+        MapWindowPoints(hwnd, parent, &at, 1);
+        RECT pc = Container(parent);
+        OffsetRect(&pc, container.left - at.x, container.top - at.y);
+        PaintSurface(dc, parent, pc, depth + 1);
+        PaintFrame(p, hwnd, container, sk, s, layer, nullptr);
+        return;
+    }
+    if (seeThrough) {
         HWND parent = GetParent(hwnd);
         if (parent) {
             POINT at{0, 0};
@@ -871,6 +883,9 @@ LRESULT DialogMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, const Skinned& 
         Kit& kit = Kit::Get();
         std::lock_guard<std::recursive_mutex> guard(kit.lock);
         Settings s = kit.ItemSettings(sk.item, sk.kind);
+        const Paint* bg = s.PaintOf(L"background");
+        // A child panel without a background of its own shows its parent's.
+        if ((!bg || bg->empty()) && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD)) PaintParentSurface(buffer.dc(), hwnd);
         Painter p(kit, buffer.dc());
         PaintFrame(p, hwnd, rc, sk, s, kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0), ui);
         return 1;
