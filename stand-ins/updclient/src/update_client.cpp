@@ -25,14 +25,11 @@ constexpr size_t kMaxListBytes = 4u << 20;
 std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
 std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
+// The full path (".." resolved); empty when there is none.
 std::wstring FullPath(const std::wstring& path) {
-    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return {};
-    std::wstring full(n, L'\0');
-    const DWORD m = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    if (m == 0 || m >= n) return {};
-    full.resize(m);
-    return full;
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+    return ec ? std::wstring() : full.wstring();
 }
 
 std::wstring WithSlash(std::wstring base) {
