@@ -263,3 +263,31 @@ TEST(RenewerProgram, InterruptedAfterEachFileAndRunAgain) {
         EXPECT_FALSE(TestTree::Exists(tree.Staging()));
     }
 }
+
+// Program files in use (mapped as images, as a running lobby's are) can be
+// renamed but not deleted: they go aside to ".del0" and wait for the next
+// restart, and the exit code says so. One is dropped, one replaced.
+TEST(RenewerProgram, ProgramFilesInUseLeaveDeletionsForTheRestart) {
+    TestTree tree;
+    const std::wstring dropped = tree.Install() + L"\\old.dll";
+    const std::wstring replaced = tree.Install() + L"\\lobby.exe";
+    for (const auto& file : {dropped, replaced}) {
+        TestTree::Write(file, "");
+        ASSERT_TRUE(CopyFileW(Program(L"renewer_test_helper.exe").c_str(), file.c_str(), FALSE));
+    }
+    TestTree::Write(tree.Install() + L"\\update.cl", CheckListOf({L"old.dll", L"lobby.exe"}));
+    tree.Stage({{L"lobby.exe.cache", "new lobby"}});
+    TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"lobby.exe"}));
+    const HMODULE droppedImage = LoadLibraryExW(dropped.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    const HMODULE replacedImage = LoadLibraryExW(replaced.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_TRUE(droppedImage && replacedImage);
+
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_REBOOT_PENDING);
+    FreeLibrary(droppedImage);
+    FreeLibrary(replacedImage);
+    EXPECT_FALSE(TestTree::Exists(dropped));
+    EXPECT_TRUE(TestTree::Exists(dropped + L".del0"));
+    EXPECT_EQ(TestTree::Read(replaced), "new lobby");
+    EXPECT_TRUE(TestTree::Exists(replaced + L".del0"));
+    EXPECT_FALSE(TestTree::Exists(tree.Staging()));
+}

@@ -342,3 +342,21 @@ TEST(RenewerMessages, IntToWString) {
     EXPECT_EQ(IntToWString(-3), L"-3");
     EXPECT_EQ(IntToWString(2147483647), L"2147483647");
 }
+
+// A link inside the staging folder is not followed: what it points to is
+// neither moved in nor removed with the staging folder.
+TEST(RenewerRun, LinksInTheStagingFolderAreNotFollowed) {
+    UpdateRun run;
+    const std::wstring elsewhere = run.tree.Root() + L"\\elsewhere";
+    TestTree::Write(elsewhere + L"\\evil.dll.cache", "evil");
+    const std::wstring link = run.tree.Staging() + L"\\link";
+    const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2;  // unprivileged creation
+    if (!CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(), flags) ||
+        !(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no directory links";
+    run.Lists(std::nullopt, Paths{});
+    EXPECT_EQ(run.Apply(), UPDATE_OK);
+    EXPECT_TRUE(run.Installed().empty());
+    EXPECT_EQ(TestTree::Read(elsewhere + L"\\evil.dll.cache"), "evil");
+}
