@@ -28,7 +28,7 @@ void LobbyUpdateCheck::Cancel() {
     state_.reset();
 }
 
-void __cdecl LobbyUpdateCheck::OnProgress(void* context, std::int64_t done, std::int64_t total) {
+void LobbyUpdateCheck::OnProgress(void* context, long long done, long long total) {
     auto& state = *static_cast<std::shared_ptr<State>*>(context);
     const lobby::UpdateProgress::Shown shown = state->progress.Report(done, total);
     if (HWND w = state->window.load())

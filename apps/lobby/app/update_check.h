@@ -13,7 +13,7 @@
 #include <string>
 
 // The update client's call (blocking; results 0 staged, -2 current, else failed).
-using UpdateProgressFn = void(__cdecl*)(void* context, std::int64_t done, std::int64_t total);
+using UpdateProgressFn = void (*)(void* context, long long done, long long total);
 using UpdateFunction = int (*)(const wchar_t* localDir, const wchar_t* primaryUrl, const wchar_t* alternativeUrl,
                                const wchar_t* stagingDir, UpdateProgressFn progress, void* context, int reserved);
 
@@ -47,7 +47,7 @@ private:
         std::atomic<bool> running{false};
         lobby::UpdateProgress progress;
     };
-    static void __cdecl OnProgress(void* context, std::int64_t done, std::int64_t total);
+    static void OnProgress(void* context, long long done, long long total);
 
     UpdateFunction update_;
     std::shared_ptr<State> state_;

@@ -5,6 +5,7 @@
 #include "windriver/windriver.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,14 @@ HWND Descendant(HWND top, int id) {
     return s.found;
 }
 
+void CopyTree(const fs::path& from, const fs::path& to) {
+    for (const auto& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / fs::relative(entry.path(), from);
+        if (entry.is_directory()) fs::create_directories(target);
+        else fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
+    }
+}
+
 bool Checked(HWND button) {
     DWORD_PTR state = 0;
     ::SendMessageTimeoutW(button, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
@@ -117,15 +126,19 @@ bool Checked(HWND button) {
 // One player's installation with its own platform server and lobby process.
 class LobbyInstall {
 public:
-    explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "") : server_(log) {
+    explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
+                          const std::string& updateTree = "current")
+        : server_(log) {
         static int next = 0;
         const int n = next++;
         dir_ = fs::current_path() / ("lobby-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "LobbyDate");
-        for (const char* file : {"lobby.exe", "zorv_mem.dll", "zorvclt.dll", "log.dll", "skin.dll"})
+        for (const char* file : {"lobby.exe", "zorv_mem.dll", "zorvclt.dll", "log.dll", "skin.dll", "velupd.dll"})
             fs::copy_file(fs::current_path() / file, dir_ / file);
+        fs::copy_file(fs::current_path() / "fakes" / "renewer.exe", dir_ / "renewer.exe");
         fs::copy(fs::current_path() / "resource", dir_ / "resource", fs::copy_options::recursive);
+        CopyTree(fs::path("Z:" SCENARIO_DIR).make_preferred() / "www" / "update", dir_ / "www" / "update");
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
         Write("www/member/LogClientLogin.html", "ok");
 
@@ -139,7 +152,8 @@ public:
         // Each install has its own portal id, so their single-instance mutexes differ.
         portal_ = 5000 + static_cast<int>(::GetCurrentProcessId() % 1000) * 10 + n;
         Write("LobbyDate/lobby.cfg", "[Lobby]\r\nPortalId=" + std::to_string(portal_) + "\r\nUrlLoginAd=" + web +
-                                         "/index.html\r\nUrlCltLgn=" + web + "/member/LogClientLogin.html\r\n");
+                                         "/index.html\r\nUrlCltLgn=" + web + "/member/LogClientLogin.html\r\n" +
+                                         "UrlUpdate=" + web + "/update/" + updateTree + "/\r\n");
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
@@ -182,6 +196,13 @@ public:
                                      dir_.wstring().c_str(), &si, &pi));
         processes_.push_back(pi);
         return pi;
+    }
+    const fs::path& dir() const { return dir_; }
+    // Where the lobby stages its own update (GetUpdateDir of "Lobby").
+    fs::path StagingDir() const {
+        wchar_t base[MAX_PATH] = {};
+        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base);
+        return fs::path(base) / "QNTech" / "QNGame" / std::to_string(portal_) / "Cache" / "Update" / "Lobby";
     }
     DWORD pid() const { return processes_.empty() ? 0 : processes_.front().dwProcessId; }
     HANDLE process() const { return processes_.front().hProcess; }
@@ -396,6 +417,47 @@ TEST(LobbyEndToEnd, UnreachableServerGivesOneFailureText) {
     const std::string log = lobby.Read("playvane.log");
     EXPECT_NE(log.find("第 6 次"), std::string::npos);
     EXPECT_EQ(log.find("第 7 次"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The update check: a newer lobby is staged and handed to the updater, which
+// gets the folders and the lobby to start again; the lobby then ends.
+TEST(LobbyEndToEnd, NewerLobbyIsStagedForTheUpdater) {
+    LobbyInstall lobby("", "", "newer");
+    ASSERT_TRUE(lobby.started());
+    std::error_code ec;
+    fs::remove_all(lobby.StagingDir(), ec);
+    lobby.Start();
+    ASSERT_TRUE(lobby.Exited());
+    const fs::path stage = lobby.StagingDir();
+    EXPECT_TRUE(fs::exists(stage / "update.cl.cache"));
+    EXPECT_TRUE(fs::exists(stage / "readme-update.txt.cache"));
+    EXPECT_TRUE(wd::WaitUntil([&] { return !lobby.Read("renewer.cmdline.txt").empty(); }, kBound));
+    const std::wstring command = Wide(lobby.Read("renewer.cmdline.txt"));
+    const std::wstring dir = lobby.dir().wstring();
+    EXPECT_NE(command.find(L"/d:\"\"\"" + dir + L"\"\"\""), std::wstring::npos) << command;
+    EXPECT_NE(command.find(L"/s:\"\"\"" + stage.wstring() + L"\"\"\""), std::wstring::npos) << command;
+    EXPECT_NE(command.find(L"/l:\"\"\"" + dir + L"\\lobby.exe\"\"\""), std::wstring::npos) << command;
+    EXPECT_NE(command.find(L"/waitparentexit"), std::wstring::npos) << command;
+    fs::remove_all(stage, ec);
+}
+
+// No check list at all: the player may skip the update and log in.
+TEST(LobbyEndToEnd, MissingCheckListCanBeSkipped) {
+    LobbyInstall lobby("", "", "missing");
+    ASSERT_TRUE(lobby.started());
+    lobby.Start();
+    HWND box = wd::WaitForWindow(lobby.pid(), {L"信息", L""}, kBound);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(wd::Text(wd::Control(box, 0xFFFF)), L"很抱歉,大厅更新失败! 是否跳过更新?");
+    wd::Click(wd::Control(box, IDYES));
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(::IsWindowVisible(wd::Control(login, 1006)));  // the progress bar is gone
+    EXPECT_FALSE(fs::exists(lobby.dir() / "renewer.cmdline.txt"));
 }
 
 }  // namespace
