@@ -42,7 +42,8 @@ double Median(std::vector<double> v) {
 double MinimalStart(const fs::path& folder) {
     const std::wstring exe = (folder / "bench_minimal_dialog.exe").wstring();
     std::wstring command = L"\"" + exe + L"\"";
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     const auto start = Clock::now();
     if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.wstring().c_str(),

@@ -97,17 +97,19 @@ inline std::wstring Wide(const std::string& utf8) {
 }
 
 // A control anywhere below a window (panels are child dialogs).
-inline HWND Descendant(HWND top, int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } s{id, nullptr};
-    ::EnumChildWindows(top, [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
+struct DescendantSearch {
+    int id;
+    HWND found;
+    static BOOL CALLBACK Visit(HWND w, LPARAM p) {
+        auto* s = reinterpret_cast<DescendantSearch*>(p);
         if (::GetDlgCtrlID(w) != s->id) return TRUE;
         s->found = w;
         return FALSE;
-    }, reinterpret_cast<LPARAM>(&s));
+    }
+};
+inline HWND Descendant(HWND top, int id) {
+    DescendantSearch s{id, nullptr};
+    ::EnumChildWindows(top, &DescendantSearch::Visit, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
@@ -192,7 +194,8 @@ public:
     PROCESS_INFORMATION Start() {
         const std::wstring exe = (dir_ / "lobby.exe").wstring();
         std::wstring command = L"\"" + exe + L"\"";
-        STARTUPINFOW si{sizeof si};
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
         if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.wstring().c_str(),
                               &si, &pi))
