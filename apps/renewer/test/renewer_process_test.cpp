@@ -78,19 +78,19 @@ std::wstring Folders(const TestTree& tree) {
     return Option(L"d", tree.Install()) + L" " + Option(L"s", tree.Staging());
 }
 
+// Collects the texts of a message box's static controls.
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM out) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::wstring t = wd::Text(child);
+    if (_wcsicmp(cls, L"Static") == 0 && !t.empty()) *reinterpret_cast<std::wstring*>(out) += t;
+    return TRUE;
+}
+
 // The text of a message box.
 std::wstring BoxText(HWND box) {
     std::wstring text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM out) -> BOOL {
-            wchar_t cls[32] = {};
-            GetClassNameW(child, cls, 32);
-            const std::wstring t = wd::Text(child);
-            if (_wcsicmp(cls, L"Static") == 0 && !t.empty()) *reinterpret_cast<std::wstring*>(out) += t;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
