@@ -41,7 +41,6 @@ HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parame
     info.lpVerb = L"open";
     info.lpFile = program.c_str();
     info.lpParameters = parameters.c_str();
-    info.lpDirectory = BinFolder().c_str();
     const std::wstring folder = BinFolder();
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
@@ -78,19 +77,18 @@ std::wstring Folders(const TestTree& tree) {
     return Option(L"d", tree.Install()) + L" " + Option(L"s", tree.Staging());
 }
 
+BOOL CALLBACK AppendStaticText(HWND child, LPARAM out) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::wstring text = wd::Text(child);
+    if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) *reinterpret_cast<std::wstring*>(out) += text;
+    return TRUE;
+}
+
 // The text of a message box.
 std::wstring BoxText(HWND box) {
     std::wstring text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM out) -> BOOL {
-            wchar_t cls[32] = {};
-            GetClassNameW(child, cls, 32);
-            const std::wstring t = wd::Text(child);
-            if (_wcsicmp(cls, L"Static") == 0 && !t.empty()) *reinterpret_cast<std::wstring*>(out) += t;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(box, &AppendStaticText, reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
