@@ -2,6 +2,7 @@
 // through the window driver, the program started afterwards, the wait for
 // the parent, and interruption after each file change.
 #include "renewer.h"
+#include "stop_hook.h"
 #include "test_tree.h"
 
 #include "windriver/windriver.h"
@@ -15,18 +16,6 @@ using namespace renewer;
 using namespace renewer::testing;
 
 namespace {
-
-constexpr DWORD kProcessBoundMs = 60000;
-constexpr int kStoppedExitCode = 99;
-
-std::wstring BinFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.rfind(L'\\'));
-}
-
-std::wstring Program(const wchar_t* name) { return BinFolder() + L"\\" + name; }
 
 // The option with its value between three double quotes, as the lobby writes it.
 std::wstring Option(const wchar_t* name, const std::wstring& value) {
@@ -46,31 +35,6 @@ HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parame
     info.nShow = SW_HIDE;
     if (!ShellExecuteExW(&info)) return nullptr;
     return info.hProcess;
-}
-
-HANDLE Start(const std::wstring& program, const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
-}
-
-// The exit code as the lobby reads it; nullopt when the process did not end.
-std::optional<int> ExitCodeOf(HANDLE process) {
-    if (!process) return std::nullopt;
-    std::optional<int> code;
-    DWORD exitCode = 0;
-    if (WaitForSingleObject(process, kProcessBoundMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exitCode))
-        code = int(exitCode);
-    else
-        TerminateProcess(process, 1);
-    CloseHandle(process);
-    return code;
 }
 
 std::wstring Folders(const TestTree& tree) {
@@ -242,7 +206,7 @@ TEST(RenewerProgram, InterruptedAfterEachFileAndRunAgain) {
         {
             const EnvironmentVariable stop(L"RENEWER_STOP_AFTER", std::to_wstring(stopAfter));
             EXPECT_EQ(ExitCodeOf(Start(Program(L"renewer_stoppable.exe"), Folders(tree) + L" /quiet")),
-                      stopAfter <= changes ? kStoppedExitCode : UPDATE_OK);
+                      stopAfter <= changes ? int(kStoppedExitCode) : int(UPDATE_OK));
         }
         const Files now = TestTree::Below(tree.Install());
         for (const auto& [path, bytes] : now) {
