@@ -17,6 +17,10 @@ using namespace renewer::testing;
 
 namespace {
 
+// Bound of every wait for a window or a file: generous, as Wine starts
+// processes slowly on a loaded machine.
+constexpr DWORD kWaitBoundMs = 30000;
+
 // The option with its value between three double quotes, as the lobby writes it.
 std::wstring Option(const wchar_t* name, const std::wstring& value) {
     return std::wstring(L"/") + name + L":\"\"\"" + value + L"\"\"\"";
@@ -58,11 +62,11 @@ std::wstring BoxText(HWND box) {
 
 // Waits for the updater's box and presses one of its buttons; its text.
 std::wstring Answer(HANDLE process, int button) {
-    const HWND box = wd::WaitForWindow(GetProcessId(process), {L"更新", L""});
+    const HWND box = wd::WaitForWindow(GetProcessId(process), {L"更新", L""}, kWaitBoundMs);
     if (!box) return L"(no box)";
     const std::wstring text = BoxText(box);
     EXPECT_TRUE(wd::Click(wd::Control(box, button)));
-    EXPECT_TRUE(wd::WaitForClose(box));
+    EXPECT_TRUE(wd::WaitForClose(box, kWaitBoundMs));
     return text;
 }
 
@@ -149,7 +153,7 @@ TEST(RenewerProgram, StartsTheLobbyAfterwardsQuotedAndShown) {
     EXPECT_FALSE(TestTree::Exists(record));
     const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby));
     EXPECT_EQ(ExitCodeOf(done), UPDATE_OK);
-    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(record); }));
+    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(record); }, kWaitBoundMs));
     EXPECT_EQ(TestTree::Read(record), Utf8(L"\"" + lobby + L"\"\nshown"));
 }
 
@@ -166,7 +170,7 @@ TEST(RenewerProgram, WaitsForItsParentToEnd) {
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     const HANDLE parent = Start(Program(L"renewer_test_helper.exe"), L"spawn " + event);
     ASSERT_TRUE(parent);
-    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(pidFile); }));
+    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(pidFile); }, kWaitBoundMs));
     const HANDLE updater =
         OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(TestTree::Read(pidFile)));
     ASSERT_TRUE(updater);
