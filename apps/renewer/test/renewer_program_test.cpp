@@ -257,3 +257,15 @@ TEST(RenewerProgram, ProgramFilesInUseLeaveDeletionsForTheRestart) {
     EXPECT_TRUE(TestTree::Exists(replaced + L".del0"));
     EXPECT_FALSE(TestTree::Exists(tree.Staging()));
 }
+
+// The manifest asks for no elevation: whoever starts the updater decides.
+TEST(RenewerProgram, ManifestRequestsNoElevation) {
+    const HMODULE file = LoadLibraryExW(Program(L"renewer.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(file);
+    const HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_TRUE(found);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(file, found)));
+    const std::string manifest(text, SizeofResource(file, found));
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+    FreeLibrary(file);
+}
