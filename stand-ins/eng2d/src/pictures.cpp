@@ -113,18 +113,30 @@ void Picture::Draw(const RECT& destRect, const Picture& source, const RECT& sour
 }
 
 void Picture::Present(HDC dc, const RECT& part, int x, int y) const {
-    if (width_ <= 0 || height_ <= 0) return;
+    const int w = part.right - part.left, h = part.bottom - part.top;
+    if (w <= 0 || h <= 0 || part.left < 0 || part.top < 0 || part.right > width_ || part.bottom > height_) return;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;  // top-down
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // top-down, as the picture
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    // A top-down DIB counts scan lines from its top row.
-    ::SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(part.right - part.left), static_cast<DWORD>(part.bottom - part.top),
-                        part.left, height_ - part.bottom, 0, static_cast<UINT>(height_), pixels_.data(), &info,
-                        DIB_RGB_COLORS);
+    void* bits = nullptr;
+    HBITMAP section = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits) return;
+    auto* to = static_cast<std::uint32_t*>(bits);
+    for (int row = 0; row < h; ++row) {
+        const std::uint32_t* from = Row(part.top + row) + part.left;
+        std::copy(from, from + w, to + static_cast<size_t>(row) * w);
+    }
+    if (HDC memory = ::CreateCompatibleDC(dc)) {
+        HGDIOBJ old = ::SelectObject(memory, section);
+        ::BitBlt(dc, x, y, w, h, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteDC(memory);
+    }
+    ::DeleteObject(section);
 }
 
 void StartPictures() {
