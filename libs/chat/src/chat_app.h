@@ -4,14 +4,10 @@
 #pragma once
 
 #include "afx/app.h"
+#include "ini_list.h"
 
 #include <string>
 #include <vector>
-
-// The texts of an INI list: section [section], "count" entries named by the
-// pattern with the index ("msg%d"); each read into 260 characters, trimmed,
-// and skipped when empty.
-std::vector<std::wstring> ReadIniList(const wchar_t* iniFile, const wchar_t* section, const wchar_t* keyPattern);
 
 class CChatApp : public afx::CWinApp {
 public:

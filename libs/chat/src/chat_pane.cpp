@@ -41,6 +41,25 @@ CHARFORMAT2W LinkFormat() {
     return f;
 }
 
+// While it lives, a visible output does not repaint after every change:
+// each change would lay out and paint at once, many times per line.
+class RedrawPause {
+public:
+    explicit RedrawPause(HWND output) : output_(::IsWindowVisible(output) ? output : nullptr) {
+        if (output_) ::SendMessageW(output_, WM_SETREDRAW, FALSE, 0);
+    }
+    ~RedrawPause() {
+        if (!output_) return;
+        ::SendMessageW(output_, WM_SETREDRAW, TRUE, 0);
+        ::InvalidateRect(output_, nullptr, FALSE);
+    }
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+
+private:
+    HWND output_;
+};
+
 }  // namespace
 
 // ---- CChatInputEdit
@@ -230,6 +249,7 @@ void CChatPane::OutputText(const wchar_t* text, bool newline, COLORREF colour, c
             format.dwEffects |= CFE_UNDERLINE;
         }
     }
+    const RedrawPause pause(output_);
     Append(TextOf(text), format);
     if (newline) {
         const LONG end = OutputLength();
@@ -251,6 +271,7 @@ void CChatPane::OutputChat(int kind, int flag, const wchar_t* name, const wchar_
 }
 
 void CChatPane::ClearOutput() {
+    const RedrawPause pause(output_);
     output_.SetSel(0, -1);
     output_.ReplaceSel(L"", false);
     asks_.clear();
@@ -289,6 +310,7 @@ int CChatPane::Ask(const wchar_t* prompt, const wchar_t* const* options, AskCall
                    COLORREF colour) {
     const std::wstring text = TextOf(prompt);
     const CHARFORMAT2W plain = ColourFormat(colour), link = LinkFormat();
+    const RedrawPause pause(output_);
     const LONG start = OutputLength();
     output_.SetSel(start, start);
     const int id = nextAskId_++;
