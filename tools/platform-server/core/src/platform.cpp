@@ -341,8 +341,10 @@ const Fault* Platform::TakeFault(int on, const std::u16string* account, std::siz
         if (f.on != on) continue;
         if (on == scenario::kOnAccept) {
             if (f.action != FaultAction::Drop || f.listener != listeners_[listener].name) continue;
-        } else if (f.account) {
-            if (!account || *account != *f.account) continue;
+        } else {
+            if (f.account && (!account || *account != *f.account)) continue;
+            // A request fault may be limited to the connections of one listener.
+            if (!f.listener.empty() && f.listener != listeners_[listener].name) continue;
         }
         if (f.times != 0 && faultUses_[i] >= f.times) continue;
         ++faultUses_[i];
