@@ -61,15 +61,15 @@ void frame_buffer::compact() {
     }
 }
 
-send_refusal check_send(const void* frame, std::uint64_t length, std::uint32_t max_frame) {
+send_refusal check_send(const void* frame, std::int64_t length, std::uint32_t max_frame) {
     if (frame == nullptr) return send_refusal::null_frame;
-    if (length < min_frame) return send_refusal::too_short;
-    if (announced_size(frame) != length) return send_refusal::wrong_length;
-    if (length > max_frame) return send_refusal::too_long;
+    if (length < std::int64_t{min_frame}) return send_refusal::too_short;
+    if (announced_size(frame) != static_cast<std::uint64_t>(length)) return send_refusal::wrong_length;
+    if (length > std::int64_t{max_frame}) return send_refusal::too_long;
     return send_refusal::none;
 }
 
-std::string send_refusal_text(send_refusal r, const void* frame, std::uint64_t length, std::uint32_t max_frame,
+std::string send_refusal_text(send_refusal r, const void* frame, std::int64_t length, std::uint32_t max_frame,
                               pack_len_is wrong_length_style) {
     switch (r) {
     case send_refusal::none:
@@ -79,10 +79,11 @@ std::string send_refusal_text(send_refusal r, const void* frame, std::uint64_t l
     case send_refusal::too_short:
         return "要发送的数据超过协议最小长度, len=" + std::to_string(length) + ", min_len=" + std::to_string(min_frame);
     case send_refusal::wrong_length: {
-        const std::uint64_t announced = announced_size(frame);
+        const std::string given = std::to_string(length);
+        const std::string announced = std::to_string(announced_size(frame));
         const bool given_first = wrong_length_style == pack_len_is::given;
-        return "要发送的数据长度不对, pack_len=" + std::to_string(given_first ? length : announced) +
-               ", len =" + std::to_string(given_first ? announced : length);
+        return "要发送的数据长度不对, pack_len=" + (given_first ? given : announced) +
+               ", len =" + (given_first ? announced : given);
     }
     case send_refusal::too_long:
         return "要发送的数据超过协议最大长度, len=" + std::to_string(length) + ", max_len=" + std::to_string(max_frame);

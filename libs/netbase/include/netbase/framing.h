@@ -68,16 +68,17 @@ private:
 // Why a frame handed to a library for sending is refused.
 enum class send_refusal { none, null_frame, too_short, wrong_length, too_long };
 
-// The send checks, in this order: a null frame, shorter than min_frame, a
+// The send checks, in this order (length as the caller gave it, so a
+// negative one from a C caller is refused as too short): a null frame, shorter than min_frame, a
 // length word that disagrees with the length, longer than max_frame.
-send_refusal check_send(const void* frame, std::uint64_t length, std::uint32_t max_frame);
+send_refusal check_send(const void* frame, std::int64_t length, std::uint32_t max_frame);
 
 // Which number the wrong-length line calls pack_len: the client names the
 // length given, the server the length the word announces.
 enum class pack_len_is { given, announced };
 
 // The log line of a refusal (empty for none).
-std::string send_refusal_text(send_refusal r, const void* frame, std::uint64_t length,
+std::string send_refusal_text(send_refusal r, const void* frame, std::int64_t length,
                               std::uint32_t max_frame, pack_len_is wrong_length_style);
 
 }  // namespace netbase
