@@ -6,6 +6,7 @@
 #include "netbase/address.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,10 @@ iocpss::iocpss(std::string name, std::uint32_t ip, std::uint16_t port, int worke
       m_port_number(port),
       m_timers(this),
       m_can_skip(tcp_handles_are_ifs()) {}
+
+std::int64_t iocpss::now_seconds() const {
+    return m_ticks != nullptr ? m_ticks->now_seconds() : static_cast<std::int64_t>(_time64(nullptr));
+}
 
 bool iocpss::on_own_thread() const {
     return t_worker_of == this || (GetCurrentThreadId() == m_thread.id() && m_thread.is_alive());

@@ -72,11 +72,13 @@ public:
 
     using call_fn = void (*)(iocpss* server, void* argument);
 
-    // The timer thread's tick: one second by default; tests drive it.
+    // The server's clock: the timer thread's one-second tick and the
+    // calendar seconds the no-data time-out counts in. Tests drive it.
     struct tick_source {
         virtual ~tick_source() = default;
         // Waits for the next tick: true when it came, false when `stop` was set first.
         virtual bool wait_tick(HANDLE stop) = 0;
+        virtual std::int64_t now_seconds() = 0;
     };
 
     // Ticks once a second and posts a timer work item for every timer due.
@@ -117,6 +119,12 @@ public:
     bool is_posting_record(const OVERLAPPED* record) const { return record == &m_posting; }
 
     long live_sockets() const { return m_taken.load() - m_given_back.load(); }
+    // Set before the server starts; null: the real clock.
+    void set_tick_source(tick_source* ticks) {
+        m_ticks = ticks;
+        m_timers.set_tick_source(ticks);
+    }
+    std::int64_t now_seconds() const;
     buffer_pool& recv_buffers() { return m_recv_buffers; }
     // Operations that finish at once may skip their completion packets: every
     // TCP provider hands out handles the completion port sees directly.
@@ -203,4 +211,5 @@ private:
     netbase::event m_all_back{nullptr, nullptr, true};  // set when the last connection object went back
     buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
     bool m_can_skip;
+    tick_source* m_ticks = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "netbase/address.h"
 #include "netbase/version.h"
 
-#include <ctime>
 
 using netbase::my_exception;
 using netbase::scoped_lock;
@@ -29,8 +28,6 @@ bool call_host(const char* what, int id, Call&& call) {
     }
     return false;
 }
-
-std::int64_t now_seconds() { return static_cast<std::int64_t>(_time64(nullptr)); }
 
 }  // namespace
 
