@@ -250,12 +250,8 @@ void CChatPane::OutputText(const wchar_t* text, bool newline, COLORREF colour, c
         }
     }
     const RedrawPause pause(output_);
-    Append(TextOf(text), format);
-    if (newline) {
-        const LONG end = OutputLength();
-        output_.SetSel(end, end);
-        output_.ReplaceSel(L"\n", false);
-    }
+    // The line break goes in with the text: it has the text's format either way.
+    Append(newline ? TextOf(text) + L"\n" : TextOf(text), format);
     TrimOutput();
     ScrollToEnd();
 }
