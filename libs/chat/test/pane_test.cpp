@@ -509,6 +509,12 @@ TEST_F(ChatPane, ComAndTheEngineFollowThePanes) {
     ::CoUninitialize();
     second.reset();
     EXPECT_EQ(vel2d_test_handle_count(), handles) << "the pickers released their engine objects";
+    {
+        Host host;
+        ::DestroyWindow(host.pane);  // the pane alone, its host stays
+        EXPECT_EQ(::FindWindowW(L"ChatEmotionPicker", nullptr), nullptr);
+        EXPECT_EQ(vel2d_test_handle_count(), handles);
+    }
     EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK) << "the last pane ended COM";
     ::CoUninitialize();
 
