@@ -192,10 +192,8 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
     app->setAnimationInterval(director->getAnimationInterval());
     const LONGLONG interval = app->getAnimationInterval();
     CCEGLView* view = CCEGLView::sharedOpenGLView();
-    if (view) {
-        ShowWindow(view->getHWnd(), SW_SHOW);
-        PostMessageW(view->getHWnd(), WM_NULL, 0, 0);  // binds the table right after the first frame
-    }
+    if (view) ShowWindow(view->getHWnd(), SW_SHOW);
+    bool bindPosted = false;
     const GameHostHooks* host = FindGameHost();
     timeBeginPeriod(1);
     LONGLONG next = last;
@@ -227,6 +225,10 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
                 last = now;
                 director->mainLoop();
                 if (g_frameHook) g_frameHook(now);
+                if (!bindPosted && view) {
+                    bindPosted = true;
+                    PostMessageW(view->getHWnd(), WM_NULL, 0, 0);
+                }
             } else {
                 Sleep(0);
             }
@@ -238,6 +240,10 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
             next = now - next > interval ? now + interval : next + interval;
             director->mainLoop();
             if (g_frameHook) g_frameHook(now);
+            if (!bindPosted && view) {
+                bindPosted = true;  // the first frame runs the scene: a message now binds the table
+                PostMessageW(view->getHWnd(), WM_NULL, 0, 0);
+            }
             continue;
         }
         DWORD wait = static_cast<DWORD>((next - now) * 1000 / frequency.QuadPart);
