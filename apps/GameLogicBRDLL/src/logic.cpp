@@ -13,6 +13,7 @@
 using namespace cocos2d;
 
 void (*g_frameHook)(LONGLONG counter) = nullptr;
+LoopPacing g_loopPacing = LoopPacing::Wait;
 
 namespace {
 
@@ -121,7 +122,7 @@ bool IGameLogicBR::Init(const RECT* area) {
     SetWindowLongPtrW(view, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
     SetWindowPos(view, nullptr, area->left, area->top, width, height,
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
-    RunGameLoop(&app, this);
+    RunGameLoop(&app, this, g_loopPacing);
     return true;  // `this` may be gone: the frame can end the game from inside the loop
 }
 

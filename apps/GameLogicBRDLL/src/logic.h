@@ -78,6 +78,7 @@ const cocos2d::CCRect& GetVisibleRect();
 cocos2d::CCPoint VisibleTop();
 cocos2d::CCPoint VisibleCenter();
 
-// Frame hook for measurements: called after every frame with the
-// performance counter (benchmark only).
+// For measurements only: called after every frame with the performance
+// counter, and the pacing Init runs the loop with.
 extern void (*g_frameHook)(LONGLONG counter);
+extern LoopPacing g_loopPacing;

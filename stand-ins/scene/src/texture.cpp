@@ -5,8 +5,10 @@ namespace cocos2d {
 void (*CCTexture2D::onDestroy)(CCTexture2D*) = nullptr;
 
 CCTexture2D* CCTexture2D::textureWithImage(Image image) {
+    static std::uint64_t next = 0;
     auto* t = new CCTexture2D;
     t->image_ = std::move(image);
+    t->serial_ = ++next;
     t->autorelease();
     return t;
 }

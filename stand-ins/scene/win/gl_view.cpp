@@ -53,6 +53,23 @@ void DeleteTexture(CCTexture2D* t) {
 
 }  // namespace
 
+// A frame's quads as the scene drew them. The view draws with OpenGL only
+// when they differ from the last frame's: an idle table costs a walk of the
+// scene, not a render and a read-back.
+class FrameRecord : public Renderer {
+public:
+    struct Item {
+        CCTexture2D* texture;
+        std::uint64_t serial;
+        Quad quad;
+        bool operator==(const Item& o) const { return serial == o.serial && quad == o.quad; }
+    };
+    void drawQuad(CCTexture2D* texture, const Quad& quad) override {
+        items.push_back({texture, texture ? texture->serial() : 0, quad});
+    }
+    std::vector<Item> items;
+};
+
 // Quads with the fixed-function pipeline: one textured quad per sprite,
 // straight alpha blending, texture coordinates from pixel rectangles.
 class GLRenderer : public Renderer {
@@ -147,6 +164,8 @@ bool CCEGLView::init(const wchar_t* title, int width, int height) {
     if (!g_fbo.load()) return false;
     if (!makeTarget(width, height)) return false;
     renderer_ = new GLRenderer;
+    record_ = new FrameRecord;
+    last_ = new FrameRecord;
 
     RECT r{0, 0, width, height};
     AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
@@ -184,6 +203,8 @@ CCEGLView::~CCEGLView() {
     if (hwnd_) DestroyWindow(hwnd_);
     if (touch_) touch_->release();
     delete renderer_;
+    delete record_;
+    delete last_;
     if (context_) {
         wglMakeCurrent(glDc_, context_);
         CCTextureCache::purgeSharedTextureCache();
@@ -199,12 +220,23 @@ void CCEGLView::resize(int width, int height) {
     if (width == width_ && height == height_) return;
     wglMakeCurrent(glDc_, context_);
     makeTarget(width, height);
+    drawn_ = false;
 }
 
 CCSize CCEGLView::getSize() const { return CCSize(static_cast<float>(width_), static_cast<float>(height_)); }
 
 Renderer* CCEGLView::beginFrame() {
-    if (!hwnd_ || !wglMakeCurrent(glDc_, context_)) return nullptr;
+    if (!hwnd_) return nullptr;
+    std::swap(record_->items, last_->items);
+    record_->items.clear();
+    return record_;
+}
+
+void CCEGLView::present() {
+    if (!hwnd_) return;
+    if (drawn_ && record_->items == last_->items) return;  // the same picture as on screen
+    drawn_ = false;
+    if (!wglMakeCurrent(glDc_, context_)) return;
     g_fbo.bindFramebuffer(kFramebuffer, fbo_);
     glViewport(0, 0, width_, height_);
     glMatrixMode(GL_PROJECTION);
@@ -217,13 +249,11 @@ Renderer* CCEGLView::beginFrame() {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    return renderer_;
-}
-
-void CCEGLView::present() {
+    for (const FrameRecord::Item& item : record_->items) renderer_->drawQuad(item.texture, item.quad);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, width_, height_, kBGRA, GL_UNSIGNED_BYTE, frame_.data());
-    if (!hwnd_ || !IsWindowVisible(hwnd_)) return;
+    drawn_ = true;
+    if (!IsWindowVisible(hwnd_)) return;
     HDC dc = GetDC(hwnd_);
     paint(dc);
     ReleaseDC(hwnd_, dc);

@@ -22,6 +22,11 @@ struct Quad {
     CCPoint corner[4];  // bottom left, bottom right, top right, top left
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;  // texture rectangle in pixels, v from the top
     std::uint8_t r = 255, g = 255, b = 255, a = 255;
+    bool operator==(const Quad& o) const {
+        for (int i = 0; i < 4; ++i)
+            if (!(corner[i] == o.corner[i])) return false;
+        return u0 == o.u0 && v0 == o.v0 && u1 == o.u1 && v1 == o.v1 && r == o.r && g == o.g && b == o.b && a == o.a;
+    }
 };
 
 class Renderer {

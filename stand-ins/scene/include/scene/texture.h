@@ -23,6 +23,9 @@ public:
     void setAntiAliasTexParameters() { alias_ = false; }
     bool isAlias() const { return alias_; }
     const Image& image() const { return image_; }
+    // Unique for the life of the process (a new texture never repeats an
+    // old one's number, even at the same address).
+    std::uint64_t serial() const { return serial_; }
 
     // The renderer's own record of the uploaded texture.
     std::uintptr_t handle = 0;
@@ -31,6 +34,7 @@ public:
 private:
     Image image_;
     bool alias_ = false;
+    std::uint64_t serial_ = 0;
 };
 
 class CCTextureCache {

@@ -15,7 +15,8 @@ namespace cocos2d {
 
 // The view: a plain window showing frames that OpenGL draws off screen
 // (a hidden window's context renders into a framebuffer object; each frame
-// is read back and copied into the view with SetDIBitsToDevice). A GL
+// is read back and copied into the view with SetDIBitsToDevice; a frame
+// whose quads equal the last frame's is not drawn again). A GL
 // surface inside another program's window shows black under Wine on a
 // virtual X server; this way it shows everywhere. Mouse presses in the
 // view are touches.
@@ -53,6 +54,9 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> frame_;  // the last frame, BGRA, bottom row first
     class GLRenderer* renderer_ = nullptr;
+    class FrameRecord* record_ = nullptr;  // this frame's quads
+    class FrameRecord* last_ = nullptr;    // the last frame's
+    bool drawn_ = false;                   // frame_ shows last_
     CCTouch* touch_ = nullptr;
 };
 
