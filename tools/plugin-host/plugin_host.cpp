@@ -40,6 +40,7 @@ struct Host {
     int logs = 0;
     bool helperSawNull = false, helperSawClose = false;
     int sitDownSeat = 0;
+    HWND view = nullptr;
     bool failed = false;
 } g_host;
 
@@ -57,8 +58,22 @@ void EndGame() {
     g_host.logic = nullptr;
 }
 
+// The view is the plug-in's window in the game area.
+void CheckView() {
+    g_host.view = FindWindowExW(g_host.main, nullptr, L"SceneEngineView", nullptr);
+    if (!g_host.view) return Fail("the view is a child of the main window");
+    RECT r;
+    GetWindowRect(g_host.view, &r);
+    MapWindowPoints(nullptr, g_host.main, reinterpret_cast<POINT*>(&r), 2);
+    if (r.left != 0 || r.top != 0 || r.right != kAreaWidth || r.bottom != kAreaHeight) Fail("the view fills the area");
+    LONG_PTR style = GetWindowLongPtrW(g_host.view, GWL_STYLE);
+    if (!(style & WS_CHILD) || (style & WS_CAPTION) == WS_CAPTION || !(style & WS_VISIBLE))
+        Fail("the view is a visible child without a caption");
+}
+
 void OnReady() {
     ++g_host.ready;
+    CheckView();
     CMD_Gamesound sound;  // EnableSound 1, PlayMusic 0, GameSnd 0
     sound.nSoundType = CMD_Gamesound::kAll;
     sound.bOpen = false;
@@ -234,8 +249,12 @@ int wmain(int argc, wchar_t** argv) {
     bool requeued = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     if (g_host.mode == Mode::Quit && !(requeued && quit.wParam == 7)) Fail("WM_QUIT handed on to the frame");
 
+    if (g_host.mode == Mode::Quit && g_host.logic) {
+        if (!g_host.logic->Init(&area) || g_host.ready != 1) Fail("a second Init returns true and does nothing");
+    }
     EndGame();
     FreeLibrary(dll);
+    if (g_host.view && IsWindow(g_host.view)) Fail("the view is gone after shutdown and unloading");
     int threadsAfter = ThreadCount();
     std::printf("threads before the plug-in %d, after unloading %d\n", threadsBefore, threadsAfter);
     if (threadsAfter > threadsBefore) Fail("nothing left running");

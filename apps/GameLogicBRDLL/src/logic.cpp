@@ -17,6 +17,8 @@ LoopPacing g_loopPacing = LoopPacing::Wait;
 
 namespace {
 
+int g_loopDepth = 0;  // game loops running on this thread
+
 // The version test's context, kept for the life of the process.
 HWND g_testWindow = nullptr;
 HDC g_testDc = nullptr;
@@ -159,14 +161,21 @@ void IGameLogicBR::OnWindowMessage(MSG* msg) {
         SendMessageW(FrameWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_READY, 0);
         return;
     }
-    // Only moves over the view itself are the scene's.
-    if (msg->message != WM_MOUSEMOVE || !gl_view || msg->hwnd != gl_view->getHWnd()) return;
-    float x = static_cast<short>(LOWORD(msg->lParam)), y = static_cast<short>(HIWORD(msg->lParam));
-    game_layer->onMouseMove(ccp(x, VisibleTop().y - y));
+    CCPoint p;
+    if (gl_view && MouseToScene(*msg, gl_view->getHWnd(), VisibleTop().y, p)) game_layer->onMouseMove(p);
+}
+
+bool MouseToScene(const MSG& msg, HWND view, float top, CCPoint& out) {
+    if (msg.message != WM_MOUSEMOVE || !view || msg.hwnd != view) return false;  // only moves over the view
+    out = ccp(static_cast<short>(LOWORD(msg.lParam)), top - static_cast<short>(HIWORD(msg.lParam)));
+    return true;
 }
 
 bool IGameLogicBR::Shutdown() {
     CCDirector::sharedDirector()->end();
+    // Outside the loop nobody else would finish the engine: the view, whose
+    // window procedure lives in this library, must be gone before unloading.
+    if (g_loopDepth == 0) CCDirector::sharedDirector()->purgeIfEnded();
     return true;
 }
 
@@ -197,6 +206,7 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
     bool bindPosted = false;
     const GameHostHooks* host = FindGameHost();
     timeBeginPeriod(1);
+    ++g_loopDepth;
     LONGLONG next = last;
     int result = 0;
     MSG msg;
@@ -250,6 +260,7 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
         DWORD wait = static_cast<DWORD>((next - now) * 1000 / frequency.QuadPart);
         MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+    --g_loopDepth;
     timeEndPeriod(1);
     return result;
 }

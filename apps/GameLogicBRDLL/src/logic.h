@@ -15,7 +15,7 @@
 
 class GameGoing;
 
-class IGameLogicBR : public IGameLogicBase {
+class IGameLogicBR final : public IGameLogicBase {
 public:
     bool Init(const RECT* area) override;
     void OnMessage(wirepack::IMsgReader* reader) override;
@@ -63,6 +63,11 @@ class AppDelegate;
 // passed on. `logic` is not used once the engine has ended: the frame may
 // have deleted it.
 int RunGameLoop(cocos2d::CCApplication* app, IGameLogicBR* logic, LoopPacing pacing = LoopPacing::Wait);
+
+// A mouse move over the view (client pixels, y down) as a scene point
+// (y up from the bottom, `top` the scene's height); false for any other
+// message or window (the frame's own panels are not the scene's).
+bool MouseToScene(const MSG& msg, HWND view, float top, cocos2d::CCPoint& out);
 
 // The OpenGL version text's leading number: at least 1.3.
 bool GlVersionSupported(const char* version);

@@ -328,3 +328,69 @@ TEST(Logic, ResourceNamesFollowTheirRules) {
     EXPECT_EQ(res::ExpressionSheet(3), "resource/images.velp/expression/3.png");
     EXPECT_STREQ(res::kCard, "bullrush/Images/card.png");
 }
+
+TEST(Logic, OnlyMouseMovesOverTheViewReachTheScene) {
+    HWND view = reinterpret_cast<HWND>(0x1234), panel = reinterpret_cast<HWND>(0x5678);
+    struct Case { HWND hwnd; UINT message; int x, y; bool taken; CCPoint at; };
+    for (const Case& c : {Case{view, WM_MOUSEMOVE, 10, 0, true, ccp(10, 704)},
+                          Case{view, WM_MOUSEMOVE, 397, 704, true, ccp(397, 0)},
+                          Case{view, WM_MOUSEMOVE, -3, 5, true, ccp(-3, 699)},
+                          Case{panel, WM_MOUSEMOVE, 10, 10, false, {}},
+                          Case{view, WM_LBUTTONDOWN, 10, 10, false, {}}}) {
+        MSG msg{};
+        msg.hwnd = c.hwnd;
+        msg.message = c.message;
+        msg.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
+        CCPoint p;
+        EXPECT_EQ(MouseToScene(msg, view, 704, p), c.taken);
+        if (c.taken) EXPECT_EQ(p, c.at);
+    }
+}
+
+TEST(Logic, HideGuiIsWrittenUnlessItAlreadyReadsYes) {
+    const wchar_t* path = L"Software\\Imagination Technologies\\PVRVFRame\\STARTUP\\";
+    auto read = [&] {
+        char value[64] = {};
+        DWORD size = sizeof value - 1;
+        RegGetValueA(HKEY_CURRENT_USER, "Software\\Imagination Technologies\\PVRVFRame\\STARTUP", "hide_gui",
+                     RRF_RT_REG_SZ, nullptr, value, &size);
+        return std::string(value);
+    };
+    RegDeleteKeyW(HKEY_CURRENT_USER, path);
+    HidePVRFrameGui();
+    EXPECT_EQ(read(), "YES");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "hide_gui", 0, REG_SZ, reinterpret_cast<const BYTE*>("NO"), 3);
+    HidePVRFrameGui();
+    EXPECT_EQ(read(), "YES");
+    RegCloseKey(key);
+}
+
+TEST_F(Table, SoundEventSetsTheFlagsAndLogsThem) {
+    struct Case { int type; bool open; bool music, effects; const char* musicLog; const char* effectsLog; };
+    table->musicOn = true;
+    table->effectsOn = true;
+    for (const Case& c : {Case{2, false, true, false, "背景音乐开", "音效关"},
+                          Case{1, false, false, false, "背景音乐关", "音效关"},
+                          Case{0, true, true, true, "背景音乐开", "音效开"},
+                          Case{7, false, true, true, "背景音乐开", "音效开"}}) {
+        g_requests.logs.clear();
+        CMD_Gamesound e;
+        e.nSoundType = c.type;
+        e.bOpen = c.open;
+        logic.OnFrameEvent(&e);
+        EXPECT_EQ(table->musicOn, c.music) << c.type;
+        EXPECT_EQ(table->effectsOn, c.effects) << c.type;
+        EXPECT_EQ(g_requests.logs, (std::vector<std::string>{c.musicLog, c.effectsLog})) << c.type;
+    }
+}
+
+TEST_F(Table, MessagesBeforeTheTableIsBoundAreIgnored) {
+    IGameLogicBR unbound;
+    CMD_Gamesound e;
+    e.bOpen = true;
+    unbound.OnFrameEvent(&e);
+    unbound.OnMessage(nullptr);
+    EXPECT_TRUE(g_requests.logs.size() == 1);  // only the table's start line
+}

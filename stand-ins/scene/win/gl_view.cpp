@@ -201,6 +201,8 @@ bool CCEGLView::makeTarget(int width, int height) {
 
 CCEGLView::~CCEGLView() {
     if (hwnd_) DestroyWindow(hwnd_);
+    // The class's procedure is this module's: no window of it may outlive us.
+    UnregisterClassW(kViewClass, GetModuleHandleW(nullptr));
     if (touch_) touch_->release();
     delete renderer_;
     delete record_;
