@@ -365,11 +365,21 @@ void Dialogs() {
     Save(progress, "bullrush/Images/sliderProgress.png");
     Save(thumb, "bullrush/Images/sliderThumb.png");
 
-    Canvas clock(84, 84);
-    clock.Ellipse(20, 12, 11, 9, Hex(0xE53935), Hex(0xB71C1C));
-    clock.Ellipse(64, 12, 11, 9, Hex(0xE53935), Hex(0xB71C1C));
-    clock.Ellipse(42, 46, 36, 36, Hex(0xFFCA28), Hex(0xF57F17));
-    clock.Ellipse(42, 46, 29, 29, Hex(0x263238), Hex(0x101820));
+    // The clock's face sits 16 pixels right of the picture's centre, under
+    // the two digits of its number (the sign cell left of them is blank).
+    Canvas clock(120, 96);
+    const double fx = 76, fy = 54;
+    clock.Line(fx - 26, fy - 34, fx - 34, fy - 44, 5, Hex(0x8D6E63));
+    clock.Line(fx + 26, fy - 34, fx + 34, fy - 44, 5, Hex(0x8D6E63));
+    clock.Ellipse(fx - 27, fy - 36, 12, 9, Hex(0xEF5350), Hex(0xB71C1C));
+    clock.Ellipse(fx + 27, fy - 36, 12, 9, Hex(0xEF5350), Hex(0xB71C1C));
+    clock.Ellipse(fx, fy, 40, 40, Hex(0xFFCA28), Hex(0xE65100));
+    clock.Ellipse(fx, fy, 34, 34, Hex(0x263238), Hex(0x101820));
+    for (int k = 0; k < 12; ++k) {
+        double a = k * M_PI / 6;
+        clock.Line(fx + 30 * std::cos(a), fy + 30 * std::sin(a), fx + 33 * std::cos(a), fy + 33 * std::sin(a), 1.5,
+                   Hex(0xFFFFFF, 0.6));
+    }
     Save(clock, "bullrush/Images/e-clock2.png");
 }
 
