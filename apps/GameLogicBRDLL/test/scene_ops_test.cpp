@@ -394,3 +394,16 @@ TEST_F(Table, MessagesBeforeTheTableIsBoundAreIgnored) {
     unbound.OnMessage(nullptr);
     EXPECT_TRUE(g_requests.logs.size() == 1);  // only the table's start line
 }
+
+TEST_F(Table, HoverImageShowsUnderTheMouseAndHidesOnTheNextMoveAway) {
+    auto* rules = dynamic_cast<CCMenuItemSprite*>(table->menu()->getChildByTag(kTagRules));
+    ASSERT_NE(rules, nullptr);
+    auto* normal = dynamic_cast<CCSpriteforMenu*>(rules->getNormalImage());
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(normal->hoverImage, nullptr);
+    EXPECT_FALSE(normal->hoverImage->getIsVisible());
+    table->onMouseMove(ccp(738, 682));
+    EXPECT_TRUE(normal->hoverImage->getIsVisible());
+    table->onMouseMove(ccp(100, 100));
+    EXPECT_FALSE(normal->hoverImage->getIsVisible());
+}

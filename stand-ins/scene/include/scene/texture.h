@@ -18,7 +18,7 @@ public:
     unsigned getPixelsWide() const { return static_cast<unsigned>(image_.width); }
     unsigned getPixelsHigh() const { return static_cast<unsigned>(image_.height); }
     CCSize getContentSize() const { return CCSize(static_cast<float>(image_.width), static_cast<float>(image_.height)); }
-    // Nearest-pixel sampling (no smoothing).
+    // Nearest-pixel sampling (no smoothing), the default of every texture.
     void setAliasTexParameters() { alias_ = true; }
     void setAntiAliasTexParameters() { alias_ = false; }
     bool isAlias() const { return alias_; }
@@ -33,7 +33,7 @@ public:
 
 private:
     Image image_;
-    bool alias_ = false;
+    bool alias_ = true;
     std::uint64_t serial_ = 0;
 };
 
