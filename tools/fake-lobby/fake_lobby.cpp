@@ -10,6 +10,8 @@
 
 #include <ws2tcpip.h>
 
+#include <algorithm>
+
 using namespace wishlink;
 
 namespace {
@@ -45,7 +47,10 @@ FakeLobby::FakeLobby() {
 FakeLobby::~FakeLobby() {
     if (lobby_ != INVALID_SOCKET) ::closesocket(lobby_);
     if (process_) {
-        if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_, 99);
+        if (::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(process_, 99);
+            ::WaitForSingleObject(process_, 5000);
+        }
         ::CloseHandle(process_);
     }
     if (window_) ::DestroyWindow(window_);
@@ -95,8 +100,7 @@ bool FakeLobby::ReadFrame(Bytes& frame, DWORD ms) {
         fd_set set;
         FD_ZERO(&set);
         FD_SET(lobby_, &set);
-        const long left = long(until - ::GetTickCount());
-        if (left <= 0) return false;
+        const long left = std::max(0L, long(until - ::GetTickCount()));
         timeval tv{left / 1000, (left % 1000) * 1000};
         if (::select(0, &set, nullptr, nullptr, &tv) <= 0) return false;
         char buffer[4096];
@@ -201,7 +205,8 @@ int FakeLobby::WaitExit(DWORD ms) {
 }
 
 bool FakeLobby::Send(std::uint32_t code, const Bytes& payload, HWND sender) {
-    return SendWishRecord(wish_, sender ? sender : window_, code, payload, 10000);
+    LRESULT result = 0;
+    return SendWishRecord(wish_, sender ? sender : window_, code, payload, 10000, &result) && result != 0;
 }
 
 bool FakeLobby::SendArgs(std::uint32_t code, std::uint32_t w0, std::uint32_t w1) {

@@ -53,6 +53,7 @@ public:
 
     // Code 3 and code 6, as the lobby sends them after docking.
     bool SendHandshake(int netType = 0, int loginType = 0);
+    // True when the wish program handled the record (its answer was TRUE).
     bool Send(std::uint32_t code, const wishlink::Bytes& payload, HWND sender = nullptr);
     bool SendArgs(std::uint32_t code, std::uint32_t w0 = 0, std::uint32_t w1 = 0);
     // The same record, faked by another window as its sender.

@@ -98,9 +98,7 @@ bool CGranterApp::InitInstance() {
 }
 
 int CGranterApp::ExitInstance() {
-    HWND main = mainDlg ? mainDlg->m_hWnd : nullptr;
-    if (exitState != kLobbyExit && lobbyWindow && main) SendArgsToLobby(wishlink::WISH_CD_WISH_EXIT);
-    mainDlg.reset();
+    mainDlg.reset();  // said goodbye to the lobby as it closed
     if (skinLoaded) dsExitSkin();
     socket.reset();
     GranterLog("exit state " + std::to_string(exitState));

@@ -78,6 +78,8 @@ BOOL CLobbyDlg::OnInitDialog() {
 }
 
 void CLobbyDlg::OnCancel() {
+    // The goodbye goes while the main window still exists to name it.
+    if (GrApp().exitState != kLobbyExit && GrApp().lobbyWindow) SendArgsToLobby(WISH_CD_WISH_EXIT);
     taskTip_.Destroy();
     wish_.ChooseCenter().Destroy();
     wish_.Destroy();

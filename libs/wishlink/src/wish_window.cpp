@@ -30,16 +30,18 @@ HWND FindWishWindowOnce(DWORD processId, DWORD threadId) {
 }
 
 bool SendWishRecord(HWND target, HWND sender, std::uint32_t code, std::span<const std::uint8_t> payload,
-                    UINT timeoutMs) {
+                    UINT timeoutMs, LRESULT* result) {
     if (!target || !::IsWindow(target)) return false;
     COPYDATASTRUCT data{};
     data.dwData = code;
     data.cbData = DWORD(payload.size());
     data.lpData = payload.empty() ? nullptr : const_cast<std::uint8_t*>(payload.data());
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
-                                 reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs,
-                                 &result) != 0;
+    DWORD_PTR answer = 0;
+    const bool delivered = ::SendMessageTimeoutW(target, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                                                 reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                                                 timeoutMs, &answer) != 0;
+    if (result) *result = delivered ? LRESULT(answer) : 0;
+    return delivered;
 }
 
 std::optional<std::span<const std::uint8_t>> CopyDataBytes(const COPYDATASTRUCT& data) {

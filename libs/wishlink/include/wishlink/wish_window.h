@@ -28,9 +28,10 @@ inline HWND FindWishWindow(DWORD processId, DWORD threadId) { return FindWishWin
 
 // Sends one record with WM_COPYDATA, wParam = sender; gives up after the
 // time-out when the receiver hangs. False when nothing was delivered (no
-// target, the target is gone or hung). The payload belongs to the caller.
+// target, the target is gone or hung); `result` gets the receiver's answer.
+// The payload belongs to the caller.
 bool SendWishRecord(HWND target, HWND sender, std::uint32_t code, std::span<const std::uint8_t> payload,
-                    UINT timeoutMs = kWishSendTimeoutMs);
+                    UINT timeoutMs = kWishSendTimeoutMs, LRESULT* result = nullptr);
 
 // The lobby's sender: every lobby-to-wish record goes through it.
 inline bool SendToWishProgram(HWND wishWindow, HWND lobbyWindow, std::uint32_t code,
