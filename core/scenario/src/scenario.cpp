@@ -515,6 +515,8 @@ public:
             f.name = s.name;
             ApplyRules(s, FaultRules(), f, errors_);
             sc.faults.push_back(std::move(f));
+        } else if (s.kind == "wish" || s.kind == "goal" || s.kind == "wishtask" || s.kind == "wishuser") {
+            sc.wishSections.push_back(s);
         } else {
             errors_.push_back({s.line, "unknown section [" + s.kind +
                                            "]; expected server, guest, account, zone, match, plan, push or fault"});

@@ -274,6 +274,11 @@ void Platform::SetWakeup(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
+void Platform::SetLoginListener(LoginListener listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loginListener_ = std::move(listener);
+}
+
 void Platform::Start() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_) return;
@@ -523,6 +528,9 @@ void Platform::OnLogin(Exchange& ex, const CMD_LoginReq& req) {
         rsp.nServiceToken = rsp.nSessionToken;
         rsp.nOnlineSeconds = account ? account->onlineSeconds : 0;
         rsp.info = s.info;
+        if (loginListener_)
+            loginListener_(s.info.userId, account ? account->password : s.info.guestPassword, rsp.nSessionToken,
+                           s.token.value_or(0));
     }
     Reply(ex, rsp);
     if (!s.loggedIn) return;
