@@ -22,7 +22,7 @@ void ShowItem(HWND dialog, int id, bool show) { ::ShowWindow(::GetDlgItem(dialog
 void SkinItem(HWND dialog, int id, int kind, const wchar_t* item) {
     dsSkinWindow(::GetDlgItem(dialog, id), kind, item, 0);
 }
-void Post(UINT message, WPARAM wParam, LPARAM lParam) { ::PostMessageW(afx::MainWindow(), message, wParam, lParam); }
+void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) { ::PostMessageW(afx::MainWindow(), message, wParam, lParam); }
 
 }  // namespace
 
@@ -285,7 +285,7 @@ void CSignupDlg::OnOK() {
     if (r) {
         UpdateData(true);
         matchdata::ApplyChosenFee(*r, feeChoice_);
-        Post(WM_MATCH_OPER, key_, static_cast<LPARAM>(planId_));
+        PostToMain(WM_MATCH_OPER, key_, static_cast<LPARAM>(planId_));
     }
     EndDialog(IDOK);
 }
@@ -367,17 +367,17 @@ void CMatchProcess::OnSignUp(UINT) {
     if (!r) return;
     if (r->feeAmount > 0) {
         // A fee is chosen in the sign-up dialog: the main window opens it.
-        Post(WM_MATCH_SIGNUP, key_, static_cast<LPARAM>(planId_));
+        PostToMain(WM_MATCH_SIGNUP, key_, static_cast<LPARAM>(planId_));
         Show(false);
         return;
     }
     if (!logic_.CheckGameVersion(r->gameId)) return;
     if (!Record()) return;
-    Post(WM_MATCH_OPER, key_, static_cast<LPARAM>(planId_));
+    PostToMain(WM_MATCH_OPER, key_, static_cast<LPARAM>(planId_));
 }
 
 void CMatchProcess::OnWithdraw(UINT) {
-    if (Record()) Post(WM_MATCH_OPER, key_, static_cast<LPARAM>(planId_));
+    if (Record()) PostToMain(WM_MATCH_OPER, key_, static_cast<LPARAM>(planId_));
 }
 
 // ---------------------------------------------------------------------------
@@ -519,7 +519,7 @@ void CTableWnd::OnJoinTable(UINT id) {
     MatchRecord* r = owner_.Record();
     if (!r) return;
     owner_.ChooseFee(*r);
-    Post(WM_QUICK_SIGNUP, owner_.Key(), static_cast<LPARAM>(matchdata::Low32(tiles_[index].tableId)));
+    PostToMain(WM_QUICK_SIGNUP, owner_.Key(), static_cast<LPARAM>(matchdata::Low32(tiles_[index].tableId)));
     owner_.Show(false);
 }
 
@@ -671,7 +671,7 @@ void CMatchShowDlg::OnQuickSignUp(UINT) {
     MatchRecord* r = Record();
     if (!r) return;
     ChooseFee(*r);
-    Post(WM_QUICK_SIGNUP, key_, 0);
+    PostToMain(WM_QUICK_SIGNUP, key_, 0);
     Show(false);
 }
 
