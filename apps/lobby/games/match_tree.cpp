@@ -34,7 +34,12 @@ const TreeMap CMatchTreeCtrl::messageMap{&afx::CWnd::messageMap, {
     TreeMap::On(WM_MOUSELEAVE, &CMatchTreeCtrl::OnMouseLeave),
     TreeMap::On(WM_ERASEBKGND, &CMatchTreeCtrl::OnEraseBkgnd),
     TreeMap::On(WM_DESTROY, &CMatchTreeCtrl::OnDestroy),
+    TreeMap::On(WM_APP + 0x1797, &CMatchTreeCtrl::OnFillMore),
 }};
+
+namespace {
+constexpr UINT WM_FILL_MORE = WM_APP + 0x1797;  // to the tree itself: wParam the fill's serial
+}
 
 void CMatchTreeCtrl::AddNode(std::unique_ptr<MatchTreeNode> node) {
     if (!node) return;
@@ -59,13 +64,15 @@ HTREEITEM CMatchTreeCtrl::InsertRow(const std::u16string& text, HTREEITEM parent
     return item;
 }
 
-void CMatchTreeCtrl::SetStateButton(HTREEITEM item, std::int32_t state, bool signedUp) {
+void CMatchTreeCtrl::SetStateButton(HTREEITEM item, std::int32_t state, bool signedUp, bool fresh) {
     if (!item) return;
-    for (const char16_t* name : matchdata::kStateButtonItems)
-        dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, Wide(name).c_str(), 0, 0);
-    dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"matchnum2", 1, 0);
-    if (state != matchdata::kPlanOpen && state != matchdata::kPlanClosed)
-        dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"matchnum2", 0, 0);
+    // The skin starts every button hidden: a fresh row has nothing to hide.
+    if (!fresh) {
+        for (const char16_t* name : matchdata::kStateButtonItems)
+            dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, Wide(name).c_str(), 0, 0);
+    }
+    const bool count2 = state == matchdata::kPlanOpen || state == matchdata::kPlanClosed;
+    dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"matchnum2", count2 ? 1 : 0, 0);
     const char16_t* shown = matchdata::StateButtonItem(state, signedUp);
     if (!shown) return;
     dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, Wide(shown).c_str(), 1, 1);
@@ -73,10 +80,10 @@ void CMatchTreeCtrl::SetStateButton(HTREEITEM item, std::int32_t state, bool sig
                          Wide(matchdata::StateButtonLook(shown, false)).c_str(), 1);
 }
 
-void CMatchTreeCtrl::SetRow(HTREEITEM item, const TreeRow& row, std::uint32_t key) {
+void CMatchTreeCtrl::SetRow(HTREEITEM item, const TreeRow& row, bool fresh) {
     const dsRow r = Row(item);
     if (row.level == TreeLevel::Match) dsSetItemStyle(m_hWnd, r, 0, L"Plan", 0);
-    SetItemText(item, Wide(row.text));
+    if (!fresh) SetItemText(item, Wide(row.text));
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"itemtext", Wide(row.text).c_str(), 0);
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"itemtext.hot", Wide(row.text).c_str(), 0);
     if (row.tagMark) dsSetDrawItemVisibleEx(m_hWnd, r, 0, Wide(row.tagMark).c_str(), 1, 0);
@@ -84,14 +91,13 @@ void CMatchTreeCtrl::SetRow(HTREEITEM item, const TreeRow& row, std::uint32_t ke
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"matchnum", Wide(row.matchnum).c_str(), 0);
     if (!row.matchnum2.empty()) dsSetDrawItemValueEx(m_hWnd, r, 0, L"matchnum2", Wide(row.matchnum2).c_str(), 0);
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"matchtime", Wide(row.matchtime).c_str(), 0);
-    SetStateButton(item, row.state, row.signedUp);
+    SetStateButton(item, row.state, row.signedUp, fresh);
     if (MatchTreeNode* node = FindNode(item)) {
         node->matchId = row.matchId;
         node->planId = row.planId;
     } else {
         AddNode(std::make_unique<MatchTreeNode>(MatchTreeNode{item, row.level, row.matchId, row.planId}));
     }
-    (void)key;
 }
 
 void CMatchTreeCtrl::AddRecordRows(HTREEITEM group, const MatchRecord& r, const matchdata::LocalTime& today,
@@ -103,18 +109,21 @@ void CMatchTreeCtrl::AddRecordRows(HTREEITEM group, const MatchRecord& r, const 
         HTREEITEM item = InsertRow(row.text, row.level == TreeLevel::Match ? group : match, r.key);
         if (!item) return;
         if (row.level == TreeLevel::Match) match = item;
-        SetRow(item, row, r.key);
+        SetRow(item, row, true);
     }
     if (match && rows.rows.size() > 1) Expand(match, TVE_COLLAPSE);
 }
 
 void CMatchTreeCtrl::Fill(std::int32_t zone, const matchdata::LocalTime& today,
                           const std::function<void(const std::u16string&)>& log) {
-    const RECT place = RectInParent();
-    Resize(place.right - place.left, 0);
     Send(WM_SETREDRAW, FALSE);
     DeleteAllItems();
     ClearNodes();
+    pending_.clear();
+    next_ = 0;
+    ++fillSerial_;
+    fillToday_ = today;
+    fillLog_ = log;
     Send(TVM_SETITEMHEIGHT, kRowHeight);
     if (const auto* list = model_ ? model_->ZoneList(zone) : nullptr) {
         for (const matchdata::TreeGroup& g : matchdata::GroupRecords(*list)) {
@@ -124,14 +133,38 @@ void CMatchTreeCtrl::Fill(std::int32_t zone, const matchdata::LocalTime& today,
             dsSetDrawItemValueEx(m_hWnd, Row(group), 0, L"itemtext", Wide(g.category).c_str(), 0);
             dsSetDrawItemValueEx(m_hWnd, Row(group), 0, L"itemtext.hot", Wide(g.category).c_str(), 0);
             AddNode(std::make_unique<MatchTreeNode>(MatchTreeNode{group, TreeLevel::Group, 0, 0}));
-            for (const MatchRecord* r : g.records) AddRecordRows(group, *r, today, log);
-            Expand(group, TVE_EXPAND);
+            for (const MatchRecord* r : g.records) pending_.push_back({group, r->key});
         }
     }
+    FillSlice(kSlice);
     Send(WM_SETREDRAW, TRUE);
     ::SetScrollPos(m_hWnd, SB_VERT, 0, TRUE);
     Send(WM_VSCROLL, SB_TOP);
     Parent().Post(WM_LAYOUT_MATCH_TREE);
+    if (Filling()) Post(WM_FILL_MORE, fillSerial_);
+}
+
+void CMatchTreeCtrl::FillSlice(std::size_t count) {
+    for (std::size_t end = std::min(pending_.size(), next_ + count); next_ < end; ++next_) {
+        const Pending& p = pending_[next_];
+        // A record that left the model since the fill began gets no row.
+        if (const MatchRecord* r = model_ ? model_->ByKey(p.key) : nullptr) AddRecordRows(p.group, *r, fillToday_, fillLog_);
+        if (next_ + 1 == pending_.size() || pending_[next_ + 1].group != p.group) Expand(p.group, TVE_EXPAND);
+    }
+    if (!Filling()) {
+        pending_.clear();
+        next_ = 0;
+    }
+}
+
+LRESULT CMatchTreeCtrl::OnFillMore(WPARAM serial, LPARAM) {
+    if (serial != fillSerial_ || !Filling()) return 0;  // a later fill replaced this one
+    Send(WM_SETREDRAW, FALSE);
+    FillSlice(kSlice);
+    Send(WM_SETREDRAW, TRUE);
+    Invalidate(false);
+    if (Filling()) Post(WM_FILL_MORE, fillSerial_);
+    return 0;
 }
 
 void CMatchTreeCtrl::DeleteChildren(HTREEITEM item) {
@@ -163,11 +196,11 @@ void CMatchTreeCtrl::Refresh(std::int32_t zone, std::int32_t matchId, const matc
                 return;
             }
             const bool expanded = IsExpanded(child);
-            SetRow(child, rows.rows[0], r->key);
+            SetRow(child, rows.rows[0], false);
             DeleteChildren(child);
             for (std::size_t i = 1; i < rows.rows.size(); ++i) {
                 HTREEITEM plan = InsertRow(rows.rows[i].text, child, r->key);
-                if (plan) SetRow(plan, rows.rows[i], r->key);
+                if (plan) SetRow(plan, rows.rows[i], true);
             }
             if (rows.rows.size() > 1) Expand(child, expanded ? TVE_EXPAND : TVE_COLLAPSE);
             return;

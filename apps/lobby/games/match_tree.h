@@ -26,7 +26,9 @@ public:
     void SetModel(const matchdata::MatchModel* model) { model_ = model; }
 
     // Rebuilds every row from the zone's records; log gets the lines of
-    // matches without plans.
+    // matches without plans. The first rows come at once, the rest in
+    // slices between other messages, so a long list keeps the window live.
+    static constexpr std::size_t kSlice = 10;
     void Fill(std::int32_t zone, const matchdata::LocalTime& today,
               const std::function<void(const std::u16string&)>& log);
     // Refreshes the row of one match (and its plan rows).
@@ -38,6 +40,8 @@ public:
     // Frees every node; the hot rows go with them.
     void ClearNodes();
     std::size_t NodeCount() const { return nodes_.size(); }
+    // True while rows of the last fill are still to come.
+    bool Filling() const { return next_ < pending_.size(); }
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CMatchTreeCtrl> messageMap;
@@ -45,8 +49,9 @@ public:
 private:
     enum class Mode { Hover, Click };
     HTREEITEM InsertRow(const std::u16string& text, HTREEITEM parent, std::uint32_t key);
-    void SetRow(HTREEITEM item, const matchdata::TreeRow& row, std::uint32_t key);
-    void SetStateButton(HTREEITEM item, std::int32_t state, bool signedUp);
+    // fresh: a row just inserted, whose draw items still have the skin's defaults.
+    void SetRow(HTREEITEM item, const matchdata::TreeRow& row, bool fresh);
+    void SetStateButton(HTREEITEM item, std::int32_t state, bool signedUp, bool fresh = false);
     void AddRecordRows(HTREEITEM group, const matchdata::MatchRecord& r, const matchdata::LocalTime& today,
                        const std::function<void(const std::u16string&)>& log);
     void DeleteChildren(HTREEITEM item);
@@ -58,10 +63,23 @@ private:
     LRESULT OnMouseLeave(WPARAM, LPARAM);
     LRESULT OnEraseBkgnd(WPARAM, LPARAM);
     LRESULT OnDestroy(WPARAM, LPARAM);
+    LRESULT OnFillMore(WPARAM, LPARAM);
+    void FillSlice(std::size_t count);
 
     const matchdata::MatchModel* model_ = nullptr;
     HTREEITEM hotButton_ = nullptr;
     HTREEITEM hotText_ = nullptr;
     std::vector<std::unique_ptr<MatchTreeNode>> nodes_;
     std::unordered_map<HTREEITEM, MatchTreeNode*> byItem_;
+
+    // The records a fill has still to add: under which group, which record.
+    struct Pending {
+        HTREEITEM group;
+        std::uint32_t key;
+    };
+    std::vector<Pending> pending_;
+    std::size_t next_ = 0;
+    std::uint32_t fillSerial_ = 0;
+    matchdata::LocalTime fillToday_;
+    std::function<void(const std::u16string&)> fillLog_;
 };
