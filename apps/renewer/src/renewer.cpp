@@ -66,8 +66,8 @@ void Renewer::ReportRefusals(const std::wstring& list, const std::vector<checkli
 
 int Renewer::Apply() {
     finished_ = false;
-    const std::wstring& install = W(options_.install);
-    const std::wstring& staging = W(options_.staging);
+    const std::wstring install = W(options_.install);
+    const std::wstring staging = W(options_.staging);
 
     // The new list; then the old one, which may be missing.
     const std::wstring newListFile = staging + kNewListName;

@@ -183,11 +183,12 @@ TEST(RenewerRun, MissingNewListFailsAndTouchesNothing) {
 
 // A replacement that cannot be moved in (here: the target folder refuses
 // it) puts the installed file back, asks once after a bounded number of
-// tries, and keeps the staging for the next run.
+// tries (quiet or not), and keeps the staging for the next run.
 TEST(RenewerRun, ReplacementThatCannotMoveInKeepsTheInstalledFile) {
     for (const bool ignore : {false, true}) {
-        SCOPED_TRACE(ignore ? "Yes: go on" : "No: stop");
+        SCOPED_TRACE(ignore ? "Yes: go on (quiet)" : "No: stop");
         UpdateRun run;
+        run.quiet = ignore;
         run.tree.Install({{L"a.txt", "old a"}, {L"b.txt", "old b"}});
         run.tree.Stage({{L"a.txt.cache", "new a"}, {L"b.txt.cache", "new b"}});
         run.Lists(Paths{L"a.txt", L"b.txt"}, Paths{L"a.txt", L"b.txt"});

@@ -104,4 +104,37 @@ std::string CheckListOf(const std::vector<std::wstring>& paths) {
     return out + "</checklist>\r\n";
 }
 
+std::wstring BinFolder() {
+    wchar_t path[MAX_PATH];
+    const std::wstring self(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+    return self.substr(0, self.rfind(L'\\'));
+}
+
+std::wstring Program(const wchar_t* name) { return BinFolder() + L"\\" + name; }
+
+HANDLE Start(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+std::optional<int> ExitCodeOf(HANDLE process) {
+    constexpr DWORD kBoundMs = 60000;
+    if (!process) return std::nullopt;
+    std::optional<int> code;
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process, kBoundMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exitCode))
+        code = int(exitCode);
+    else
+        TerminateProcess(process, 1);
+    CloseHandle(process);
+    return code;
+}
+
 }  // namespace renewer::testing

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,14 @@ private:
 std::string CheckListOf(const std::vector<std::wstring>& paths);
 
 std::string Utf8(const std::wstring& s);
+
+// The folder of the test programs, and a program in it.
+std::wstring BinFolder();
+std::wstring Program(const wchar_t* name);
+// Starts a program with its arguments; the process handle, or null.
+HANDLE Start(const std::wstring& program, const std::wstring& arguments);
+// Waits (bounded) for the process and closes the handle: its exit code as a
+// starter reads it, or none when it did not end (it is then ended).
+std::optional<int> ExitCodeOf(HANDLE process);
 
 }  // namespace renewer::testing

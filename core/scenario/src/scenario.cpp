@@ -332,6 +332,16 @@ const std::vector<KeyRule<Match>>& MatchRules() {
              m.tables = std::move(list);
              return {};
          }},
+        // N generated tables: ids 1 to N, players 0 to 6 in turn.
+        {"table_count", [](M& m, std::string_view v) -> std::string {
+             const auto n = ParseInteger(v, 0, 5000);
+             if (!n) return Range(0, 5000);
+             m.tables.clear();
+             for (std::int64_t i = 0; i < *n; ++i) m.tables.push_back({i + 1, {0, std::int32_t(i % 7), 0}});
+             return {};
+         }},
+        {"repeated", YesNo(&M::repeated)},
+        {"removed", YesNo(&M::removed)},
     };
     return rules;
 }
@@ -515,6 +525,8 @@ public:
             f.name = s.name;
             ApplyRules(s, FaultRules(), f, errors_);
             sc.faults.push_back(std::move(f));
+        } else if (s.kind == "wish" || s.kind == "goal" || s.kind == "wishtask" || s.kind == "wishuser") {
+            sc.wishSections.push_back(s);
         } else {
             errors_.push_back({s.line, "unknown section [" + s.kind +
                                            "]; expected server, guest, account, zone, match, plan, push or fault"});

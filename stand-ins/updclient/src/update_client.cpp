@@ -194,8 +194,10 @@ int RunUpdate(const UpdateRequest& r) {
         EmptyFolder(stageDir);
         return result;
     };
+    // A total of 0 means "over" to the caller: progress is reported only
+    // while there are bytes to fetch.
     long long done = 0;
-    progress.Report(done, total);
+    if (total > 0) progress.Report(done, total);
     for (const checklist::CheckListEntry* entry : fetch) {
         fs::path staged = stageDir / W(entry->path);
         staged += L".cache";
@@ -215,7 +217,7 @@ int RunUpdate(const UpdateRequest& r) {
         const auto facts = got ? ReadFacts(staged) : std::nullopt;
         if (!facts || facts->size != entry->size || facts->md5 != entry->md5) return fail(UPD_DOWNLOAD_FAILED);
         done += entry->size;
-        progress.Report(done, total);
+        if (total > 0) progress.Report(done, total);
     }
     if (!WriteFile(stageDir / kStagedListName, listBytes)) return fail(UPD_STAGING_FAILED);
     progress.Report(done, 0);

@@ -2,6 +2,7 @@
 // through the window driver, the program started afterwards, the wait for
 // the parent, and interruption after each file change.
 #include "renewer.h"
+#include "stop_hook.h"
 #include "test_tree.h"
 
 #include "windriver/windriver.h"
@@ -16,17 +17,9 @@ using namespace renewer::testing;
 
 namespace {
 
-constexpr DWORD kProcessBoundMs = 60000;
-constexpr int kStoppedExitCode = 99;
-
-std::wstring BinFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path, n);
-    return p.substr(0, p.rfind(L'\\'));
-}
-
-std::wstring Program(const wchar_t* name) { return BinFolder() + L"\\" + name; }
+// Bound of every wait for a window or a file: generous, as Wine starts
+// processes slowly on a loaded machine.
+constexpr DWORD kWaitBoundMs = 30000;
 
 // The option with its value between three double quotes, as the lobby writes it.
 std::wstring Option(const wchar_t* name, const std::wstring& value) {
@@ -41,7 +34,6 @@ HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parame
     info.lpVerb = L"open";
     info.lpFile = program.c_str();
     info.lpParameters = parameters.c_str();
-    info.lpDirectory = BinFolder().c_str();
     const std::wstring folder = BinFolder();
     info.lpDirectory = folder.c_str();
     info.nShow = SW_HIDE;
@@ -49,58 +41,32 @@ HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parame
     return info.hProcess;
 }
 
-HANDLE Start(const std::wstring& program, const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
-}
-
-// The exit code as the lobby reads it; nullopt when the process did not end.
-std::optional<int> ExitCodeOf(HANDLE process) {
-    if (!process) return std::nullopt;
-    std::optional<int> code;
-    DWORD exitCode = 0;
-    if (WaitForSingleObject(process, kProcessBoundMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exitCode))
-        code = int(exitCode);
-    else
-        TerminateProcess(process, 1);
-    CloseHandle(process);
-    return code;
-}
-
 std::wstring Folders(const TestTree& tree) {
     return Option(L"d", tree.Install()) + L" " + Option(L"s", tree.Staging());
+}
+
+BOOL CALLBACK AppendStaticText(HWND child, LPARAM out) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::wstring text = wd::Text(child);
+    if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) *reinterpret_cast<std::wstring*>(out) += text;
+    return TRUE;
 }
 
 // The text of a message box.
 std::wstring BoxText(HWND box) {
     std::wstring text;
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM out) -> BOOL {
-            wchar_t cls[32] = {};
-            GetClassNameW(child, cls, 32);
-            const std::wstring t = wd::Text(child);
-            if (_wcsicmp(cls, L"Static") == 0 && !t.empty()) *reinterpret_cast<std::wstring*>(out) += t;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&text));
+    EnumChildWindows(box, &AppendStaticText, reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
 // Waits for the updater's box and presses one of its buttons; its text.
 std::wstring Answer(HANDLE process, int button) {
-    const HWND box = wd::WaitForWindow(GetProcessId(process), {L"更新", L""});
+    const HWND box = wd::WaitForWindow(GetProcessId(process), {L"更新", L""}, kWaitBoundMs);
     if (!box) return L"(no box)";
     const std::wstring text = BoxText(box);
     EXPECT_TRUE(wd::Click(wd::Control(box, button)));
-    EXPECT_TRUE(wd::WaitForClose(box));
+    EXPECT_TRUE(wd::WaitForClose(box, kWaitBoundMs));
     return text;
 }
 
@@ -187,7 +153,7 @@ TEST(RenewerProgram, StartsTheLobbyAfterwardsQuotedAndShown) {
     EXPECT_FALSE(TestTree::Exists(record));
     const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby));
     EXPECT_EQ(ExitCodeOf(done), UPDATE_OK);
-    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(record); }));
+    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(record); }, kWaitBoundMs));
     EXPECT_EQ(TestTree::Read(record), Utf8(L"\"" + lobby + L"\"\nshown"));
 }
 
@@ -204,7 +170,7 @@ TEST(RenewerProgram, WaitsForItsParentToEnd) {
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     const HANDLE parent = Start(Program(L"renewer_test_helper.exe"), L"spawn " + event);
     ASSERT_TRUE(parent);
-    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(pidFile); }));
+    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(pidFile); }, kWaitBoundMs));
     const HANDLE updater =
         OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(TestTree::Read(pidFile)));
     ASSERT_TRUE(updater);
@@ -244,7 +210,7 @@ TEST(RenewerProgram, InterruptedAfterEachFileAndRunAgain) {
         {
             const EnvironmentVariable stop(L"RENEWER_STOP_AFTER", std::to_wstring(stopAfter));
             EXPECT_EQ(ExitCodeOf(Start(Program(L"renewer_stoppable.exe"), Folders(tree) + L" /quiet")),
-                      stopAfter <= changes ? kStoppedExitCode : UPDATE_OK);
+                      stopAfter <= changes ? int(kStoppedExitCode) : int(UPDATE_OK));
         }
         const Files now = TestTree::Below(tree.Install());
         for (const auto& [path, bytes] : now) {
@@ -290,4 +256,16 @@ TEST(RenewerProgram, ProgramFilesInUseLeaveDeletionsForTheRestart) {
     EXPECT_EQ(TestTree::Read(replaced), "new lobby");
     EXPECT_TRUE(TestTree::Exists(replaced + L".del0"));
     EXPECT_FALSE(TestTree::Exists(tree.Staging()));
+}
+
+// The manifest asks for no elevation: whoever starts the updater decides.
+TEST(RenewerProgram, ManifestRequestsNoElevation) {
+    const HMODULE file = LoadLibraryExW(Program(L"renewer.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(file);
+    const HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_TRUE(found);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(file, found)));
+    const std::string manifest(text, SizeofResource(file, found));
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+    FreeLibrary(file);
 }
