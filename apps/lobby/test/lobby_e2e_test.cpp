@@ -155,6 +155,25 @@ TEST(LobbyEndToEnd, DroppedConnectionThenLoginAgain) {
     EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
 }
 
+// Once connected, a login that cannot connect again is not retried but
+// reported, and the login window is usable again.
+TEST(LobbyEndToEnd, FailedReloginAfterAConnectionIsReported) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    lobby.LogIn(login, L"nobody", L"x");
+    EXPECT_EQ(lobby.TakeTip(), L"账号不存在");
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound));
+    lobby.StopServer();
+    lobby.LogIn(login, L"test", L"test123");
+    EXPECT_EQ(lobby.TakeTip(), L"连接服务器失败(10061)");
+    EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound));
+    const std::string log = lobby.Read("playvane.log");
+    EXPECT_EQ(log.find("第 3 次"), std::string::npos);  // no retries once connected
+}
+
 // No server answers: the speed test ends without a line, and a login tries
 // six times before one failure text.
 TEST(LobbyEndToEnd, UnreachableServerGivesOneFailureText) {

@@ -213,6 +213,8 @@ public:
     DWORD pid() const { return processes_.empty() ? 0 : processes_.front().dwProcessId; }
     HANDLE process() const { return processes_.front().hProcess; }
     bool started() const { return started_ && problems_.empty(); }
+    // Stops the platform server: its lines refuse connections from then on.
+    void StopServer() { server_.Stop(); }
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
