@@ -114,6 +114,8 @@ public:
     void stop(bool wait);
 
     void post(DWORD code, ULONG_PTR key);
+    // Queues a completion of a connection's own operation, as the platform would.
+    void post_completion(DWORD bytes, ULONG_PTR key, OVERLAPPED* record) { m_port.post_io_status(bytes, key, record); }
     // Runs fn(server, argument) on a worker; false when it cannot be posted.
     bool post_call(call_fn fn, void* argument);
     bool is_posting_record(const OVERLAPPED* record) const { return record == &m_posting; }

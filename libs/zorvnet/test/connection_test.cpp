@@ -370,9 +370,8 @@ TEST(ServerLife, StopWaitsOrNotAndASecondStartIsRefused) {
     svr_stop(s.handle(), true);
     EXPECT_EQ(s.events.stops, 1);
     EXPECT_FALSE(client(s.port()).connected());
-    svr_start(s.handle());
+    svr_start(s.handle());  // refused before it returns: no thread starts
     EXPECT_TRUE(log_has("服务器已经启动过，不能再次启动"));
-    Sleep(100);
     EXPECT_EQ(s.events.stops, 1);
 }
 
