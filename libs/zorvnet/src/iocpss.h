@@ -203,6 +203,8 @@ private:
     OVERLAPPED m_posting{};
     std::uint32_t m_ip;
     std::uint16_t m_port_number;
+    // Before the pool: connection objects give their buffers back as they go.
+    buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
     std::unique_ptr<object_pool<zorvnet_sock_impl>> m_pool;
     netbase::lock m_pool_lock;
     timer_thread m_timers;
@@ -211,7 +213,6 @@ private:
     std::atomic<long> m_taken{0};
     std::atomic<long> m_given_back{0};
     netbase::event m_all_back{nullptr, nullptr, true};  // set when the last connection object went back
-    buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
     bool m_can_skip;
     tick_source* m_ticks = nullptr;
 };
