@@ -134,6 +134,7 @@ BOOL CChatPane::OnInitDialog() {
     output_.SetBackgroundColor(backgroundColor_ >= 0 ? static_cast<COLORREF>(backgroundColor_) : kDefaultBackground);
     output_.SetEventMask(ENM_LINK | ENM_MOUSEEVENTS);
     output_.LimitText(kOutputTextLimit);
+    output_.Send(EM_SETUNDOLIMIT, 0);  // a read-only output keeps no undo history
 
     quickMsg_.CreatePopup(m_hWnd, kQuickPopupWidth, kQuickPopupHeight);
     emotion_.CreatePicker(m_hWnd);
