@@ -196,6 +196,12 @@ void Click(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+std::size_t CountIn(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 DWORD Pid(const FakeLobby& lobby) { return ::GetProcessId(lobby.Process()); }
 
 class Granter : public testing::Test {
@@ -432,6 +438,73 @@ TEST_F(Granter, WatchdogClosesItWhenTheLobbyIsGone) {
     // Never told of a lobby window: gone at the first check.
     EXPECT_NE(lobby.WaitExit(15000), -1);
     EXPECT_NE(install.Log().find("exit state 3"), std::string::npos) << install.Log();
+}
+
+TEST_F(Granter, WatchdogClosesItWhenTheDockingLobbyGoes) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    lobby.Vanish();
+    EXPECT_NE(lobby.WaitExit(15000), -1);
+}
+
+TEST_F(Granter, WishAcceptAndGiveUpFromTheDialogs) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
+    HWND wish = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+
+    // Row 0 (参加3场牛牛定时赛, available): accepted.
+    ::PostMessageW(wish, 0x1795, 0, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("<- CMDTK_TaskActionReq"); }, 15000));
+    ASSERT_TRUE(WaitLog(install, "chain 0, status 1"));
+
+    // Row 1 (accepted): giving it up asks first.
+    ::PostMessageW(wish, 0x1796, 1, 0);
+    HWND question = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (question = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(question, 1124)), L"放弃任务将清除已完成的进度, 是否放弃");
+    ::PostMessageW(question, WM_COMMAND, IDOK, 0);
+    const auto userDone = [&](std::size_t n) {
+        return lobby.WaitFor([&] { return CountIn(install.Log(), "chain 0, status 1") == n; }, 15000);
+    };
+    ASSERT_TRUE(userDone(2));
+    EXPECT_EQ(CountIn(server.Log(), "<- CMDTK_TaskActionReq"), 2u);
+
+    // The third slot's plus button opens the award centre to choose a wish.
+    Click(wish, 1204);
+    HWND centre = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = VisibleWindowOf(Pid(lobby), 527, 515)) != nullptr; }, 10000));
+    ASSERT_TRUE(userDone(3));  // the award list
+    ASSERT_TRUE(lobby.WaitFor([&] {
+        // The top-left cell (goal 107, the largest id) once the grid has been laid out.
+        HWND first = nullptr;
+        RECT best{INT_MAX, INT_MAX, 0, 0};
+        for (HWND grid = ::GetWindow(centre, GW_CHILD); grid; grid = ::GetWindow(grid, GW_HWNDNEXT))
+            for (HWND c = ::GetWindow(grid, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                RECT r{};
+                ::GetWindowRect(c, &r);
+                if (r.right - r.left != 96 || !::IsWindowVisible(c)) continue;
+                if (r.top < best.top || (r.top == best.top && r.left < best.left)) {
+                    best = r;
+                    first = c;
+                }
+            }
+        if (first) ::PostMessageW(centre, 0x1795, reinterpret_cast<WPARAM>(first), 0);
+        return first != nullptr;
+    }, 10000));
+    Click(centre, 6001);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("<- CMDGA_interest_act_Req"); }, 15000)) << install.Log();
+    ASSERT_TRUE(lobby.WaitFor([&] {
+        const auto& r = lobby.Received();
+        for (auto it = r.rbegin(); it != r.rend(); ++it)
+            if (it->code == WISH_CD_WISH_ITEMS) return DecodeItems(it->payload)->size() == 3;
+        return false;
+    }, 15000));
 }
 
 TEST_F(Granter, FailuresEndTheStartUpChainWithTheirStatus) {
