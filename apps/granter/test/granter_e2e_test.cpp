@@ -330,6 +330,7 @@ TEST_F(Granter, RecordsOfWrongSizeOrFromAnotherWindowAreRefused) {
         {"money, one byte short", WISH_CD_FUND_MONEY, Bytes(money.begin(), money.end() - 1), false},
         {"money, seven bytes", WISH_CD_FUND_MONEY, Bytes(7, 0), false},
         {"money, wrapped counts", WISH_CD_FUND_MONEY, wrapped, false},
+        {"task finished", WISH_CD_TASK_FINISHED, EncodeTaskFinished({202, 101, 1, 1, 1}), true},
         {"task finished, 19 bytes", WISH_CD_TASK_FINISHED, Bytes(19, 0), false},
         {"login without its zero", WISH_CD_LOGIN, unterminated, false},
         {"login missing keys", WISH_CD_LOGIN, EncodeText(u"uid:1/pwd:00"), false},
@@ -388,7 +389,7 @@ TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
     EXPECT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_AWARD_CENTER) > 0; }, 5000));
 }
 
-TEST_F(Granter, ExchangeWithCouponsThroughTheBuyDialog) {
+TEST_F(Granter, ExchangeWithCouponsAndWithFragments) {
     Server server;
     Install install(server.WishPort());
     StartDocked(server, install);
@@ -410,6 +411,39 @@ TEST_F(Granter, ExchangeWithCouponsThroughTheBuyDialog) {
     ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
     EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 晶券合成小熊玩偶成功。");
     ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return VisibleWindowOf(Pid(lobby), 397, 201) == nullptr; }, 5000));
+
+    // Slot 2 (马克杯, 5 of 5 fragments) paid with fragments.
+    Click(wish, 1142);
+    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = VisibleWindowOf(Pid(lobby), 431, 230)) != nullptr; }, 5000));
+    ::SendMessageW(::GetDlgItem(buy, 1216), BM_CLICK, 0, 0);
+    ::PostMessageW(buy, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("exchange of goal 103 with fragments: done"); }, 15000))
+        << server.Log();
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 碎片合成马克杯成功。");
+    ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Granter, AGuestWhoWantsToExchangeIsOfferedTheRegistration) {
+    Server server;
+    Install install(server.WishPort());
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake(0, 1));
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
+    HWND wish = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    Click(wish, 1104);
+    HWND tip = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, 1124)), L"您还不是正式用户，部分功能受限!");
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, IDOK)), L"立即注册");
+    ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_GUEST_LOGOUT) == 1; }, 5000));
+    EXPECT_TRUE(lobby.WaitFor([&] { return !::IsWindowVisible(wish); }, 5000));
 }
 
 TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
