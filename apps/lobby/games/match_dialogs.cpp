@@ -423,23 +423,24 @@ void CTableWnd::BuildTiles(const std::vector<matchdata::IMatchViews::Table>& tab
     planned_.assign(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(tables.size(), kMaxTiles)));
     tiles_.reserve(planned_.size());
     ++buildSerial_;
-    AddTiles(kSlice);
+    AddTiles();
     if (Building()) Post(WM_BUILD_MORE, buildSerial_);
 }
 
 LRESULT CTableWnd::OnBuildMore(WPARAM serial, LPARAM) {
     if (serial != buildSerial_ || !Building()) return 0;  // a later list replaced this one
-    AddTiles(kSlice);
+    AddTiles();
     if (Building()) Post(WM_BUILD_MORE, buildSerial_);
     return 0;
 }
 
-void CTableWnd::AddTiles(std::size_t count) {
+void CTableWnd::AddTiles() {
     const std::size_t n = planned_.size();
     // Tiles come at their place in the unscrolled panel, moved by the scrolling so far.
     const int scrolled = owner_.ScrollPos();
     Send(WM_SETREDRAW, FALSE);
-    for (std::size_t made = 0; made < count && tiles_.size() < n; ++made) {
+    const ULONGLONG start = ::GetTickCount64();
+    while (tiles_.size() < n && ::GetTickCount64() - start < kSliceMs) {
         const std::size_t i = tiles_.size();
         const int x = kTileLeft + static_cast<int>(i % 3) * kTileWidth;
         const int y = kTileTop + static_cast<int>(i / 3) * kTileHeight - scrolled;

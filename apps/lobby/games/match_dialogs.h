@@ -112,9 +112,9 @@ public:
     static constexpr int kFirstJoinId = 3025;
     static constexpr int kFirstTileId = 5000;  // five ids a tile
 
-    // Tiles made at once; the rest come in slices of this many between other
-    // messages, so a room of a thousand tables keeps the window live.
-    static constexpr std::size_t kSlice = 30;
+    // Tiles are made in slices of at most kSliceMs between other messages,
+    // so a room of a thousand tables keeps the window live.
+    static constexpr unsigned kSliceMs = 25;
 
     explicit CTableWnd(CMatchShowDlg& owner) : CDialog(177), owner_(owner) {}
     ~CTableWnd() override;
@@ -140,7 +140,7 @@ private:
     LRESULT OnCtlColor(WPARAM, LPARAM);
     LRESULT OnBuildMore(WPARAM, LPARAM);
     void OnJoinTable(UINT id);
-    void AddTiles(std::size_t count);
+    void AddTiles();
 
     CMatchShowDlg& owner_;
     std::vector<TableTile> tiles_;
