@@ -7,6 +7,8 @@
 #include "net_server.h"
 #include "platform/platform.h"
 #include "platform/ticker.h"
+#include "platform/wish_service.h"
+#include "wish_listener.h"
 #include "scenario/scenario.h"
 
 #include <filesystem>
@@ -22,7 +24,9 @@ bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out
 
 class PlatformServer {
 public:
-    explicit PlatformServer(LogSink& log);
+    // Timed replies and pushes follow `clock`, the system's when none is
+    // given; a test that moves its own clock calls Wake afterwards.
+    explicit PlatformServer(LogSink& log, Clock* clock = nullptr);
     ~PlatformServer();
     PlatformServer(const PlatformServer&) = delete;
     PlatformServer& operator=(const PlatformServer&) = delete;
@@ -30,6 +34,8 @@ public:
     // `folder` is the scenario file's folder: the web root is relative to it.
     bool Start(scenario::Scenario sc, const std::filesystem::path& folder, std::vector<std::string>* problems);
     void Stop();
+    // Runs the timed tasks that are due now (after a given clock moved).
+    void Wake();
 
     // One line per listener, "NAME HOST:PORT" (with " refused" when a fault
     // keeps it closed), then "http HOST:PORT FOLDER" when a web server runs.
@@ -38,11 +44,17 @@ public:
     std::uint16_t HttpPort() const { return http_.Port(); }
 
 private:
+    bool StartWish(WishSettings settings, std::uint32_t proofConstant, std::vector<std::string>* problems);
+
     LogSink& log_;
-    SystemClock clock_;
+    SystemClock systemClock_;
+    Clock& clock_;
     NetServer net_;
     HttpServer http_;
     std::unique_ptr<Platform> platform_;
+    std::unique_ptr<scenario::Scenario> wishScenario_;
+    std::unique_ptr<WishService> wish_;
+    std::unique_ptr<WishListener> wishListener_;
     std::unique_ptr<Ticker> ticker_;
     std::string httpLine_;
 };

@@ -186,6 +186,9 @@ struct Scenario {
     std::vector<Plan> plans;
     std::vector<Push> pushes;
     std::vector<Fault> faults;
+    // [wish], [goal ID], [wishtask ID] and [wishuser NAME] as written: the
+    // platform server's wish service reads them.
+    std::vector<IniSection> wishSections;
 
     const Account* FindAccount(std::u16string_view name) const;
     const Account* FindUser(std::int64_t userId) const;
