@@ -142,7 +142,9 @@ TEST_F(GamesWindowTest, ZonesTreeAndRoomsShowTheLobby) {
         EXPECT_EQ(wd::NamedDrawItem(tree, L"itemtext", row).style, L"Plan");
         EXPECT_EQ(Value(tree, row, L"itemtext"), r.name);
         EXPECT_EQ(Value(tree, row, L"matchnum"), r.num);
-        if (*r.num2) EXPECT_EQ(Value(tree, row, L"matchnum2"), r.num2);
+        if (*r.num2) {
+            EXPECT_EQ(Value(tree, row, L"matchnum2"), r.num2);
+        }
         EXPECT_EQ(Value(tree, row, L"matchtime"), r.time);
         EXPECT_EQ(Button(item), r.button);
     }
