@@ -422,4 +422,24 @@ TEST_F(GamesWindowTest, ProgressDialogOfAMatchWithAFeeOpensTheFeeChoice) {
     EXPECT_FALSE(::IsWindowEnabled(wd::Control(*process, IDC_PROCESS_SIGNUP)));
 }
 
+TEST_F(GamesWindowTest, ChoosingAZoneAsksForItsListsAndLogoutEmptiesThePane) {
+    host.ClearRecords();
+    RECT second{};
+    host.Pane().ZoneList().GetItemRect(1, second);
+    Drive([&] {
+        wd::ClickAt(zones, POINT{second.left + 20, second.top + 20});
+        EXPECT_TRUE(wd::WaitUntil([&] { return host.SentIds().size() >= 3; }));
+    });
+    EXPECT_EQ(host.SentIds(), (std::vector<std::uint16_t>{CMD_AllMatchInfoReq::kId, CMD_AllMatchInfoReq::kId,
+                                                         CMD_MyMatchReq::kId}));
+    EXPECT_EQ(host.Logic().Model().currentZone, 102);
+    EXPECT_EQ(host.Pane().MatchTree().GetRootItem(), nullptr);  // the new zone's list is on its way
+    EXPECT_EQ(host.Pane().RoomList().GetCount(), 0);
+
+    host.Logic().Logout();
+    GamesHost::Pump();
+    EXPECT_EQ(host.Pane().MatchTree().NodeCount(), 0u);
+    EXPECT_FALSE(wd::IsShown(wd::Control(host.Pane(), IDC_RANK_NAME)));
+}
+
 }  // namespace
