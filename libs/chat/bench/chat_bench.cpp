@@ -2,10 +2,13 @@
 // the 1,000th, 10,000th and 50,000th line and the process's memory, beside
 // a plain rich edit grown the same way without a line cap (the reference),
 // in the same run. At each mark the two take turns for five rounds of 20
-// lines; the median per-line time of each is printed. The windows get their
+// lines; the median per-line time of each is printed. The reference grows
+// only to reference_lines (default: past the first mark): a large uncapped
+// document left in the process slows every later measurement, its freeing
+// included. The windows get their
 // messages (and paint) after every `burst` lines, as a host does when lines
 // arrive in bursts; a burst of 1 paints after every line.
-//   chat_bench [lines=50000] [reference_lines=10000] [burst=10]
+//   chat_bench [lines=50000] [reference_lines=1200] [burst=10]
 #include "chat.h"
 
 #include <psapi.h>
@@ -117,7 +120,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::max(1200, std::atoi(argv[1])) : 50000;
-    const int referenceLines = argc > 2 ? std::max(1200, std::atoi(argv[2])) : 10000;
+    const int referenceLines = argc > 2 ? std::max(1200, std::atoi(argv[2])) : 1200;
     g_burst = argc > 3 ? std::clamp(std::atoi(argv[3]), 1, kRoundLines) : 10;
     ::LoadLibraryW(L"RICHED20.DLL");
     PaneDoc pane;
