@@ -3,7 +3,7 @@
 #include "crypto/login_cipher.h"
 #include "granter_log.h"
 #include "system_paths.h"
-#include "wirepack/wirepack.h"
+#include "wirepack/exports.h"
 
 #include <ws2tcpip.h>
 

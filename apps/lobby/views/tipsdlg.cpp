@@ -45,9 +45,13 @@ void CTipsDlg::ApplyLayout(const TipsLayout& layout) {
     timer_ = TipsCountdown(countdown);
     if (layout.countdownRuns) {
         Item(IDC_TIPS_COUNTDOWN).SetText(layout.countdownText);
-        SetTimer(kCountdownTimer, kCountdownPeriodMs);
+        StartCountdownTimer();
     }
     if (!layout.okCaption.empty()) Item(IDOK).SetText(layout.okCaption);
+}
+
+void CTipsDlg::StartCountdownTimer() {
+    SetTimer(kCountdownTimer, kCountdownPeriodMs);
 }
 
 void CTipsDlg::OnLinkButton(UINT id) {

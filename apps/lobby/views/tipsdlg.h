@@ -26,6 +26,9 @@ public:
 protected:
     void DoDataExchange(afx::DataExchange& dx) override;
     BOOL OnInitDialog() override;
+    // Starts the countdown's one-second timer, whose ticks arrive as WM_TIMER
+    // with id 0; a test replaces it and sends the ticks itself.
+    virtual void StartCountdownTimer();
 
 private:
     void ApplyLayout(const TipsLayout& layout);

@@ -1,6 +1,7 @@
-// A table of message classes as their catalogue describes them: each
-// field's id, type and read rule, transcribed by hand. CheckClass builds a
-// full packet from it and verifies, for one class:
+// A table of message classes, one row a class: its name and each field's
+// id, type and read rule, written out by hand apart from the classes' own
+// field tables, so the two check each other. CheckClass builds a full
+// packet from a row and verifies, for one class:
 //   - the full packet is read and written back byte for byte (round trip);
 //   - another header kind is accepted, unless the class checks its kind;
 //   - another id is refused;

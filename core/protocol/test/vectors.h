@@ -1,5 +1,5 @@
-// Golden packets, worked out by hand from the message catalogue: header
-// (length, magic 63 68 00 00 as an x86 sender writes it, kind, id, serial),
+// Golden packets, worked out by hand from each class's id and fields:
+// header (length, magic 63 68 00 00 as an x86 sender writes it, kind, id, serial),
 // then field records (id, type, big-endian length, data) in ascending id.
 // Each group of classes adds its own vectors below.
 #pragma once

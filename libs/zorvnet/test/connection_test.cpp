@@ -232,8 +232,13 @@ TEST(Ids, FreedIdsComeBackOldestFirstAfterAHundredWait) {
     EXPECT_EQ(s.events.violations, 0);
 }
 
+// On a clock the test drives, with one worker, so that a host timer of one
+// second falling due shows that the sweep of the same second has run.
 TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
-    server s;
+    manual_clock clock;
+    server s(1);
+    s.handle()->set_tick_source(&clock);
+    svr_set_timer(s.handle(), 5, 1000);
     s.events.on_connect = [](svr_handle h, int id) { svr_set_nodata_timeout(h, id, id % 3 == 0 ? 0 : 2); };
     s.start();
     std::vector<std::unique_ptr<client>> clients;
@@ -247,23 +252,23 @@ TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
         std::sort(ids.begin(), ids.end());
         for (std::size_t i = 0; i < ids.size(); ++i) index_of_id[ids[i]] = i;
     }
-    // Talking does not restart the time-out.
-    std::atomic<bool> talking{true};
-    std::thread talker([&] {
-        for (int i = 0; i < 100 && talking; ++i) {
-            for (auto& [id, at] : index_of_id)
-                if (id % 3 != 0) clients[at]->send_all(frame_of(16));
-            Sleep(100);
-        }
-    });
+    const auto seconds_passed = [&](std::size_t n) {
+        clock.advance(1);
+        return s.events.wait([&] { return s.events.timers.size() == n; });
+    };
+    // Talking does not restart the time-out: one second on, everyone talks.
+    ASSERT_TRUE(seconds_passed(1));
+    for (auto& [id, at] : index_of_id) ASSERT_TRUE(clients[at]->send_all(frame_of(16)));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.frame_count == 6; }));
+    EXPECT_EQ(s.events.disconnect_count(), 0u);
+    ASSERT_TRUE(seconds_passed(2));  // two seconds after the acceptance
     for (auto& [id, at] : index_of_id)
         if (id % 3 != 0) {
             EXPECT_TRUE(clients[at]->wait_closed()) << id;
         }
-    talking = false;
-    talker.join();
     ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 4; }));
-    // Time-out 0: still open and served.
+    // Time-out 0: still open and served, however long.
+    ASSERT_TRUE(seconds_passed(3));
     echo(s);
     for (auto& [id, at] : index_of_id) {
         if (id % 3 != 0) continue;
@@ -271,6 +276,7 @@ TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
         std::string back;
         EXPECT_TRUE(clients[at]->read_frame(back)) << id;
     }
+    EXPECT_EQ(s.events.disconnect_count(), 4u);
 }
 
 TEST(Timeouts, WithoutAConnectCallbackThirtySecondsApply) {
@@ -364,9 +370,8 @@ TEST(ServerLife, StopWaitsOrNotAndASecondStartIsRefused) {
     svr_stop(s.handle(), true);
     EXPECT_EQ(s.events.stops, 1);
     EXPECT_FALSE(client(s.port()).connected());
-    svr_start(s.handle());
+    svr_start(s.handle());  // refused before it returns: no thread starts
     EXPECT_TRUE(log_has("服务器已经启动过，不能再次启动"));
-    Sleep(100);
     EXPECT_EQ(s.events.stops, 1);
 }
 
@@ -379,4 +384,53 @@ TEST(ServerLife, StopFromACallbackDoesNotWaitForItself) {
     EXPECT_TRUE(s.events.wait([&] { return s.events.stops == 1; }));
     EXPECT_TRUE(c.wait_closed());
     EXPECT_EQ(s.events.connect_count(), s.events.disconnect_count());
+}
+
+TEST(ServerLife, ReleaseFromACallbackIsRefused) {
+    server s;
+    s.events.on_frame = [](svr_handle h, int id, const std::string& f) {
+        svr_release(h);  // would destroy the worker it runs on
+        svr_send_packet(h, id, f.data(), static_cast<int>(f.size()));
+    };
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(c.send_all(frame_of(20, 'r')));
+    std::string back;
+    ASSERT_TRUE(c.read_frame(back));  // still serving
+    EXPECT_EQ(back, frame_of(20, 'r'));
+    EXPECT_TRUE(log_has("测试服务器: svr_release refused: called on one of the server's own threads"));
+}
+
+// Past the budget of kept buffers (none here), an idle connection waits
+// with a zero-byte receive and holds no buffer; one with part of a frame
+// keeps its buffer until the frame is whole.
+TEST(ReceiveBuffers, IdleConnectionsHoldNoneAndFramesStillArriveWhole) {
+    server s;
+    s.handle()->recv_buffers().set_budget(0);
+    echo(s);
+    s.start();
+    std::vector<std::unique_ptr<client>> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<client>(s.port()));
+    for (int round = 0; round < 3; ++round)
+        for (auto& c : clients) {
+            const std::string f = frame_of(16 + static_cast<std::uint32_t>(round) * 3000, static_cast<char>('a' + round));
+            ASSERT_TRUE(c->send_all(f));
+            std::string back;
+            ASSERT_TRUE(c->read_frame(back));
+            EXPECT_EQ(back, f);
+        }
+    EXPECT_TRUE(eventually([&] { return s.handle()->recv_buffers().out() == 0; }));
+
+    const std::string big = frame_of(40000, 'h');
+    ASSERT_TRUE(clients[0]->send_all(big.substr(0, 30000)));
+    EXPECT_TRUE(eventually([&] { return s.handle()->recv_buffers().out() == 1; }));
+    ASSERT_TRUE(clients[0]->send_all(big.substr(30000)));
+    std::string back;
+    ASSERT_TRUE(clients[0]->read_frame(back));
+    EXPECT_EQ(back, big);
+    EXPECT_TRUE(eventually([&] { return s.handle()->recv_buffers().out() == 0; }));
+
+    clients[1]->close();  // a zero-byte receive also ends with the peer's close
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 1; }));
+    EXPECT_EQ(s.events.violations, 0);
 }

@@ -192,7 +192,7 @@ DSKIN_API int dsSkinWindow(HWND window, int kind, const wchar_t* item, int flag)
             return Refuse(L"dsSkinWindow: cannot take over the window");
         }
         int normal = NormalKind(kind);
-        if (flag == 1 && (normal == 100 || normal == 102)) SkinChildren(window);
+        if (flag == 1 && (normal == DS_KIND_DIALOG || normal == DS_KIND_CHILD_DIALOG)) SkinChildren(window);
         Redraw(window, true);
         return 1;
     });

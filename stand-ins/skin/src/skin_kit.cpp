@@ -1,38 +1,65 @@
 #include "skin_kit.h"
 
+#include "dskin.h"
+
 #include <objidl.h>
 #include <gdiplus.h>
 
 namespace skin {
 
+namespace {
+
+// The kinds the kit draws, each with the item that gives its default look.
+struct KindLook {
+    int kind;
+    const wchar_t* item;
+};
+
+constexpr KindLook kKindLooks[] = {
+    {DS_KIND_DIALOG, L"default.dialog"},
+    {DS_KIND_WINDOW, L"default.window"},
+    {DS_KIND_CHILD_DIALOG, L"default.child"},
+    {DS_KIND_BUTTON, L"default.button"},
+    {DS_KIND_CHECKBOX, L"default.check"},
+    {DS_KIND_RADIO, L"default.radio"},
+    {DS_KIND_STATIC, L"default.static"},
+    {DS_KIND_EDIT, L"default.edit"},
+    {DS_KIND_LISTBOX, L"default.list"},
+    {DS_KIND_LISTCTRL, L"default.list"},
+    {DS_KIND_COMBOBOX, L"default.combo"},
+    {DS_KIND_SCROLLWND, L"default.child"},
+    {DS_KIND_SCROLLBAR, L"default.scrollbar"},
+    {DS_KIND_PROGRESS, L"default.progress"},
+    {DS_KIND_TREE, L"default.list"},
+};
+
+const KindLook* FindKind(int kind) {
+    for (const KindLook& look : kKindLooks)
+        if (look.kind == kind) return &look;
+    return nullptr;
+}
+
+}  // namespace
+
 const wchar_t* KindItemName(int kind) {
-    switch (NormalKind(kind)) {
-    case 100: return L"default.dialog";
-    case 102: return L"default.child";
-    case 103: return L"default.button";
-    case 104: return L"default.check";
-    case 105: return L"default.radio";
-    case 106: return L"default.static";
-    case 107: return L"default.edit";
-    case 108:
-    case 109:
-    case 121: return L"default.list";
-    case 110: return L"default.combo";
-    case 111: return L"default.child";
-    case 114: return L"default.scrollbar";
-    case 119: return L"default.progress";
-    default: return L"default.window";
-    }
+    return FindKind(NormalKind(kind))->item;
 }
 
 int NormalKind(int kind) {
-    switch (kind) {
-    case 100: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
-    case 109: case 110: case 111: case 114: case 119: case 121:
-        return kind;
-    default:
-        return 101;
-    }
+    return FindKind(kind) ? kind : DS_KIND_WINDOW;
+}
+
+bool IsDialogKind(int kind) {
+    return kind == DS_KIND_DIALOG || kind == DS_KIND_WINDOW || kind == DS_KIND_CHILD_DIALOG ||
+           kind == DS_KIND_SCROLLWND;
+}
+
+bool IsListKind(int kind) {
+    return kind == DS_KIND_LISTBOX || kind == DS_KIND_LISTCTRL || kind == DS_KIND_TREE;
+}
+
+bool IsButtonKind(int kind) {
+    return kind == DS_KIND_BUTTON || kind == DS_KIND_CHECKBOX || kind == DS_KIND_RADIO;
 }
 
 Kit& Kit::Get() {

@@ -23,6 +23,13 @@ namespace skin {
 const wchar_t* KindItemName(int kind);  // "default.button", ...
 // Kinds without a name of their own are drawn as plain windows.
 int NormalKind(int kind);
+// Windows drawn as a surface with a frame and draw items: dialogs, plain
+// and scrolling windows.
+bool IsDialogKind(int kind);
+// Windows whose rows carry draw items: list boxes, list views and trees.
+bool IsListKind(int kind);
+// Push buttons, check boxes and radio buttons.
+bool IsButtonKind(int kind);
 
 class Kit {
 public:

@@ -1,6 +1,5 @@
 #include "skin_theme.h"
 
-#include <functional>
 #include <set>
 
 namespace skin {
@@ -384,176 +383,224 @@ const Shape* Theme::FindDraw(const std::vector<Shape>& shapes, int number) {
     return nullptr;
 }
 
-bool Theme::Load(const SkinDocument& doc, std::wstring& error, const Theme* fallback) {
-    Clear();
-    Reader r;
-    auto fail = [&]() {
-        error = r.error;
-        Clear();
-        return false;
-    };
-    // The palette first: colours anywhere may name it.
-    for (const SkinSection& sec : doc.sections) {
-        if (sec.kind != L"palette") continue;
-        for (const SkinEntry& e : sec.entries) {
-            Color c;
-            if (!ParseColor(e.value, c)) {
-                r.Fail(e.line, L"bad colour '" + e.value + L"' (want #RRGGBB)");
-                return fail();
-            }
-            r.palette[e.key] = c;
-        }
+// Reads a skin document into a theme, one kind of section at a time: the
+// palette first (colours anywhere may name it), then fonts, images, items
+// (each after its base) and row styles, and last the check that every font
+// and image the skin names exists.
+class ThemeLoader {
+public:
+    ThemeLoader(Theme& theme, const Theme* fallback) : theme_(theme), fallback_(fallback) {}
+
+    bool Load(const SkinDocument& doc) {
+        if (!LoadPalette(doc)) return false;
+        for (const SkinSection& sec : doc.sections)
+            if (!LoadSection(sec)) return false;
+        for (auto& [name, sec] : raw_items_)
+            if (!ResolveItem(name, sec->line)) return false;
+        for (auto& [full, sec] : raw_styles_)
+            if (!LoadStyle(full, *sec)) return false;
+        return CheckImages() && CheckItems();
     }
 
-    std::map<std::wstring, const SkinSection*> raw_items;
-    std::vector<std::pair<std::wstring, const SkinSection*>> raw_styles;
-    for (const SkinSection& sec : doc.sections) {
-        if (sec.kind == L"palette" || sec.kind == L"skin") continue;
-        if (sec.name.empty() && sec.kind != L"palette") {
-            r.Fail(sec.line, L"section '" + sec.kind + L"' needs a name");
-            return fail();
-        }
-        if (sec.kind == L"font") {
-            if (fonts_.count(sec.name)) { r.Fail(sec.line, L"font '" + sec.name + L"' defined twice"); return fail(); }
-            FontDef f;
+    const std::wstring& Error() const { return r_.error; }
+
+private:
+    bool LoadPalette(const SkinDocument& doc) {
+        for (const SkinSection& sec : doc.sections) {
+            if (sec.kind != L"palette") continue;
             for (const SkinEntry& e : sec.entries) {
-                int v = 0;
-                if (e.key == L"face") {
-                    if (e.value.empty() || e.value.size() > 31) { r.Fail(e.line, L"bad font face"); return fail(); }
-                    f.face = e.value;
-                } else if (e.key == L"size") {
-                    if (!ParseInt(e.value, v) || v < 6 || v > 96) { r.Fail(e.line, L"font size must be 6 to 96"); return fail(); }
-                    f.size = v;
-                } else if (e.key == L"bold" || e.key == L"italic" || e.key == L"underline") {
-                    if (!ParseInt(e.value, v) || (v != 0 && v != 1)) { r.Fail(e.line, L"want 0 or 1"); return fail(); }
-                    (e.key == L"bold" ? f.bold : e.key == L"italic" ? f.italic : f.underline) = v == 1;
-                } else {
-                    r.Fail(e.line, L"unknown font setting '" + e.key + L"'");
-                    return fail();
-                }
+                Color c;
+                if (!ParseColor(e.value, c)) return r_.Fail(e.line, L"bad colour '" + e.value + L"' (want #RRGGBB)");
+                r_.palette[e.key] = c;
             }
-            fonts_[sec.name] = f;
-        } else if (sec.kind == L"image") {
-            if (images_.count(sec.name)) { r.Fail(sec.line, L"image '" + sec.name + L"' defined twice"); return fail(); }
-            ImageDef img;
-            for (const SkinEntry& e : sec.entries) {
-                if (e.key == L"shape") {
-                    Shape s;
-                    if (!r.ShapeValue(e.value, e.line, s)) return fail();
-                    img.shapes.push_back(s);
-                } else if (e.key == L"file") {
-                    if (!IsConfinedPath(e.value)) { r.Fail(e.line, L"picture path must stay inside the skin folder"); return fail(); }
-                    img.file = e.value;
-                } else if (e.key == L"slice") {
-                    std::vector<std::wstring> t;
-                    SplitTokens(e.value, t);
-                    bool ok = t.size() == 4;
-                    for (int i = 0; ok && i < 4; ++i) ok = ParseInt(t[i], img.slice[i]) && img.slice[i] >= 0 && img.slice[i] <= 1000;
-                    if (!ok) { r.Fail(e.line, L"slice wants four numbers"); return fail(); }
-                } else {
-                    r.Fail(e.line, L"unknown image setting '" + e.key + L"'");
-                    return fail();
-                }
-            }
-            if (img.shapes.empty() && img.file.empty()) { r.Fail(sec.line, L"image '" + sec.name + L"' has neither shapes nor file"); return fail(); }
-            images_[sec.name] = std::move(img);
-        } else if (sec.kind == L"item") {
-            if (raw_items.count(sec.name)) { r.Fail(sec.line, L"item '" + sec.name + L"' defined twice"); return fail(); }
-            raw_items[sec.name] = &sec;
-        } else if (sec.kind == L"style") {
-            raw_styles.emplace_back(sec.name, &sec);
-        } else {
-            r.Fail(sec.line, L"unknown section '" + sec.kind + L"'");
-            return fail();
         }
+        return true;
     }
 
-    // Items, each after its base.
-    std::set<std::wstring> resolving;
-    std::function<bool(const std::wstring&, int)> resolve = [&](const std::wstring& name, int line) -> bool {
-        if (items_.count(name)) return true;
-        auto raw = raw_items.find(name);
-        if (raw == raw_items.end()) {
-            const ItemDef* builtin = fallback ? fallback->Item(name) : nullptr;
-            if (!builtin) return r.Fail(line, L"unknown base item '" + name + L"'");
-            items_[name] = *builtin;
+    bool LoadSection(const SkinSection& sec) {
+        if (sec.kind == L"palette" || sec.kind == L"skin") return true;
+        if (sec.name.empty()) return r_.Fail(sec.line, L"section '" + sec.kind + L"' needs a name");
+        if (sec.kind == L"font") return LoadFont(sec);
+        if (sec.kind == L"image") return LoadImage(sec);
+        if (sec.kind == L"item") {
+            if (!raw_items_.emplace(sec.name, &sec).second)
+                return r_.Fail(sec.line, L"item '" + sec.name + L"' defined twice");
             return true;
         }
-        if (!resolving.insert(name).second) return r.Fail(line, L"item '" + name + L"' is its own base");
+        if (sec.kind == L"style") {
+            raw_styles_.emplace_back(sec.name, &sec);
+            return true;
+        }
+        return r_.Fail(sec.line, L"unknown section '" + sec.kind + L"'");
+    }
+
+    bool LoadFont(const SkinSection& sec) {
+        if (theme_.fonts_.count(sec.name)) return r_.Fail(sec.line, L"font '" + sec.name + L"' defined twice");
+        FontDef f;
+        for (const SkinEntry& e : sec.entries) {
+            int v = 0;
+            if (e.key == L"face") {
+                if (e.value.empty() || e.value.size() > 31) return r_.Fail(e.line, L"bad font face");
+                f.face = e.value;
+            } else if (e.key == L"size") {
+                if (!ParseInt(e.value, v) || v < 6 || v > 96) return r_.Fail(e.line, L"font size must be 6 to 96");
+                f.size = v;
+            } else if (e.key == L"bold" || e.key == L"italic" || e.key == L"underline") {
+                if (!ParseInt(e.value, v) || (v != 0 && v != 1)) return r_.Fail(e.line, L"want 0 or 1");
+                (e.key == L"bold" ? f.bold : e.key == L"italic" ? f.italic : f.underline) = v == 1;
+            } else {
+                return r_.Fail(e.line, L"unknown font setting '" + e.key + L"'");
+            }
+        }
+        theme_.fonts_[sec.name] = f;
+        return true;
+    }
+
+    bool LoadImage(const SkinSection& sec) {
+        if (theme_.images_.count(sec.name)) return r_.Fail(sec.line, L"image '" + sec.name + L"' defined twice");
+        ImageDef img;
+        for (const SkinEntry& e : sec.entries) {
+            if (e.key == L"shape") {
+                Shape s;
+                if (!r_.ShapeValue(e.value, e.line, s)) return false;
+                img.shapes.push_back(s);
+            } else if (e.key == L"file") {
+                if (!IsConfinedPath(e.value)) return r_.Fail(e.line, L"picture path must stay inside the skin folder");
+                img.file = e.value;
+            } else if (e.key == L"slice") {
+                std::vector<std::wstring> t;
+                SplitTokens(e.value, t);
+                bool ok = t.size() == 4;
+                for (int i = 0; ok && i < 4; ++i)
+                    ok = ParseInt(t[i], img.slice[i]) && img.slice[i] >= 0 && img.slice[i] <= 1000;
+                if (!ok) return r_.Fail(e.line, L"slice wants four numbers");
+            } else {
+                return r_.Fail(e.line, L"unknown image setting '" + e.key + L"'");
+            }
+        }
+        if (img.shapes.empty() && img.file.empty())
+            return r_.Fail(sec.line, L"image '" + sec.name + L"' has neither shapes nor file");
+        theme_.images_[sec.name] = std::move(img);
+        return true;
+    }
+
+    // An item starts from its base's settings and styles; a base the skin
+    // lacks comes from the fallback as it is.
+    bool ResolveItem(const std::wstring& name, int line) {
+        if (theme_.items_.count(name)) return true;
+        auto raw = raw_items_.find(name);
+        if (raw == raw_items_.end()) {
+            const ItemDef* builtin = fallback_ ? fallback_->Item(name) : nullptr;
+            if (!builtin) return r_.Fail(line, L"unknown base item '" + name + L"'");
+            theme_.items_[name] = *builtin;
+            return true;
+        }
+        if (!resolving_.insert(name).second) return r_.Fail(line, L"item '" + name + L"' is its own base");
         ItemDef item;
         item.name = name;
         Settings own;
         for (const SkinEntry& e : raw->second->entries)
-            if (!r.Setting(e, own)) return false;
+            if (!r_.Setting(e, own)) return false;
         std::wstring base = own.Word(L"base");
         if (!base.empty()) {
-            if (!resolve(base, raw->second->line)) return false;
-            const ItemDef& b = items_[base];
+            if (!ResolveItem(base, raw->second->line)) return false;
+            const ItemDef& b = theme_.items_[base];
             item.settings = b.settings;
             item.styles = b.styles;
         }
         own.words.erase(L"base");
         item.settings.Overlay(own);
-        items_[name] = std::move(item);
-        resolving.erase(name);
+        theme_.items_[name] = std::move(item);
+        resolving_.erase(name);
         return true;
-    };
-    for (auto& [name, sec] : raw_items)
-        if (!resolve(name, sec->line)) return fail();
-
-    for (auto& [full, sec] : raw_styles) {
-        std::size_t blank = full.find_first_of(L" \t");
-        if (blank == std::wstring::npos) { r.Fail(sec->line, L"style wants '[style ITEM NAME]'"); return fail(); }
-        std::wstring item = full.substr(0, blank), style = Trim(std::wstring_view(full).substr(blank));
-        auto it = items_.find(item);
-        if (it == items_.end()) { r.Fail(sec->line, L"style of unknown item '" + item + L"'"); return fail(); }
-        Settings s;
-        for (const SkinEntry& e : sec->entries) {
-            if (e.key == L"base") { r.Fail(e.line, L"a style has no base"); return fail(); }
-            if (!r.Setting(e, s)) return fail();
-        }
-        it->second.styles[style] = std::move(s);
     }
 
-    // Every font and image the skin itself names must exist.
-    auto has_font = [&](const std::wstring& f) { return Font(f) || (fallback && fallback->Font(f)); };
-    auto has_image = [&](const std::wstring& i) { return Image(i) || (fallback && fallback->Image(i)); };
-    auto check_shape = [&](const Shape& s, int line) {
-        if (!s.font.empty() && !has_font(s.font)) return r.Fail(line, L"unknown font '" + s.font + L"'");
-        if (s.value.find(L"{*}") != std::wstring::npos) return true;
-        if (s.type == ShapeType::Image && !s.value.empty() && !has_image(s.value))
-            return r.Fail(line, L"unknown image '" + s.value + L"'");
-        if (s.type == ShapeType::Text && s.value.size() > 1 && s.value[0] == L'#' && !has_image(s.value))
-            return r.Fail(line, L"unknown image '" + s.value + L"'");
+    // "[style ITEM NAME]": a row style of an item.
+    bool LoadStyle(const std::wstring& full, const SkinSection& sec) {
+        std::size_t blank = full.find_first_of(L" \t");
+        if (blank == std::wstring::npos) return r_.Fail(sec.line, L"style wants '[style ITEM NAME]'");
+        std::wstring item = full.substr(0, blank), style = Trim(std::wstring_view(full).substr(blank));
+        auto it = theme_.items_.find(item);
+        if (it == theme_.items_.end()) return r_.Fail(sec.line, L"style of unknown item '" + item + L"'");
+        Settings s;
+        for (const SkinEntry& e : sec.entries) {
+            if (e.key == L"base") return r_.Fail(e.line, L"a style has no base");
+            if (!r_.Setting(e, s)) return false;
+        }
+        it->second.styles[style] = std::move(s);
         return true;
-    };
-    auto check_settings = [&](const Settings& s, int line) {
+    }
+
+    bool HasFont(const std::wstring& f) const { return theme_.Font(f) || (fallback_ && fallback_->Font(f)); }
+    bool HasImage(const std::wstring& i) const { return theme_.Image(i) || (fallback_ && fallback_->Image(i)); }
+
+    bool CheckShape(const Shape& s, int line) {
+        if (!s.font.empty() && !HasFont(s.font)) return r_.Fail(line, L"unknown font '" + s.font + L"'");
+        if (s.value.find(L"{*}") != std::wstring::npos) return true;
+        if (s.type == ShapeType::Image && !s.value.empty() && !HasImage(s.value))
+            return r_.Fail(line, L"unknown image '" + s.value + L"'");
+        if (s.type == ShapeType::Text && s.value.size() > 1 && s.value[0] == L'#' && !HasImage(s.value))
+            return r_.Fail(line, L"unknown image '" + s.value + L"'");
+        return true;
+    }
+
+    bool CheckSettings(const Settings& s, int line) {
         for (auto& [k, p] : s.paints)
-            if (!p.image.empty() && !has_image(p.image)) return r.Fail(line, L"unknown image '" + p.image + L"' in '" + k + L"'");
+            if (!p.image.empty() && !HasImage(p.image))
+                return r_.Fail(line, L"unknown image '" + p.image + L"' in '" + k + L"'");
         for (const wchar_t* k : {L"font", L"title.font", L"row.font"}) {
             std::wstring f = s.Word(k);
-            if (!f.empty() && !has_font(f)) return r.Fail(line, L"unknown font '" + f + L"'");
+            if (!f.empty() && !HasFont(f)) return r_.Fail(line, L"unknown font '" + f + L"'");
         }
         for (auto* list : {&s.layers, &s.draws, &s.cells})
             for (const Shape& shape : *list)
-                if (!check_shape(shape, line)) return false;
+                if (!CheckShape(shape, line)) return false;
         return true;
-    };
-    for (auto& [name, img] : images_)
-        for (const Shape& s : img.shapes) {
-            if (s.type == ShapeType::Image && s.value == name) { r.Fail(0, L"image '" + name + L"' draws itself"); return fail(); }
-            if (!check_shape(s, 0)) { r.error = L"image '" + name + L"': " + r.error; return fail(); }
+    }
+
+    bool CheckImages() {
+        for (auto& [name, img] : theme_.images_)
+            for (const Shape& s : img.shapes) {
+                if (s.type == ShapeType::Image && s.value == name) return r_.Fail(0, L"image '" + name + L"' draws itself");
+                if (!CheckShape(s, 0)) {
+                    r_.error = L"image '" + name + L"': " + r_.error;
+                    return false;
+                }
+            }
+        return true;
+    }
+
+    // Items taken from the fallback as they are were checked there.
+    bool CheckItems() {
+        for (auto& [name, item] : theme_.items_) {
+            auto raw = raw_items_.find(name);
+            if (raw == raw_items_.end()) continue;
+            int line = raw->second->line;
+            bool ok = CheckSettings(item.settings, line);
+            for (auto it = item.styles.begin(); ok && it != item.styles.end(); ++it) ok = CheckSettings(it->second, line);
+            if (!ok) {
+                r_.error = L"item '" + name + L"', " + r_.error;
+                return false;
+            }
         }
-    for (auto& [name, item] : items_) {
-        auto raw = raw_items.find(name);
-        if (raw == raw_items.end()) continue;  // taken from the fallback as it is
-        int line = raw->second->line;
-        bool ok = check_settings(item.settings, line);
-        for (auto it = item.styles.begin(); ok && it != item.styles.end(); ++it) ok = check_settings(it->second, line);
-        if (!ok) {
-            r.error = L"item '" + name + L"', " + r.error;
-            return fail();
-        }
+        return true;
+    }
+
+    Theme& theme_;
+    const Theme* fallback_;
+    Reader r_;
+    std::map<std::wstring, const SkinSection*> raw_items_;
+    std::vector<std::pair<std::wstring, const SkinSection*>> raw_styles_;
+    std::set<std::wstring> resolving_;
+};
+
+bool Theme::Load(const SkinDocument& doc, std::wstring& error, const Theme* fallback) {
+    Clear();
+    ThemeLoader loader(*this, fallback);
+    if (!loader.Load(doc)) {
+        error = loader.Error();
+        Clear();
+        return false;
     }
     error.clear();
     return true;

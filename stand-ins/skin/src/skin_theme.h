@@ -121,6 +121,7 @@ public:
     static const Shape* FindDraw(const std::vector<Shape>& shapes, int number);
 
 private:
+    friend class ThemeLoader;
     std::map<std::wstring, FontDef> fonts_;
     std::map<std::wstring, ImageDef> images_;
     std::map<std::wstring, ItemDef> items_;

@@ -72,8 +72,6 @@ bool Lookup(HWND hwnd, Skinned& out) {
     return true;
 }
 
-bool IsDialogKind(int kind) { return kind == 100 || kind == 101 || kind == 102 || kind == 111; }
-
 std::wstring WindowText(HWND hwnd) {
     int n = GetWindowTextLengthW(hwnd);
     if (n <= 0) return {};
@@ -156,12 +154,24 @@ void PaintSurface(HDC dc, HWND hwnd, const RECT& container, int depth) {
     Settings s = kit.ItemSettings(sk.item, sk.kind);
     const DrawLayer* layer = kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0);
     Painter p(kit, dc);
-    if (IsDialogKind(sk.kind)) {
+    const Paint* bg = s.PaintOf(L"background");
+    const bool seeThrough = !bg || bg->empty();
+    if (IsDialogKind(sk.kind) && !(seeThrough && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD))) {
         PaintFrame(p, hwnd, container, sk, s, layer, nullptr);
         return;
     }
-    const Paint* bg = s.PaintOf(L"background");
-    if (!bg || bg->empty()) {
+    if (IsDialogKind(sk.kind)) {
+        // A child panel without a background of its own shows its parent's.
+        HWND parent = GetParent(hwnd);
+        POINT at{0, 0};
+        MapWindowPoints(hwnd, parent, &at, 1);
+        RECT pc = Container(parent);
+        OffsetRect(&pc, container.left - at.x, container.top - at.y);
+        PaintSurface(dc, parent, pc, depth + 1);
+        PaintFrame(p, hwnd, container, sk, s, layer, nullptr);
+        return;
+    }
+    if (seeThrough) {
         HWND parent = GetParent(hwnd);
         if (parent) {
             POINT at{0, 0};
@@ -268,7 +278,7 @@ void PaintFrame(Painter& p, HWND hwnd, const RECT& rc, const Skinned& sk, const 
                 const DrawLayer* layer, const WindowUi* ui) {
     Kit& kit = Kit::Get();
     if (const Paint* bg = s.PaintOf(L"background")) p.Fill(rc, *bg);
-    bool frame = sk.flag == 1 && sk.kind == 100;
+    bool frame = sk.flag == 1 && sk.kind == DS_KIND_DIALOG;
     if (frame) p.Layers(rc, s.layers, kStateNormal);
     else {  // without its frame a dialog shows no caption band
         std::vector<Shape> body;
@@ -301,7 +311,7 @@ void PaintFrame(Painter& p, HWND hwnd, const RECT& rc, const Skinned& sk, const 
 }
 
 void ApplyCorners(HWND hwnd, const Settings& s, const Skinned& sk) {
-    if (!(sk.kind == 100 && sk.flag == 1)) return;
+    if (!(sk.kind == DS_KIND_DIALOG && sk.flag == 1)) return;
     int corner = s.Int(L"corner", 0);
     if (corner <= 0) {
         SetWindowRgn(hwnd, nullptr, TRUE);
@@ -338,7 +348,7 @@ void PaintButton(HDC dc, HWND hwnd, const Skinned& sk, WindowUi* ui) {
     const DrawLayer* layer = kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0);
     Painter p(kit, buffer.dc());
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
-    bool mark = (sk.kind == 104 || sk.kind == 105) && !(style & BS_PUSHLIKE);
+    bool mark = (sk.kind == DS_KIND_CHECKBOX || sk.kind == DS_KIND_RADIO) && !(style & BS_PUSHLIKE);
     std::wstring text = WindowText(hwnd);
     RECT text_rc = rc;
     if (mark) {
@@ -575,7 +585,7 @@ std::wstring ListBoxText(HWND hwnd, int i) {
 std::vector<RowView> VisibleRows(HWND hwnd, int kind) {
     std::vector<RowView> rows;
     RECT client = Container(hwnd);
-    if (kind == 108) {
+    if (kind == DS_KIND_LISTBOX) {
         int count = static_cast<int>(SendMessageW(hwnd, LB_GETCOUNT, 0, 0));
         int top = static_cast<int>(SendMessageW(hwnd, LB_GETTOPINDEX, 0, 0));
         bool multi = GetWindowLongW(hwnd, GWL_STYLE) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL);
@@ -587,7 +597,7 @@ std::vector<RowView> VisibleRows(HWND hwnd, int kind) {
             bool sel = multi ? SendMessageW(hwnd, LB_GETSEL, i, 0) > 0 : i == cur;
             rows.push_back({i, r, 0, sel, i % 2 == 1, ListBoxText(hwnd, i), 0});
         }
-    } else if (kind == 109) {
+    } else if (kind == DS_KIND_LISTCTRL) {
         int count = static_cast<int>(SendMessageW(hwnd, LVM_GETITEMCOUNT, 0, 0));
         int top = static_cast<int>(SendMessageW(hwnd, LVM_GETTOPINDEX, 0, 0));
         HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
@@ -619,7 +629,7 @@ std::vector<RowView> VisibleRows(HWND hwnd, int kind) {
                 rows.push_back({i, cell, c, sel, i % 2 == 1, buf, 0});
             }
         }
-    } else if (kind == 121) {
+    } else if (kind == DS_KIND_TREE) {
         HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
         HTREEITEM caret = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
         int n = 0;
@@ -652,13 +662,13 @@ std::vector<RowView> VisibleRows(HWND hwnd, int kind) {
 }
 
 bool RowAt(HWND hwnd, int kind, POINT pt, INT_PTR& row) {
-    if (kind == 108) {
+    if (kind == DS_KIND_LISTBOX) {
         LRESULT r = SendMessageW(hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(pt.x, pt.y));
         if (HIWORD(r)) return false;
         row = LOWORD(r);
         return true;
     }
-    if (kind == 109) {
+    if (kind == DS_KIND_LISTCTRL) {
         LVHITTESTINFO hit{};
         hit.pt = pt;
         LRESULT r = SendMessageW(hwnd, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
@@ -666,7 +676,7 @@ bool RowAt(HWND hwnd, int kind, POINT pt, INT_PTR& row) {
         row = r;
         return true;
     }
-    if (kind == 121) {
+    if (kind == DS_KIND_TREE) {
         TVHITTESTINFO hit{};
         hit.pt = pt;
         HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
@@ -677,9 +687,35 @@ bool RowAt(HWND hwnd, int kind, POINT pt, INT_PTR& row) {
     return false;
 }
 
+// The background of a list the skin gives none: a list view's own colour
+// as its program set it, else the system's.
+void FillListBackground(HDC dc, HWND hwnd, int kind, const RECT& rc) {
+    COLORREF own = kind == DS_KIND_LISTCTRL ? static_cast<COLORREF>(SendMessageW(hwnd, LVM_GETBKCOLOR, 0, 0))
+                                            : CLR_NONE;
+    if (own == CLR_NONE) {
+        FillRect(dc, &rc, GetSysColorBrush(COLOR_WINDOW));
+        return;
+    }
+    HBRUSH brush = CreateSolidBrush(own);
+    FillRect(dc, &rc, brush);
+    DeleteObject(brush);
+}
+
+// A list view's column header is its own child window: painting stays off it.
+void ExcludeHeader(HDC dc, HWND hwnd, int kind) {
+    if (kind != DS_KIND_LISTCTRL) return;
+    HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd, LVM_GETHEADER, 0, 0));
+    if (!header || !IsWindowVisible(header)) return;
+    RECT r;
+    GetWindowRect(header, &r);
+    MapWindowPoints(nullptr, hwnd, reinterpret_cast<POINT*>(&r), 2);
+    ExcludeClipRect(dc, r.left, r.top, r.right, r.bottom);
+}
+
 void PaintList(HDC dc, HWND hwnd, const Skinned& sk, const WindowUi* ui) {
     RECT rc = Container(hwnd);
     std::vector<RowView> rows = VisibleRows(hwnd, sk.kind);
+    ExcludeHeader(dc, hwnd, sk.kind);
     Buffer buffer(dc, rc);
     Kit& kit = Kit::Get();
     std::lock_guard<std::recursive_mutex> guard(kit.lock);
@@ -687,7 +723,7 @@ void PaintList(HDC dc, HWND hwnd, const Skinned& sk, const WindowUi* ui) {
     Painter p(kit, buffer.dc());
     const Paint* bg = s.PaintOf(L"background");
     if (bg && !bg->empty()) p.Fill(rc, *bg);
-    else FillRect(buffer.dc(), &rc, GetSysColorBrush(COLOR_WINDOW));
+    else FillListBackground(buffer.dc(), hwnd, sk.kind, rc);
     const DrawLayer* layer = kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0);
     p.Layers(rc, s.layers, kStateNormal);
     for (const RowView& row : rows)
@@ -742,7 +778,7 @@ void PaintControlFrame(HWND hwnd, const Skinned& sk) {
 // Colours of a skinned edit box, asked of its parent.
 bool EditColors(HWND child, HDC dc, LRESULT& brush) {
     Skinned sk;
-    if (!Lookup(child, sk) || sk.kind != 107) return false;
+    if (!Lookup(child, sk) || sk.kind != DS_KIND_EDIT) return false;
     Kit& kit = Kit::Get();
     std::lock_guard<std::recursive_mutex> guard(kit.lock);
     Settings s = kit.ItemSettings(sk.item, sk.kind);
@@ -778,12 +814,12 @@ LRESULT Quietly(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 bool PaintsAtOnce(int kind, UINT msg) {
     switch (kind) {
-    case 103: case 104: case 105:
+    case DS_KIND_BUTTON: case DS_KIND_CHECKBOX: case DS_KIND_RADIO:
         return msg == BM_SETSTATE || msg == BM_SETCHECK || msg == BM_SETSTYLE || msg == WM_SETTEXT ||
                msg == WM_ENABLE || msg == WM_UPDATEUISTATE;
-    case 106:
+    case DS_KIND_STATIC:
         return msg == WM_SETTEXT || msg == WM_ENABLE || msg == STM_SETIMAGE || msg == STM_SETICON;
-    case 110:
+    case DS_KIND_COMBOBOX:
         return msg == CB_SETCURSEL || msg == WM_ENABLE || msg == CB_SELECTSTRING;
     default:
         return false;
@@ -798,13 +834,13 @@ bool ChangesLook(int kind, UINT msg) {
         return true;
     case LB_SETCURSEL: case LB_SETSEL: case LB_SETTOPINDEX: case LB_INSERTSTRING: case LB_ADDSTRING:
     case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETITEMHEIGHT:
-        return kind == 108;
+        return kind == DS_KIND_LISTBOX;
     case SBM_SETSCROLLINFO: case SBM_SETPOS: case SBM_SETRANGE: case WM_VSCROLL: case WM_HSCROLL:
-        return kind == 114 || kind == 108 || kind == 109 || kind == 121;
+        return kind == DS_KIND_SCROLLBAR || kind == DS_KIND_LISTBOX || kind == DS_KIND_LISTCTRL || kind == DS_KIND_TREE;
     case WM_MOUSEWHEEL:
-        return kind == 108 || kind == 109 || kind == 121;
+        return kind == DS_KIND_LISTBOX || kind == DS_KIND_LISTCTRL || kind == DS_KIND_TREE;
     case CB_SETCURSEL: case CB_SHOWDROPDOWN:
-        return kind == 110;
+        return kind == DS_KIND_COMBOBOX;
     default:
         return false;
     }
@@ -816,7 +852,7 @@ void FollowRows(HWND hwnd, int kind, UINT msg, WPARAM wp, LPARAM lp, LRESULT res
     Kit& kit = Kit::Get();
     std::lock_guard<std::recursive_mutex> guard(kit.lock);
     WindowKey key = reinterpret_cast<WindowKey>(hwnd);
-    if (kind == 108) {
+    if (kind == DS_KIND_LISTBOX) {
         LONG style = GetWindowLongW(hwnd, GWL_STYLE);
         switch (msg) {
         case LB_INSERTSTRING:
@@ -832,7 +868,7 @@ void FollowRows(HWND hwnd, int kind, UINT msg, WPARAM wp, LPARAM lp, LRESULT res
             kit.state.RowsCleared(key);
             break;
         }
-    } else if (kind == 109) {
+    } else if (kind == DS_KIND_LISTCTRL) {
         switch (msg) {
         case LVM_INSERTITEMW:
         case LVM_INSERTITEMA:
@@ -845,14 +881,12 @@ void FollowRows(HWND hwnd, int kind, UINT msg, WPARAM wp, LPARAM lp, LRESULT res
             if (result) kit.state.RowsCleared(key);
             break;
         }
-    } else if (kind == 121 && msg == TVM_DELETEITEM && result) {
+    } else if (kind == DS_KIND_TREE && msg == TVM_DELETEITEM && result) {
         if (lp == 0 || reinterpret_cast<HTREEITEM>(lp) == TVI_ROOT) kit.state.RowsCleared(key);
         else
             for (HTREEITEM item : doomed) kit.state.RowForgotten(key, reinterpret_cast<RowKey>(item));
     }
 }
-
-bool IsListKind(int kind) { return kind == 108 || kind == 109 || kind == 121; }
 
 void ForgetWindow(HWND hwnd) {
     Kit& kit = Kit::Get();
@@ -860,235 +894,336 @@ void ForgetWindow(HWND hwnd) {
     kit.state.Forget(reinterpret_cast<WindowKey>(hwnd));
 }
 
-LRESULT DialogMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, const Skinned& sk, WindowUi* ui, bool& handled) {
-    handled = true;
-    bool frame = sk.kind == 100 && sk.flag == 1;
-    switch (msg) {
-    case WM_ERASEBKGND: {
-        HDC dc = reinterpret_cast<HDC>(wp);
-        RECT rc = Container(hwnd);
-        Buffer buffer(dc, rc);
-        Kit& kit = Kit::Get();
-        std::lock_guard<std::recursive_mutex> guard(kit.lock);
-        Settings s = kit.ItemSettings(sk.item, sk.kind);
-        Painter p(kit, buffer.dc());
-        PaintFrame(p, hwnd, rc, sk, s, kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0), ui);
-        return 1;
-    }
-    case WM_NCHITTEST: {
-        LRESULT hit = DefSubclassProc(hwnd, msg, wp, lp);
-        if (!frame || hit != HTCLIENT) return hit;
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        ScreenToClient(hwnd, &pt);
-        Kit& kit = Kit::Get();
-        std::lock_guard<std::recursive_mutex> guard(kit.lock);
-        Settings s = kit.ItemSettings(sk.item, sk.kind);
-        if (pt.y >= s.Int(L"caption", 0)) return hit;
-        for (const SysButton& b : SysButtons(hwnd, s))
-            if (PtInRect(&b.rect, pt)) return hit;
-        return HTCAPTION;
-    }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        // Controls the kit does not draw (opted out, group boxes, pictures)
-        // get the dialog's surface as their background, unless the program
-        // gave them a brush of its own.
-        LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-        HWND child = reinterpret_cast<HWND>(lp);
-        HBRUSH plain = GetSysColorBrush(COLOR_BTNFACE);
-        if (reinterpret_cast<HBRUSH>(r) != plain || !child || SkinnedUi(child)) return r;
-        HDC dc = reinterpret_cast<HDC>(wp);
-        SetBkMode(dc, TRANSPARENT);
-        Kit& kit = Kit::Get();
-        {
-            std::lock_guard<std::recursive_mutex> guard(kit.lock);
-            SetTextColor(dc, TextColor(kit.ItemSettings(sk.item, sk.kind), kStateNormal));
-        }
-        return reinterpret_cast<LRESULT>(SurfaceBrush(child, dc));
-    }
-    case WM_NCLBUTTONDBLCLK:
-        if (frame && wp == HTCAPTION) return 0;
-        break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP: {
-        if (!frame) break;
-        POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        int over = -1;
-        {
-            Kit& kit = Kit::Get();
-            std::lock_guard<std::recursive_mutex> guard(kit.lock);
-            Settings s = kit.ItemSettings(sk.item, sk.kind);
-            for (const SysButton& b : SysButtons(hwnd, s))
-                if (PtInRect(&b.rect, pt)) over = b.which;
-        }
-        if (msg == WM_MOUSEMOVE) {
-            if (over != ui->hot_sysbutton) {
-                ui->hot_sysbutton = over;
-                InvalidateRect(hwnd, nullptr, TRUE);
-            }
-            TrackLeave(hwnd, ui);
-            break;
-        }
-        if (msg == WM_LBUTTONDOWN && over >= 0) {
-            ui->down_sysbutton = over;
-            SetCapture(hwnd);
-            InvalidateRect(hwnd, nullptr, TRUE);
-            return 0;
-        }
-        if (msg == WM_LBUTTONUP && ui->down_sysbutton >= 0) {
-            int down = ui->down_sysbutton;
-            ui->down_sysbutton = -1;
-            ReleaseCapture();
-            InvalidateRect(hwnd, nullptr, TRUE);
-            if (over == down) PostMessageW(hwnd, WM_SYSCOMMAND, down == 0 ? SC_CLOSE : SC_MINIMIZE, 0);
-            return 0;
-        }
-        break;
-    }
-    case WM_CAPTURECHANGED:
-        if (ui->down_sysbutton >= 0 && reinterpret_cast<HWND>(lp) != hwnd) {
-            ui->down_sysbutton = -1;
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        break;
-    case WM_MOUSELEAVE:
-        ui->tracking = false;
-        if (ui->hot_sysbutton >= 0) {
-            ui->hot_sysbutton = -1;
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        break;
-    case WM_SIZE: {
-        LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-        Kit& kit = Kit::Get();
-        {
-            std::lock_guard<std::recursive_mutex> guard(kit.lock);
-            ApplyCorners(hwnd, kit.ItemSettings(sk.item, sk.kind), sk);
-        }
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    case WM_SETTEXT: {
-        LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-        if (frame) InvalidateRect(hwnd, nullptr, TRUE);
-        return r;
-    }
-    default:
-        break;
-    }
-    handled = false;
-    return 0;
+// ---- Window procedures -----------------------------------------------------
+//
+// A skinned window's messages go through one of two tables, read top to
+// bottom: one for dialogs and plain windows, one for controls. A handler
+// either answers the message (returns true and sets the result) or leaves
+// it to the window's own procedure.
+
+struct Message {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+    const Skinned& sk;
+    WindowUi* ui;
+
+    LRESULT Default() const { return DefSubclassProc(hwnd, msg, wp, lp); }
+    POINT Point() const { return POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}; }
+    bool Framed() const { return sk.kind == DS_KIND_DIALOG && sk.flag == 1; }
+};
+
+using Handler = bool (*)(const Message& m, LRESULT& result);
+
+struct Route {
+    UINT msg;
+    Handler handler;
+};
+
+template <std::size_t N>
+bool Dispatch(const Route (&routes)[N], const Message& m, LRESULT& result) {
+    for (const Route& route : routes)
+        if (route.msg == m.msg) return route.handler(m, result);
+    return false;
 }
 
-LRESULT CALLBACK SkinProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
-    if (msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(hwnd, SkinProc, id);
-        Unregister(hwnd, id);
-        if (id == kSkinSubclass) {
-            delete reinterpret_cast<WindowUi*>(ref);
-            ForgetWindow(hwnd);
-        }
-        return DefSubclassProc(hwnd, msg, wp, lp);
+// -- Dialogs
+
+bool DialogErase(const Message& m, LRESULT& result) {
+    HDC dc = reinterpret_cast<HDC>(m.wp);
+    RECT rc = Container(m.hwnd);
+    Buffer buffer(dc, rc);
+    Kit& kit = Kit::Get();
+    std::lock_guard<std::recursive_mutex> guard(kit.lock);
+    Settings s = kit.ItemSettings(m.sk.item, m.sk.kind);
+    const Paint* bg = s.PaintOf(L"background");
+    // A child panel without a background of its own shows its parent's.
+    if ((!bg || bg->empty()) && (GetWindowLongPtrW(m.hwnd, GWL_STYLE) & WS_CHILD)) PaintParentSurface(buffer.dc(), m.hwnd);
+    Painter p(kit, buffer.dc());
+    PaintFrame(p, m.hwnd, rc, m.sk, s, kit.state.Layer(reinterpret_cast<WindowKey>(m.hwnd), kWindowRow, 0), m.ui);
+    result = 1;
+    return true;
+}
+
+// The kit's caption drags the window, except over its caption buttons.
+bool DialogHitTest(const Message& m, LRESULT& result) {
+    result = m.Default();
+    if (!m.Framed() || result != HTCLIENT) return true;
+    POINT pt = m.Point();
+    ScreenToClient(m.hwnd, &pt);
+    Kit& kit = Kit::Get();
+    std::lock_guard<std::recursive_mutex> guard(kit.lock);
+    Settings s = kit.ItemSettings(m.sk.item, m.sk.kind);
+    if (pt.y >= s.Int(L"caption", 0)) return true;
+    for (const SysButton& b : SysButtons(m.hwnd, s))
+        if (PtInRect(&b.rect, pt)) return true;
+    result = HTCAPTION;
+    return true;
+}
+
+// Controls the kit does not draw (opted out, group boxes, pictures) get the
+// dialog's surface as their background, unless the program gave them a
+// brush of its own.
+bool DialogControlColor(const Message& m, LRESULT& result) {
+    result = m.Default();
+    HWND child = reinterpret_cast<HWND>(m.lp);
+    HBRUSH plain = GetSysColorBrush(COLOR_BTNFACE);
+    if (reinterpret_cast<HBRUSH>(result) != plain || !child || SkinnedUi(child)) return true;
+    HDC dc = reinterpret_cast<HDC>(m.wp);
+    SetBkMode(dc, TRANSPARENT);
+    Kit& kit = Kit::Get();
+    {
+        std::lock_guard<std::recursive_mutex> guard(kit.lock);
+        SetTextColor(dc, TextColor(kit.ItemSettings(m.sk.item, m.sk.kind), kStateNormal));
     }
+    result = reinterpret_cast<LRESULT>(SurfaceBrush(child, dc));
+    return true;
+}
+
+// A framed dialog is neither maximised nor restored from its caption.
+bool DialogCaptionDoubleClick(const Message& m, LRESULT& result) {
+    if (!m.Framed() || m.wp != HTCAPTION) return false;
+    result = 0;
+    return true;
+}
+
+// The caption button under the point, -1 for none.
+int SysButtonAt(const Message& m) {
+    POINT pt = m.Point();
+    Kit& kit = Kit::Get();
+    std::lock_guard<std::recursive_mutex> guard(kit.lock);
+    Settings s = kit.ItemSettings(m.sk.item, m.sk.kind);
+    for (const SysButton& b : SysButtons(m.hwnd, s))
+        if (PtInRect(&b.rect, pt)) return b.which;
+    return -1;
+}
+
+bool DialogMouseMove(const Message& m, LRESULT&) {
+    if (!m.Framed()) return false;
+    int over = SysButtonAt(m);
+    if (over != m.ui->hot_sysbutton) {
+        m.ui->hot_sysbutton = over;
+        InvalidateRect(m.hwnd, nullptr, TRUE);
+    }
+    TrackLeave(m.hwnd, m.ui);
+    return false;
+}
+
+bool DialogButtonDown(const Message& m, LRESULT& result) {
+    if (!m.Framed()) return false;
+    int over = SysButtonAt(m);
+    if (over < 0) return false;
+    m.ui->down_sysbutton = over;
+    SetCapture(m.hwnd);
+    InvalidateRect(m.hwnd, nullptr, TRUE);
+    result = 0;
+    return true;
+}
+
+// A caption button acts when the button is let go over it.
+bool DialogButtonUp(const Message& m, LRESULT& result) {
+    if (!m.Framed() || m.ui->down_sysbutton < 0) return false;
+    int over = SysButtonAt(m), down = m.ui->down_sysbutton;
+    m.ui->down_sysbutton = -1;
+    ReleaseCapture();
+    InvalidateRect(m.hwnd, nullptr, TRUE);
+    if (over == down) PostMessageW(m.hwnd, WM_SYSCOMMAND, down == 0 ? SC_CLOSE : SC_MINIMIZE, 0);
+    result = 0;
+    return true;
+}
+
+bool DialogCaptureChanged(const Message& m, LRESULT&) {
+    if (m.ui->down_sysbutton >= 0 && reinterpret_cast<HWND>(m.lp) != m.hwnd) {
+        m.ui->down_sysbutton = -1;
+        InvalidateRect(m.hwnd, nullptr, TRUE);
+    }
+    return false;
+}
+
+bool DialogMouseLeave(const Message& m, LRESULT&) {
+    m.ui->tracking = false;
+    if (m.ui->hot_sysbutton >= 0) {
+        m.ui->hot_sysbutton = -1;
+        InvalidateRect(m.hwnd, nullptr, TRUE);
+    }
+    return false;
+}
+
+bool DialogSize(const Message& m, LRESULT& result) {
+    result = m.Default();
+    Kit& kit = Kit::Get();
+    {
+        std::lock_guard<std::recursive_mutex> guard(kit.lock);
+        ApplyCorners(m.hwnd, kit.ItemSettings(m.sk.item, m.sk.kind), m.sk);
+    }
+    InvalidateRect(m.hwnd, nullptr, TRUE);
+    return true;
+}
+
+// The title is drawn by the kit: a new text repaints the caption.
+bool DialogSetText(const Message& m, LRESULT& result) {
+    result = m.Default();
+    if (m.Framed()) InvalidateRect(m.hwnd, nullptr, TRUE);
+    return true;
+}
+
+constexpr Route kDialogRoutes[] = {
+    {WM_ERASEBKGND, DialogErase},
+    {WM_NCHITTEST, DialogHitTest},
+    {WM_CTLCOLORSTATIC, DialogControlColor},
+    {WM_CTLCOLORBTN, DialogControlColor},
+    {WM_NCLBUTTONDBLCLK, DialogCaptionDoubleClick},
+    {WM_MOUSEMOVE, DialogMouseMove},
+    {WM_LBUTTONDOWN, DialogButtonDown},
+    {WM_LBUTTONUP, DialogButtonUp},
+    {WM_CAPTURECHANGED, DialogCaptureChanged},
+    {WM_MOUSELEAVE, DialogMouseLeave},
+    {WM_SIZE, DialogSize},
+    {WM_SETTEXT, DialogSetText},
+};
+
+// -- Controls
+
+// Controls whose own painting shows: edit boxes, picture statics, editable
+// combo boxes and group boxes.
+bool PaintsItself(HWND hwnd, int kind) {
+    LONG style = GetWindowLongW(hwnd, GWL_STYLE);
+    switch (kind) {
+    case DS_KIND_EDIT: return true;
+    case DS_KIND_STATIC: return IsImageStatic(hwnd);
+    case DS_KIND_COMBOBOX: return (style & 3) != CBS_DROPDOWNLIST;
+    default: return IsButtonKind(kind) && (style & BS_TYPEMASK) == BS_GROUPBOX;
+    }
+}
+
+bool ControlPaint(const Message& m, LRESULT& result) {
+    if (PaintsItself(m.hwnd, m.sk.kind)) return false;
+    PAINTSTRUCT ps;
+    HDC dc = m.wp ? reinterpret_cast<HDC>(m.wp) : BeginPaint(m.hwnd, &ps);
+    switch (m.sk.kind) {
+    case DS_KIND_BUTTON: case DS_KIND_CHECKBOX: case DS_KIND_RADIO: PaintButton(dc, m.hwnd, m.sk, m.ui); break;
+    case DS_KIND_STATIC: PaintStatic(dc, m.hwnd, m.sk, true); break;
+    case DS_KIND_LISTBOX: case DS_KIND_LISTCTRL: case DS_KIND_TREE: PaintList(dc, m.hwnd, m.sk, m.ui); break;
+    case DS_KIND_COMBOBOX: PaintCombo(dc, m.hwnd, m.sk, m.ui); break;
+    case DS_KIND_SCROLLBAR: PaintScrollBar(dc, m.hwnd, m.sk, m.ui); break;
+    case DS_KIND_PROGRESS: PaintProgress(dc, m.hwnd, m.sk); break;
+    default: {
+        RECT rc = Container(m.hwnd);
+        PaintSurface(dc, m.hwnd, rc, 0);
+    }
+    }
+    if (!m.wp) EndPaint(m.hwnd, &ps);
+    result = 0;
+    return true;
+}
+
+// Controls the kit paints whole need no erasing; a picture static gets the
+// surface under its picture.
+bool ControlErase(const Message& m, LRESULT& result) {
+    if (m.sk.kind == DS_KIND_STATIC && IsImageStatic(m.hwnd)) {
+        PaintStatic(reinterpret_cast<HDC>(m.wp), m.hwnd, m.sk, false);
+        result = 1;
+        return true;
+    }
+    if (m.sk.kind == DS_KIND_EDIT) return false;
+    result = 1;
+    return true;
+}
+
+// Edit boxes and lists keep their own border, drawn over in the skin's colours.
+bool ControlFramePaint(const Message& m, LRESULT& result) {
+    if (m.sk.kind != DS_KIND_EDIT && !IsListKind(m.sk.kind)) return false;
+    result = m.Default();
+    PaintControlFrame(m.hwnd, m.sk);
+    return true;
+}
+
+bool ControlMouseMove(const Message& m, LRESULT&) {
+    TrackLeave(m.hwnd, m.ui);
+    if (IsListKind(m.sk.kind)) {
+        INT_PTR row = 0;
+        bool has = RowAt(m.hwnd, m.sk.kind, m.Point(), row);
+        if (has != m.ui->has_hover_row || row != m.ui->hover_row) {
+            m.ui->has_hover_row = has;
+            m.ui->hover_row = row;
+            InvalidateRect(m.hwnd, nullptr, FALSE);
+        }
+    } else if (!m.ui->hover) {
+        m.ui->hover = true;
+        InvalidateRect(m.hwnd, nullptr, FALSE);
+    }
+    return false;
+}
+
+bool ControlMouseLeave(const Message& m, LRESULT&) {
+    m.ui->tracking = false;
+    if (m.ui->hover || m.ui->has_hover_row) {
+        m.ui->hover = false;
+        m.ui->has_hover_row = false;
+        InvalidateRect(m.hwnd, nullptr, FALSE);
+    }
+    return false;
+}
+
+// An edit box's frame shows whether it has the focus.
+bool ControlFocus(const Message& m, LRESULT& result) {
+    if (m.sk.kind != DS_KIND_EDIT) return false;
+    result = m.Default();
+    RedrawWindow(m.hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    return true;
+}
+
+constexpr Route kControlRoutes[] = {
+    {WM_PAINT, ControlPaint},
+    {WM_ERASEBKGND, ControlErase},
+    {WM_NCPAINT, ControlFramePaint},
+    {WM_MOUSEMOVE, ControlMouseMove},
+    {WM_MOUSELEAVE, ControlMouseLeave},
+    {WM_SETFOCUS, ControlFocus},
+    {WM_KILLFOCUS, ControlFocus},
+};
+
+// Every other message of a control: its own procedure handles it, and the
+// kit follows what changed (rows, looks).
+LRESULT ControlDefault(const Message& m) {
+    int kind = m.sk.kind;
+    if (PaintsAtOnce(kind, m.msg)) return Quietly(m.hwnd, m.msg, m.wp, m.lp);
+    std::vector<HTREEITEM> doomed;
+    if (kind == DS_KIND_TREE && m.msg == TVM_DELETEITEM && m.lp && reinterpret_cast<HTREEITEM>(m.lp) != TVI_ROOT)
+        Subtree(m.hwnd, reinterpret_cast<HTREEITEM>(m.lp), doomed);
+    LRESULT r = m.Default();
+    if (IsListKind(kind)) FollowRows(m.hwnd, kind, m.msg, m.wp, m.lp, r, doomed);
+    if (ChangesLook(kind, m.msg) && kind != DS_KIND_EDIT) InvalidateRect(m.hwnd, nullptr, FALSE);
+    return r;
+}
+
+// The end of a window: the kit lets go of it and forgets it.
+LRESULT Detach(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref);
+
+LRESULT CALLBACK SkinProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
+    if (msg == WM_NCDESTROY) return Detach(hwnd, msg, wp, lp, id, ref);
+    // Skinned edit boxes ask their parent, skinned or host, for colours.
     if (msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORSTATIC) {
         LRESULT brush;
         if (EditColors(reinterpret_cast<HWND>(lp), reinterpret_cast<HDC>(wp), brush)) return brush;
     }
     Skinned sk;
     if (id != kSkinSubclass || !Lookup(hwnd, sk)) return DefSubclassProc(hwnd, msg, wp, lp);
-    WindowUi* ui = reinterpret_cast<WindowUi*>(ref);
+    Message m{hwnd, msg, wp, lp, sk, reinterpret_cast<WindowUi*>(ref)};
+    LRESULT result = 0;
+    if (IsDialogKind(sk.kind)) return Dispatch(kDialogRoutes, m, result) ? result : m.Default();
+    return Dispatch(kControlRoutes, m, result) ? result : ControlDefault(m);
+}
 
-    if (IsDialogKind(sk.kind)) {
-        bool handled;
-        LRESULT r = DialogMessage(hwnd, msg, wp, lp, sk, ui, handled);
-        return handled ? r : DefSubclassProc(hwnd, msg, wp, lp);
+LRESULT Detach(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
+    RemoveWindowSubclass(hwnd, SkinProc, id);
+    Unregister(hwnd, id);
+    if (id == kSkinSubclass) {
+        delete reinterpret_cast<WindowUi*>(ref);
+        ForgetWindow(hwnd);
     }
-
-    switch (msg) {
-    case WM_PAINT: {
-        if (sk.kind == 107) break;
-        if (sk.kind == 106 && IsImageStatic(hwnd)) break;
-        if (sk.kind == 110 && (GetWindowLongW(hwnd, GWL_STYLE) & 3) != CBS_DROPDOWNLIST) break;
-        if ((sk.kind == 103 || sk.kind == 104 || sk.kind == 105) &&
-            (GetWindowLongW(hwnd, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
-            break;
-        PAINTSTRUCT ps;
-        HDC dc = wp ? reinterpret_cast<HDC>(wp) : BeginPaint(hwnd, &ps);
-        switch (sk.kind) {
-        case 103: case 104: case 105: PaintButton(dc, hwnd, sk, ui); break;
-        case 106: PaintStatic(dc, hwnd, sk, true); break;
-        case 108: case 109: case 121: PaintList(dc, hwnd, sk, ui); break;
-        case 110: PaintCombo(dc, hwnd, sk, ui); break;
-        case 114: PaintScrollBar(dc, hwnd, sk, ui); break;
-        case 119: PaintProgress(dc, hwnd, sk); break;
-        default: {
-            RECT rc = Container(hwnd);
-            PaintSurface(dc, hwnd, rc, 0);
-        }
-        }
-        if (!wp) EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        if (sk.kind == 106 && IsImageStatic(hwnd)) {
-            PaintStatic(reinterpret_cast<HDC>(wp), hwnd, sk, false);
-            return 1;
-        }
-        if (sk.kind == 107) break;
-        return 1;
-    case WM_NCPAINT:
-        if (sk.kind == 107 || IsListKind(sk.kind)) {
-            LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-            PaintControlFrame(hwnd, sk);
-            return r;
-        }
-        break;
-    case WM_MOUSEMOVE: {
-        TrackLeave(hwnd, ui);
-        if (IsListKind(sk.kind)) {
-            INT_PTR row = 0;
-            POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-            bool has = RowAt(hwnd, sk.kind, pt, row);
-            if (has != ui->has_hover_row || row != ui->hover_row) {
-                ui->has_hover_row = has;
-                ui->hover_row = row;
-                InvalidateRect(hwnd, nullptr, FALSE);
-            }
-        } else if (!ui->hover) {
-            ui->hover = true;
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        break;
-    }
-    case WM_MOUSELEAVE:
-        ui->tracking = false;
-        if (ui->hover || ui->has_hover_row) {
-            ui->hover = false;
-            ui->has_hover_row = false;
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
-        break;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        if (sk.kind == 107) {
-            LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-            RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-            return r;
-        }
-        break;
-    default:
-        break;
-    }
-
-    if (PaintsAtOnce(sk.kind, msg)) return Quietly(hwnd, msg, wp, lp);
-    std::vector<HTREEITEM> doomed;
-    if (sk.kind == 121 && msg == TVM_DELETEITEM && lp && reinterpret_cast<HTREEITEM>(lp) != TVI_ROOT)
-        Subtree(hwnd, reinterpret_cast<HTREEITEM>(lp), doomed);
-    LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-    if (IsListKind(sk.kind)) FollowRows(hwnd, sk.kind, msg, wp, lp, r, doomed);
-    if (ChangesLook(sk.kind, msg) && sk.kind != 107) InvalidateRect(hwnd, nullptr, FALSE);
-    return r;
+    return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 void SetUpKind(HWND hwnd, int kind, const std::wstring& item, int flag) {
@@ -1101,7 +1236,7 @@ void SetUpKind(HWND hwnd, int kind, const std::wstring& item, int flag) {
         font = kit.Font(s.Word(L"font"));
     }
     Skinned sk{NormalKind(kind), item, flag};
-    if (sk.kind == 100 && flag == 1) {
+    if (sk.kind == DS_KIND_DIALOG && flag == 1) {
         LONG style = GetWindowLongW(hwnd, GWL_STYLE), ex = GetWindowLongW(hwnd, GWL_EXSTYLE);
         style &= ~(WS_CAPTION | WS_THICKFRAME | WS_BORDER | WS_DLGFRAME);
         ex &= ~(WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE | WS_EX_STATICEDGE);
@@ -1111,7 +1246,7 @@ void SetUpKind(HWND hwnd, int kind, const std::wstring& item, int flag) {
         ApplyCorners(hwnd, s, sk);
     } else if (IsDialogKind(sk.kind)) {
         SetWindowLongW(hwnd, GWL_STYLE, GetWindowLongW(hwnd, GWL_STYLE) | WS_CLIPCHILDREN);
-    } else if (sk.kind == 107) {
+    } else if (sk.kind == DS_KIND_EDIT) {
         HWND parent = GetParent(hwnd);
         if (parent && !SkinnedUi(parent) && !IsHost(parent) && SetWindowSubclass(parent, SkinProc, kHostSubclass, 0)) {
             std::lock_guard<std::recursive_mutex> guard(kit.lock);
@@ -1124,7 +1259,7 @@ void SetUpKind(HWND hwnd, int kind, const std::wstring& item, int flag) {
             SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         }
         SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    } else if (sk.kind == 108 || sk.kind == 109 || sk.kind == 121 || sk.kind == 110) {
+    } else if (sk.kind == DS_KIND_LISTBOX || sk.kind == DS_KIND_LISTCTRL || sk.kind == DS_KIND_TREE || sk.kind == DS_KIND_COMBOBOX) {
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     }
 }
@@ -1164,7 +1299,7 @@ void Redraw(HWND window, bool children) {
 bool SkinClientRect(HWND window, RECT& rect) {
     if (!GetClientRect(window, &rect)) return false;
     Skinned sk;
-    if (!Lookup(window, sk) || !(sk.kind == 100 && sk.flag == 1)) return true;
+    if (!Lookup(window, sk) || !(sk.kind == DS_KIND_DIALOG && sk.flag == 1)) return true;
     Kit& kit = Kit::Get();
     std::lock_guard<std::recursive_mutex> guard(kit.lock);
     Settings s = kit.ItemSettings(sk.item, sk.kind);
@@ -1187,20 +1322,20 @@ int KindOfControl(HWND hwnd) {
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     if (c == L"button") {
         switch (style & BS_TYPEMASK) {
-        case BS_PUSHBUTTON: case BS_DEFPUSHBUTTON: return 103;
-        case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return 104;
-        case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return 105;
+        case BS_PUSHBUTTON: case BS_DEFPUSHBUTTON: return DS_KIND_BUTTON;
+        case BS_CHECKBOX: case BS_AUTOCHECKBOX: case BS_3STATE: case BS_AUTO3STATE: return DS_KIND_CHECKBOX;
+        case BS_RADIOBUTTON: case BS_AUTORADIOBUTTON: return DS_KIND_RADIO;
         default: return 0;
         }
     }
-    if (c == L"static") return IsImageStatic(hwnd) ? 0 : 106;
-    if (c == L"edit" || c.find(L"richedit") != std::wstring::npos) return 107;
-    if (c == L"listbox") return 108;
-    if (c == L"syslistview32") return 109;
-    if (c == L"combobox") return 110;
-    if (c == L"scrollbar") return 114;
-    if (c == L"msctls_progress32") return 119;
-    if (c == L"systreeview32") return 121;
+    if (c == L"static") return IsImageStatic(hwnd) ? 0 : DS_KIND_STATIC;
+    if (c == L"edit" || c.find(L"richedit") != std::wstring::npos) return DS_KIND_EDIT;
+    if (c == L"listbox") return DS_KIND_LISTBOX;
+    if (c == L"syslistview32") return DS_KIND_LISTCTRL;
+    if (c == L"combobox") return DS_KIND_COMBOBOX;
+    if (c == L"scrollbar") return DS_KIND_SCROLLBAR;
+    if (c == L"msctls_progress32") return DS_KIND_PROGRESS;
+    if (c == L"systreeview32") return DS_KIND_TREE;
     return 0;
 }
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "dskin.h"
 #include "skin_test_ids.h"
+#include "skin_test_support.h"
 #include "tree_rows.h"
 
 namespace {
@@ -24,41 +24,13 @@ const char kTestSkin[] =
     "[item testlist]\ncell.textdefault = text 4 0 0 0\ncell.rowline = line 0 -1 0 1 border=#cccccc\n"
     "[style testlist Plan]\ncell.planname = text 20 0 0 0 value=计划\n";
 
-std::wstring TempFolder(const wchar_t* leaf) {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    std::wstring dir = std::wstring(base) + L"skintest-" + std::to_wstring(GetCurrentProcessId()) + L"-" + leaf;
-    CreateDirectoryW(dir.c_str(), nullptr);
-    return dir;
-}
-
-std::wstring WriteSkin(const wchar_t* leaf, const std::string& text) {
-    std::wstring dir = TempFolder(leaf);
-    std::ofstream((dir + L"\\skin.ini").c_str(), std::ios::binary) << text;
-    return dir;
-}
-
 std::wstring LastError() {
     wchar_t text[512];
     dsTestGetLastError(text, 512);
     return text;
 }
 
-void Pump() {
-    MSG msg;
-    for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 INT_PTR CALLBACK PlainDialog(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
-
-dsTestDrawItem Query(HWND w, dsRow row, int column, const wchar_t* name, int number = 0) {
-    dsTestDrawItem d;
-    dsTestGetDrawItem(w, row, column, name, number, &d);
-    return d;
-}
 
 class SkinWindow : public ::testing::Test {
 protected:

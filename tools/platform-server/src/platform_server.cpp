@@ -34,7 +34,8 @@ bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out
     return true;
 }
 
-PlatformServer::PlatformServer(LogSink& log) : log_(log), http_(log) {}
+PlatformServer::PlatformServer(LogSink& log, Clock* clock)
+    : log_(log), clock_(clock ? *clock : systemClock_), http_(log) {}
 
 PlatformServer::~PlatformServer() { Stop(); }
 
@@ -98,6 +99,10 @@ void PlatformServer::Stop() {
     net_.Stop();
     platform_.reset();
     httpLine_.clear();
+}
+
+void PlatformServer::Wake() {
+    if (ticker_) ticker_->Wake();
 }
 
 std::vector<std::string> PlatformServer::Addresses() const {

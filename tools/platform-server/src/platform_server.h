@@ -24,7 +24,9 @@ bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out
 
 class PlatformServer {
 public:
-    explicit PlatformServer(LogSink& log);
+    // Timed replies and pushes follow `clock`, the system's when none is
+    // given; a test that moves its own clock calls Wake afterwards.
+    explicit PlatformServer(LogSink& log, Clock* clock = nullptr);
     ~PlatformServer();
     PlatformServer(const PlatformServer&) = delete;
     PlatformServer& operator=(const PlatformServer&) = delete;
@@ -32,6 +34,8 @@ public:
     // `folder` is the scenario file's folder: the web root is relative to it.
     bool Start(scenario::Scenario sc, const std::filesystem::path& folder, std::vector<std::string>* problems);
     void Stop();
+    // Runs the timed tasks that are due now (after a given clock moved).
+    void Wake();
 
     // One line per listener, "NAME HOST:PORT" (with " refused" when a fault
     // keeps it closed), then "http HOST:PORT FOLDER" when a web server runs.
@@ -43,7 +47,8 @@ private:
     bool StartWish(WishSettings settings, std::uint32_t proofConstant, std::vector<std::string>* problems);
 
     LogSink& log_;
-    SystemClock clock_;
+    SystemClock systemClock_;
+    Clock& clock_;
     NetServer net_;
     HttpServer http_;
     std::unique_ptr<Platform> platform_;

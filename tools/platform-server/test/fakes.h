@@ -2,6 +2,8 @@
 // keeps what was sent, a log that keeps its lines.
 #pragma once
 
+#include "manual_clock.h"
+
 #include "crypto/login_cipher.h"
 #include "platform/platform.h"
 #include "platform/wire.h"
@@ -16,13 +18,6 @@
 #include <vector>
 
 namespace platform::testing {
-
-class ManualClock final : public Clock {
-public:
-    std::int64_t NowMs() override { return ms; }
-    std::int64_t UnixSeconds() override { return 1700000000 + ms / 1000; }
-    std::int64_t ms = 1000;
-};
 
 class RecordingLink final : public Link {
 public:

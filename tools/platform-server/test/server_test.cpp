@@ -1,5 +1,6 @@
 // The server on real loopback sockets: its own instance on free ports, a
 // client on the client library, and the program itself.
+#include "manual_clock.h"
 #include "platform_server.h"
 #include "sockets.h"
 #include "test_client.h"
@@ -99,8 +100,10 @@ plan = 7001
 after = 300
 )";
 
+// The server on its own ports, its timed replies and pushes on a clock the
+// test moves.
 struct Running {
-    explicit Running(const std::string& text, const TempFolder& folder) : server(log) {
+    explicit Running(const std::string& text, const TempFolder& folder) : server(log, &clock) {
         auto loaded = scenario::LoadScenario(text);
         for (const auto& e : loaded.errors) ADD_FAILURE() << scenario::FormatDiagnostic(e);
         std::vector<std::string> problems;
@@ -116,7 +119,12 @@ struct Running {
         const auto& l = Listener(name);
         return c.Connect(l.endpoint.host, l.endpoint.port);
     }
+    void Advance(std::int64_t ms) {
+        clock.ms += ms;
+        server.Wake();
+    }
     LockedLog log;
+    ManualClock clock;
     PlatformServer server;
     bool started = false;
 };
@@ -198,6 +206,14 @@ TEST(Server, LogsInListsSignsUpAndReceivesTheMatchStart) {
     CMD_PlanCountChanged count;
     ASSERT_TRUE(lobby.Wait(count));
     EXPECT_EQ(count.plans[0].count, 1);
+    // The start comes 300 ms after the sign-up, not before.
+    run.Advance(299);
+    lobby.Send(CMD_SpeedReq{});
+    CMD_SpeedRsp echo;
+    ASSERT_TRUE(lobby.Wait(echo));
+    const auto before = lobby.Arrivals();
+    EXPECT_EQ(std::count(before.begin(), before.end(), CMD_PlayerHaveMatchStart::kId), 0);
+    run.Advance(1);
     CMD_PlayerHaveMatchStart start;
     ASSERT_TRUE(lobby.Wait(start));
     EXPECT_EQ(start.nUserId, 10001);
@@ -276,12 +292,21 @@ action = drop
     EXPECT_FALSE(c.WaitFrame(CMD_TokenRsp::kId).empty());
     ASSERT_EQ(LogIn(c, u"alice", u"alice-pw"), 0);
 
-    // A delayed reply comes after the answer to a later request.
+    // A delayed reply comes when its time has come, after the answer to a
+    // later request.
     CMD_AllMatchInfoReq list;
     list.nZoneId = 1;
     list.nListFlag = 1;
     c.Send(list);
     c.Send(CMD_SpeedReq{});
+    CMD_SpeedRsp first;
+    ASSERT_TRUE(c.Wait(first));
+    run.Advance(2999);
+    c.Send(CMD_SpeedReq{});
+    ASSERT_TRUE(c.Wait(first));
+    const auto early = c.Arrivals();
+    EXPECT_EQ(std::count(early.begin(), early.end(), CMD_AllMatchInfoRsp::kId), 0);
+    run.Advance(1);
     CMD_AllMatchInfoRsp match;
     ASSERT_TRUE(c.Wait(match));
     const auto order = c.Arrivals();
@@ -295,7 +320,6 @@ action = drop
     c.Send(wallet);
     c.Send(CMD_SpeedReq{});
     CMD_SpeedRsp echo;
-    ASSERT_TRUE(c.Wait(echo));
     ASSERT_TRUE(c.Wait(echo));
     const auto arrived = c.Arrivals();
     EXPECT_EQ(std::count(arrived.begin(), arrived.end(), CMD_FundAgentMoneyInfoRsp::kId), 0);

@@ -1,6 +1,6 @@
 // The tip dialog as a real window under the skin kit, driven from a second
-// thread: every layout the lobby uses, the countdown, the ways it ends, and
-// the link buttons' messages to the main window.
+// thread: every layout the lobby uses, the countdown (its ticks sent by the
+// test), the ways it ends, and the link buttons' messages to the main window.
 #include "tipsdlg.h"
 
 #include "dskin.h"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -69,6 +70,21 @@ const MM MainWindowStandIn::messageMap{&afx::CWnd::messageMap, {
     MM::On(WM_RECHARGE, &MainWindowStandIn::OnRecharge),
     MM::On(WM_OPEN_WEB_LINK, &MainWindowStandIn::OnOpenWebLink),
 }};
+
+// The tip dialog with its countdown timer in the test's hands: nothing ticks
+// until the driver sends a tick.
+class DrivenTips : public CTipsDlg {
+public:
+    std::atomic<bool> timerStarted{false};
+
+protected:
+    void StartCountdownTimer() override { timerStarted = true; }
+};
+
+// One second of the countdown, handled by the time this returns.
+void Tick(HWND dialog) {
+    ::SendMessageW(dialog, WM_TIMER, 0, 0);
+}
 
 // What the driver saw of one control and of the dialog.
 struct ControlSeen {
@@ -217,7 +233,7 @@ TEST_F(TipsDialogTest, EveryVariantShowsItsLayoutAndEndsAsChosen) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.what);
-        CTipsDlg dialog;
+        DrivenTips dialog;
         dialog.SetSkin(v.skin);
         dialog.width = v.width;
         dialog.height = v.height;
@@ -232,42 +248,56 @@ TEST_F(TipsDialogTest, EveryVariantShowsItsLayoutAndEndsAsChosen) {
             EndBy(window, v.end);
         });
         EXPECT_EQ(result, v.result);
+        EXPECT_EQ(dialog.timerStarted, v.countdown > 0);
         ExpectShownAsLaidOut(dialog, seen, v.line1, v.line2);
     }
     EXPECT_TRUE(main_->Taken().empty());
 }
 
-TEST_F(TipsDialogTest, CountdownOfOneCancelsByItself) {
-    CTipsDlg dialog;
-    dialog.SetLine2(L"您已成功退赛");
-    dialog.countdown = 1;
-    DialogSeen seen;
-    bool closedByItself = false;
-    const INT_PTR result = RunTips(dialog, [&](HWND window) {
-        seen = Observe(window);
-        closedByItself = wd::WaitForClose(window, 5000);
-    });
-    EXPECT_TRUE(closedByItself);
-    EXPECT_EQ(result, IDCANCEL);
-    EXPECT_TRUE(seen.controls[IDC_TIPS_COUNTDOWN].shown);
-    EXPECT_EQ(seen.controls[IDC_TIPS_COUNTDOWN].text, L"1");
+// The countdown shows the seconds left and cancels the dialog at its last tick.
+TEST_F(TipsDialogTest, CountdownCancelsAtItsLastTick) {
+    for (int countdown : {1, 3}) {
+        SCOPED_TRACE(countdown);
+        DrivenTips dialog;
+        dialog.SetLine2(L"您已成功退赛");
+        dialog.countdown = countdown;
+        DialogSeen first;
+        std::vector<std::wstring> shown;  // the countdown's text after each tick but the last
+        bool openBeforeLastTick = false, closedByLastTick = false;
+        const INT_PTR result = RunTips(dialog, [&](HWND window) {
+            first = Observe(window);
+            for (int tick = 1; tick < countdown; ++tick) {
+                Tick(window);
+                shown.push_back(wd::Text(wd::Control(window, IDC_TIPS_COUNTDOWN)));
+            }
+            openBeforeLastTick = ::IsWindow(window) && ::IsWindowVisible(window);
+            Tick(window);
+            closedByLastTick = wd::WaitForClose(window, 5000);
+        });
+        EXPECT_TRUE(dialog.timerStarted);
+        EXPECT_TRUE(openBeforeLastTick);
+        EXPECT_TRUE(closedByLastTick);
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_TRUE(first.controls[IDC_TIPS_COUNTDOWN].shown);
+        EXPECT_EQ(first.controls[IDC_TIPS_COUNTDOWN].text, std::to_wstring(countdown));
+        std::vector<std::wstring> expected;
+        for (int left = countdown - 1; left >= 1; --left) expected.push_back(std::to_wstring(left));
+        EXPECT_EQ(shown, expected);
+    }
 }
 
 TEST_F(TipsDialogTest, NoCountdownStaysOpen) {
     for (int countdown : {0, -1}) {
         SCOPED_TRACE(countdown);
-        CTipsDlg dialog;
+        DrivenTips dialog;
         dialog.SetLine2(L"提示内容");
         dialog.countdown = countdown;
-        bool stillOpen = false;
         DialogSeen seen;
         const INT_PTR result = RunTips(dialog, [&](HWND window) {
             seen = Observe(window);
-            // Longer than a countdown of 1 would take.
-            stillOpen = !wd::WaitForClose(window, 1500);
             EndBy(window, End::Ok);
         });
-        EXPECT_TRUE(stillOpen);
+        EXPECT_FALSE(dialog.timerStarted);
         EXPECT_EQ(result, IDOK);
         EXPECT_FALSE(seen.controls[IDC_TIPS_COUNTDOWN].shown);
     }
@@ -315,18 +345,43 @@ TEST_F(TipsDialogTest, LinkButtonsPostTheirMessagesAndLeaveTheDialogOpen) {
     }
 }
 
+// Link messages handled on this thread: with no main window a post would
+// go to the thread itself, so both the messages the modal loop takes and
+// those still queued when it ends are looked at.
+std::vector<UINT> g_linkMessagesSeen;
+
+bool IsLinkMessage(UINT message) {
+    return message == WM_RECHARGE || message == WM_OPEN_WEB_LINK;
+}
+
+LRESULT CALLBACK SeeLinkMessages(int code, WPARAM remove, LPARAM lp) {
+    const MSG* msg = reinterpret_cast<const MSG*>(lp);
+    if (code == HC_ACTION && remove == PM_REMOVE && IsLinkMessage(msg->message))
+        g_linkMessagesSeen.push_back(msg->message);
+    return ::CallNextHookEx(nullptr, code, remove, lp);
+}
+
 TEST_F(TipsDialogTest, LinkWithoutMainWindowPostsNothing) {
     afx::SetMainWnd(nullptr);
-    CTipsDlg dialog;
+    g_linkMessagesSeen.clear();
+    HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, SeeLinkMessages, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    DrivenTips dialog;
     dialog.SetSkin(L"nomoneytipsdialog");
     dialog.width = 469;
     dialog.height = 323;
     const INT_PTR result = RunTips(dialog, [&](HWND window) {
-        wd::Click(wd::Control(window, 1151));
+        for (int id : {1151, 1152, 1153}) wd::Click(wd::Control(window, id));
         EndBy(window, End::Escape);
     });
+    // The clicks were handled before the Escape that ended the dialog.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_USER, 0xBFFF, PM_REMOVE))
+        if (IsLinkMessage(msg.message)) g_linkMessagesSeen.push_back(msg.message);
+    ::UnhookWindowsHookEx(hook);
     afx::SetMainWnd(main_);
     EXPECT_EQ(result, IDCANCEL);
+    EXPECT_TRUE(g_linkMessagesSeen.empty());
     EXPECT_TRUE(main_->Taken().empty());
 }
 

@@ -125,6 +125,10 @@ struct Match {
     std::array<std::int32_t, 3> status{};
     std::int32_t seats = 0;
     std::vector<TableEntry> tables;
+    // The match list sends this match's add twice, or adds it and then
+    // removes it again before the end of the list.
+    bool repeated = false;
+    bool removed = false;
 };
 
 struct Plan {

@@ -346,8 +346,10 @@ const Fault* Platform::TakeFault(int on, const std::u16string* account, std::siz
         if (f.on != on) continue;
         if (on == scenario::kOnAccept) {
             if (f.action != FaultAction::Drop || f.listener != listeners_[listener].name) continue;
-        } else if (f.account) {
-            if (!account || *account != *f.account) continue;
+        } else {
+            if (f.account && (!account || *account != *f.account)) continue;
+            // A request fault may be limited to the connections of one listener.
+            if (!f.listener.empty() && f.listener != listeners_[listener].name) continue;
         }
         if (f.times != 0 && faultUses_[i] >= f.times) continue;
         ++faultUses_[i];
@@ -651,8 +653,10 @@ void Platform::OnMatchList(Exchange& ex, const CMD_AllMatchInfoReq& req) {
             msg.nConditionCurrency = m.conditionCurrency;
             msg.nConditionAmount = m.condition;
             Reply(ex, msg);
+            if (m.repeated) Reply(ex, msg);
         }
     }
+    if (!rooms) RemoveListed(ex, req.nZoneId);
     if (rooms) {
         CMD_AllFreeMatch end;
         end.nFlag = kMatchListEnd;
@@ -661,6 +665,18 @@ void Platform::OnMatchList(Exchange& ex, const CMD_AllMatchInfoReq& req) {
         CMD_AllMatchInfoRsp end;
         end.nFlag = kMatchListEnd;
         Reply(ex, end);
+    }
+}
+
+void Platform::RemoveListed(Exchange& ex, std::int32_t zone) {
+    for (const auto& m : sc_.matches) {
+        if (m.zone != zone || m.kind == 4 || !m.removed) continue;
+        CMD_AllMatchInfoRsp remove;
+        remove.nFlag = kMatchListRemove;
+        remove.nGameId = m.game;
+        remove.nMatchId = m.id;
+        remove.nZoneId = m.zone;
+        Reply(ex, remove);
     }
 }
 

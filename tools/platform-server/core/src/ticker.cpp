@@ -5,11 +5,7 @@
 namespace platform {
 
 Ticker::Ticker(Platform& platform) : platform_(platform) {
-    platform_.SetWakeup([this] {
-        std::lock_guard<std::mutex> lock(mutex_);
-        woken_ = true;
-        wake_.notify_one();
-    });
+    platform_.SetWakeup([this] { Wake(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -21,6 +17,12 @@ Ticker::~Ticker() {
         wake_.notify_one();
     }
     thread_.join();
+}
+
+void Ticker::Wake() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken_ = true;
+    wake_.notify_one();
 }
 
 void Ticker::Run() {

@@ -17,6 +17,9 @@ public:
     Ticker(const Ticker&) = delete;
     Ticker& operator=(const Ticker&) = delete;
 
+    // Runs what is due now instead of waiting for the next task's time.
+    void Wake();
+
 private:
     void Run();
 
