@@ -178,7 +178,8 @@ void FakeLobby::Pump() {
 bool FakeLobby::Launch(const std::wstring& exe, const std::wstring& arguments) {
     std::wstring command = L"\"" + exe + L"\" " + arguments;
     const std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
-    STARTUPINFOW si{sizeof si};
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi))
         return false;
@@ -253,28 +254,38 @@ void FakeLobby::Vanish() {
     window_ = nullptr;
 }
 
+namespace {
+
+struct SizedSearch {
+    DWORD pid;
+    int width, height;
+    HWND found;
+};
+
+BOOL CALLBACK OnSizedWindow(HWND h, LPARAM l) {
+    auto& s = *reinterpret_cast<SizedSearch*>(l);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(h, &pid);
+    RECT r{};
+    ::GetWindowRect(h, &r);
+    if (pid != s.pid || !::IsWindowVisible(h) || r.right - r.left != s.width || r.bottom - r.top != s.height) return TRUE;
+    s.found = h;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FakeLobby::VisibleWishWindow(int width, int height) const {
+    SizedSearch s{pid_, width, height, nullptr};
+    ::EnumWindows(&OnSizedWindow, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 bool FakeLobby::ClickWishWindow(int width, int height) {
-    struct Search {
-        DWORD pid;
-        int width, height;
-        HWND found;
-    } s{pid_, width, height, nullptr};
-    ::EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(l);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(h, &pid);
-            RECT r{};
-            ::GetWindowRect(h, &r);
-            if (pid != s.pid || !::IsWindowVisible(h) || r.right - r.left != s.width || r.bottom - r.top != s.height)
-                return TRUE;
-            s.found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    if (!s.found) return false;
+    const HWND found = VisibleWishWindow(width, height);
+    if (!found) return false;
     const LPARAM middle = MAKELPARAM(width / 2, height / 2);
-    ::PostMessageW(s.found, WM_LBUTTONDOWN, MK_LBUTTON, middle);
-    ::PostMessageW(s.found, WM_LBUTTONUP, 0, middle);
+    ::PostMessageW(found, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    ::PostMessageW(found, WM_LBUTTONUP, 0, middle);
     return true;
 }

@@ -155,7 +155,8 @@ void CScrollWindow::SetVisibleHeight(int height) {
     visible_ = height;
     range_ = std::max(0, content_ - visible_);
     position_ = 0;
-    SCROLLINFO si{sizeof(si)};
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
     si.nMin = 0;
     si.nMax = range_;

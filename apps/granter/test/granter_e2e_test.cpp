@@ -161,31 +161,6 @@ private:
     fs::path folder_;
 };
 
-struct Found {
-    DWORD pid;
-    int width, height;
-    HWND hwnd;
-};
-
-// A visible top-level window of the process with the given size.
-HWND VisibleWindowOf(DWORD pid, int width, int height) {
-    Found f{pid, width, height, nullptr};
-    ::EnumWindows(
-        [](HWND h, LPARAM l) -> BOOL {
-            auto& f = *reinterpret_cast<Found*>(l);
-            DWORD p = 0;
-            ::GetWindowThreadProcessId(h, &p);
-            RECT r{};
-            ::GetWindowRect(h, &r);
-            if (p != f.pid || !::IsWindowVisible(h) || r.right - r.left != f.width || r.bottom - r.top != f.height)
-                return TRUE;
-            f.hwnd = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&f));
-    return f.hwnd;
-}
-
 std::wstring TextOf(HWND h) {
     wchar_t text[256] = {};
     ::GetWindowTextW(h, text, 256);
@@ -201,8 +176,6 @@ std::size_t CountIn(const std::string& text, const std::string& needle) {
     for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
     return n;
 }
-
-DWORD Pid(const FakeLobby& lobby) { return ::GetProcessId(lobby.Process()); }
 
 class Granter : public testing::Test {
 protected:
@@ -239,7 +212,7 @@ TEST_F(Granter, OnlyTheLaunchMarkerAsLastArgumentStartsIt) {
         if (!c.runs) {
             // The tip box "命令行参数错误"; closing it ends the program.
             HWND tip = nullptr;
-            starter.WaitFor([&] { return (tip = VisibleWindowOf(Pid(starter), 397, 201)) != nullptr; }, 10000);
+            starter.WaitFor([&] { return (tip = starter.VisibleWishWindow(397, 201)) != nullptr; }, 10000);
             ASSERT_NE(tip, nullptr);
             EXPECT_EQ(TextOf(::GetDlgItem(tip, 1124)), L"命令行参数错误");
             ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
@@ -281,7 +254,7 @@ TEST_F(Granter, DocksRunsTheStartUpChainAndPublishesTheWishes) {
     // Code 10 shows the wish dialog.
     EXPECT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
     HWND wish = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = lobby.VisibleWishWindow(527, 527)) != nullptr; }, 5000));
     EXPECT_EQ(TextOf(::GetDlgItem(wish, 1192)), L"1");  // refreshes used
     EXPECT_EQ(TextOf(::GetDlgItem(wish, 1194)), L"3");  // refreshes left
 
@@ -294,7 +267,7 @@ TEST_F(Granter, DocksRunsTheStartUpChainAndPublishesTheWishes) {
     // refreshed list, then the counter.
     Click(wish, 1185);
     HWND question = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (question = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (question = lobby.VisibleWishWindow(397, 201)) != nullptr; }, 5000));
     EXPECT_EQ(TextOf(::GetDlgItem(question, 1124)), L"刷新会导致已经接受的任务被取消, 是否刷新");
     ::PostMessageW(question, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(lobby.WaitFor([&] { return TextOf(::GetDlgItem(wish, 1192)) == L"2"; }, 15000)) << server.Log();
@@ -360,7 +333,7 @@ TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
     ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
     EXPECT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD));
     HWND centre = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = VisibleWindowOf(Pid(lobby), 527, 515)) != nullptr; }, 10000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = lobby.VisibleWishWindow(527, 515)) != nullptr; }, 10000));
     // The scroll bar window: 3 rows of 202 and 65 over 396 visible.
     HWND scroll = nullptr;
     ASSERT_TRUE(lobby.WaitFor([&] {
@@ -398,29 +371,29 @@ TEST_F(Granter, ExchangeWithCouponsAndWithFragments) {
     ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_PROGRESS) > 0; }, 10000));
     ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
     HWND wish = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = lobby.VisibleWishWindow(527, 527)) != nullptr; }, 5000));
     Click(wish, 1104);  // slot 1: 小熊玩偶, 30 coupons
     HWND buy = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = VisibleWindowOf(Pid(lobby), 431, 230)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = lobby.VisibleWishWindow(431, 230)) != nullptr; }, 5000));
     EXPECT_EQ(TextOf(::GetDlgItem(buy, 1215)), L"30晶券");
     EXPECT_EQ(TextOf(::GetDlgItem(buy, 1216)), L"10碎片");
     ::PostMessageW(buy, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("exchange of goal 101 with coupons: done"); }, 15000))
         << server.Log();
     HWND tip = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = lobby.VisibleWishWindow(397, 201)) != nullptr; }, 10000));
     EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 晶券合成小熊玩偶成功。");
     ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(lobby.WaitFor([&] { return VisibleWindowOf(Pid(lobby), 397, 201) == nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.VisibleWishWindow(397, 201) == nullptr; }, 5000));
 
     // Slot 2 (马克杯, 5 of 5 fragments) paid with fragments.
     Click(wish, 1142);
-    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = VisibleWindowOf(Pid(lobby), 431, 230)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = lobby.VisibleWishWindow(431, 230)) != nullptr; }, 5000));
     ::SendMessageW(::GetDlgItem(buy, 1216), BM_CLICK, 0, 0);
     ::PostMessageW(buy, WM_COMMAND, IDOK, 0);
     ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("exchange of goal 103 with fragments: done"); }, 15000))
         << server.Log();
-    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = lobby.VisibleWishWindow(397, 201)) != nullptr; }, 10000));
     EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 碎片合成马克杯成功。");
     ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
 }
@@ -435,10 +408,10 @@ TEST_F(Granter, AGuestWhoWantsToExchangeIsOfferedTheRegistration) {
     ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
     ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
     HWND wish = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = lobby.VisibleWishWindow(527, 527)) != nullptr; }, 5000));
     Click(wish, 1104);
     HWND tip = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = lobby.VisibleWishWindow(397, 201)) != nullptr; }, 5000));
     EXPECT_EQ(TextOf(::GetDlgItem(tip, 1124)), L"您还不是正式用户，部分功能受限!");
     EXPECT_EQ(TextOf(::GetDlgItem(tip, IDOK)), L"立即注册");
     ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
@@ -490,7 +463,7 @@ TEST_F(Granter, WishAcceptAndGiveUpFromTheDialogs) {
     ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
     ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
     HWND wish = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = lobby.VisibleWishWindow(527, 527)) != nullptr; }, 5000));
 
     // Row 0 (参加3场牛牛定时赛, available): accepted.
     ::PostMessageW(wish, 0x1795, 0, 0);
@@ -500,7 +473,7 @@ TEST_F(Granter, WishAcceptAndGiveUpFromTheDialogs) {
     // Row 1 (accepted): giving it up asks first.
     ::PostMessageW(wish, 0x1796, 1, 0);
     HWND question = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (question = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (question = lobby.VisibleWishWindow(397, 201)) != nullptr; }, 5000));
     EXPECT_EQ(TextOf(::GetDlgItem(question, 1124)), L"放弃任务将清除已完成的进度, 是否放弃");
     ::PostMessageW(question, WM_COMMAND, IDOK, 0);
     const auto userDone = [&](std::size_t n) {
@@ -512,7 +485,7 @@ TEST_F(Granter, WishAcceptAndGiveUpFromTheDialogs) {
     // The third slot's plus button opens the award centre to choose a wish.
     Click(wish, 1204);
     HWND centre = nullptr;
-    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = VisibleWindowOf(Pid(lobby), 527, 515)) != nullptr; }, 10000));
+    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = lobby.VisibleWishWindow(527, 515)) != nullptr; }, 10000));
     ASSERT_TRUE(userDone(3));  // the award list
     ASSERT_TRUE(lobby.WaitFor([&] {
         // The top-left cell (goal 107, the largest id) once the grid has been laid out.
@@ -565,7 +538,9 @@ TEST_F(Granter, FailuresEndTheStartUpChainWithTheirStatus) {
         EXPECT_TRUE(one.WaitFor([&] { return install.Log().find(std::string("chain 1, ") + c.status) != std::string::npos; },
                                 20000))
             << c.what << "\n" << install.Log();
-        if (c.closedPort) EXPECT_NE(install.Log().find("not reachable"), std::string::npos);
+        if (c.closedPort) {
+            EXPECT_NE(install.Log().find("not reachable"), std::string::npos);
+        }
         EXPECT_EQ(one.CountOf(WISH_CD_WISH_ITEMS), 0u) << c.what;
     }
 }
