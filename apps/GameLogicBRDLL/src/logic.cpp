@@ -24,8 +24,8 @@ HWND g_testWindow = nullptr;
 HDC g_testDc = nullptr;
 HGLRC g_testContext = nullptr;
 
-// A context on a hidden window of our own: a pixel format on the frame's
-// main window would put an OpenGL surface over the frame's drawing under Wine.
+// A context on a hidden window of our own: with a pixel format on the
+// frame's main window, the view inside it shows black under Wine.
 bool MakeTestContext() {
     if (g_testContext) return wglMakeCurrent(g_testDc, g_testContext) != FALSE;
     WNDCLASSW wc{};
@@ -120,8 +120,8 @@ bool IGameLogicBR::Init(const RECT* area) {
     gl_view->resize(width, height);
     HWND view = gl_view->getHWnd();
     SetParent(view, frame);
-    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
-    SetWindowLongPtrW(view, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
+    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME);
+    SetWindowLongPtrW(view, GWL_STYLE, frame ? style | WS_CHILD : style);  // a window without a parent is no child
     SetWindowPos(view, nullptr, area->left, area->top, width, height,
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
     RunGameLoop(&app, this, g_loopPacing);

@@ -343,7 +343,9 @@ TEST(Logic, OnlyMouseMovesOverTheViewReachTheScene) {
         msg.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
         CCPoint p;
         EXPECT_EQ(MouseToScene(msg, view, 704, p), c.taken);
-        if (c.taken) EXPECT_EQ(p, c.at);
+        if (c.taken) {
+            EXPECT_EQ(p, c.at);
+        }
     }
 }
 
