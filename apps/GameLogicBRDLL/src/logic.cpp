@@ -3,6 +3,7 @@
 #include "app_delegate.h"
 #include "game_going.h"
 #include "resources.h"
+#include "rules.h"
 
 #include <GL/gl.h>
 #include <mmsystem.h>
@@ -101,8 +102,8 @@ CCPoint VisibleCenter() {
     return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
 }
 
-int IGameLogicBR::SeatToView(int seat) const { return look_on ? seat - 1 : (seat - my_seat + 6) % 6; }
-int IGameLogicBR::ViewToSeat(int view) const { return look_on ? view + 1 : (my_seat + view - 1) % 6 + 1; }
+int IGameLogicBR::SeatToView(int seat) const { return rules::SeatToView(seat, my_seat, look_on != 0); }
+int IGameLogicBR::ViewToSeat(int view) const { return rules::ViewToSeat(view, my_seat, look_on != 0); }
 
 bool IGameLogicBR::Init(const RECT* area) {
     HWND frame = FrameWindow();
@@ -126,15 +127,6 @@ bool IGameLogicBR::Init(const RECT* area) {
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
     RunGameLoop(&app, this, g_loopPacing);
     return true;  // `this` may be gone: the frame can end the game from inside the loop
-}
-
-void IGameLogicBR::OnMessage(wirepack::IMsgReader* reader) {
-    if (!reader || !game_layer) return;  // nothing is queued before the table is bound
-}
-
-void IGameLogicBR::OnFrameEvent(protocol::CMD_base* event) {
-    if (!event || event->kind != protocol::MSG_KIND_FRAME_EVENT) return;
-    if (event->id == CMD_Gamesound::kId) OnGameSound(static_cast<const CMD_Gamesound&>(*event));
 }
 
 void IGameLogicBR::OnGameSound(const CMD_Gamesound& e) {
