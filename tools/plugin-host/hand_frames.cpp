@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::int64_t kMe = 5003, kLeft = 5001, kRight = 5005;
 
-std::vector<std::uint8_t> Frame(const CMD_base& m) {
+}  // namespace
+
+std::vector<std::uint8_t> WireFrame(const CMD_base& m) {
     wirepack::MsgRef<wirepack::IMsgWriter> w(wirepack::NewMsgWriter());
     m.ToWriter(w.get());
     w->Serialize();
@@ -19,7 +21,7 @@ std::vector<std::uint8_t> Frame(const CMD_base& m) {
     return {bytes, bytes + w->GetLength()};
 }
 
-PlayerData Player(std::int64_t id, int seat, std::int64_t health, const char16_t* name, int head) {
+PlayerData HandPlayer(std::int64_t id, int seat, std::int64_t health, const char16_t* name, int head) {
     PlayerData p;
     p.nPlayerId = id;
     p.nSeatIndex = seat;
@@ -29,19 +31,17 @@ PlayerData Player(std::int64_t id, int seat, std::int64_t health, const char16_t
     return p;
 }
 
-}  // namespace
-
 std::vector<HandFrame> OneHandFrames() {
     std::vector<HandFrame> out;
     auto add = [&](const CMD_base& m, unsigned delay, const char* stage = nullptr) {
-        out.push_back({Frame(m), delay, stage});
+        out.push_back({WireFrame(m), delay, stage});
     };
     CMD_Login_Rsp login;
     login.info.userId = kMe;
     add(login, 0);
     CMD_UpdatePlayerData data;
-    data.playerData = {Player(kLeft, 1, 1200, u"令狐冲", 3), Player(kMe, 3, 800, u"任盈盈", 7),
-                       Player(kRight, 5, 2400, u"东方不败", 12)};
+    data.playerData = {HandPlayer(kLeft, 1, 1200, u"令狐冲", 3), HandPlayer(kMe, 3, 800, u"任盈盈", 7),
+                       HandPlayer(kRight, 5, 2400, u"东方不败", 12)};
     data.nCount = 3;
     add(data, 0);
     CMD_MatchInfo info;

@@ -3,6 +3,9 @@
 // codec from the message classes, for replaying into the plug-in.
 #pragma once
 
+#include "protocol/cmd_base.h"
+#include "protocol/player_records.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,3 +17,8 @@ struct HandFrame {
 };
 
 std::vector<HandFrame> OneHandFrames();
+
+// A message as the frame puts it on the wire.
+std::vector<std::uint8_t> WireFrame(const protocol::CMD_base& m);
+// A player record with the fields the table shows.
+protocol::PlayerData HandPlayer(std::int64_t id, int seat, std::int64_t health, const char16_t* name, int head);

@@ -6,6 +6,7 @@
 #include "table_fixture.h"
 
 #include "expressions.h"
+#include "hand_frames.h"
 #include "rules.h"
 #include "protocol/session_messages.h"
 #include "protocol/table_messages.h"
@@ -19,22 +20,8 @@ namespace {
 
 constexpr std::int64_t kMe = 5003, kLeft = 5001, kRight = 5005;
 
-std::vector<std::uint8_t> WireFrame(const CMD_base& m) {
-    wirepack::MsgRef<wirepack::IMsgWriter> w(wirepack::NewMsgWriter());
-    m.ToWriter(w.get());
-    w->Serialize();
-    auto* bytes = static_cast<const std::uint8_t*>(w->GetBuffer());
-    return {bytes, bytes + w->GetLength()};
-}
-
 PlayerData Player(std::int64_t id, int seat, std::int64_t health, const char16_t* name, int head) {
-    PlayerData p;
-    p.nPlayerId = id;
-    p.nSeatIndex = seat;
-    p.nHealth = health;
-    p.nickname = name;
-    p.headImage = head;
-    return p;
+    return HandPlayer(id, seat, health, name, head);
 }
 
 CardBytes Cards(std::initializer_list<int> values) {

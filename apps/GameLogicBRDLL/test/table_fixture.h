@@ -8,8 +8,8 @@
 #include "logic.h"
 #include "resources.h"
 
+#include "hand_frames.h"
 #include "text/ansi.h"
-#include "wirepack/qwirepack.h"
 
 #include <gtest/gtest.h>
 
@@ -82,11 +82,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (wParam == LOGIC_REQ_SEND) {
         auto* m = reinterpret_cast<protocol::CMD_base*>(lParam);
         if (auto* act = dynamic_cast<protocol::CMD_RegularAct*>(m)) g_requests.regularActs.push_back({act->nActType, act->nSeat});
-        wirepack::MsgRef<wirepack::IMsgWriter> w(wirepack::NewMsgWriter());
-        m->ToWriter(w.get());
-        w->Serialize();
-        auto* bytes = static_cast<const std::uint8_t*>(w->GetBuffer());
-        g_requests.sent.emplace_back(bytes, bytes + w->GetLength());
+        g_requests.sent.push_back(WireFrame(*m));
     }
     return 0;
 }
