@@ -73,7 +73,9 @@ TEST(Dealer, HandTypes) {
             const int trio = PointsOf(s.cards[0]) + PointsOf(s.cards[1]) + PointsOf(s.cards[2]);
             EXPECT_EQ(trio % 10, 0) << "the first three form the bull";
         }
-        if (!c.bullFirst.empty()) EXPECT_TRUE(std::equal(c.bullFirst.begin(), c.bullFirst.end(), s.cards.begin()));
+        if (!c.bullFirst.empty()) {
+            EXPECT_TRUE(std::equal(c.bullFirst.begin(), c.bullFirst.end(), s.cards.begin()));
+        }
         std::vector<Card> a(c.hand.begin(), c.hand.end()), b(s.cards.begin(), s.cards.end());
         std::sort(a.begin(), a.end());
         std::sort(b.begin(), b.end());
