@@ -493,3 +493,82 @@ TEST_F(Hand, ChatActPlaysAKnownExpressionAndRefusesOthers) {
     Deliver(e);
     EXPECT_EQ(table->expressionBubble(2), nullptr);
 }
+
+TEST_F(Hand, HeaderKindIsCheckedWhereTheClassAsksForIt) {
+    SitThree();
+    pro_begin_bet bet;  // read whatever the kind
+    bet.minBet = 100;
+    bet.maxBet = 100;
+    bet.kind = MSG_KIND_PLATFORM;
+    Deliver(bet);
+    EXPECT_EQ(logic.game_state, 3);
+    pro_set_banker banker;  // kind 4105 only
+    banker.bankerSeat = 1;
+    banker.kind = MSG_KIND_PLATFORM;
+    Deliver(banker);
+    EXPECT_EQ(logic.banker_seat, -1);
+    banker.kind = MSG_KIND_GAME;
+    banker.reason = 0;  // no tip, no animation
+    Deliver(banker);
+    EXPECT_EQ(logic.banker_seat, 1);
+    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(g_seatSpots[4].x + 25, g_seatSpots[4].y + 25));
+    EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+}
+
+TEST_F(Hand, GameBeginSendsReadyOnlyWithoutManualReady) {
+    SitThree();
+    Deliver(pro_game_begin{});
+    EXPECT_TRUE(g_requests.sent.empty());
+    logic.no_auto_ready = 0;
+    Deliver(pro_game_begin{});
+    ASSERT_EQ(g_requests.sent.size(), 1u);
+    pro_player_state ready = Sent<pro_player_state>(0);
+    EXPECT_EQ(ready.seat, 0);
+    EXPECT_EQ(ready.state, 3);
+}
+
+TEST_F(Hand, PromptKindsAndTheModalTipShutsOutTheTable) {
+    SitThree();
+    struct Case {
+        int kinds;
+        bool modal, tip, tableTip;
+        std::size_t chats;
+    };
+    const Case cases[] = {{1, true, false, false, 0}, {2, false, true, false, 0}, {4, false, false, true, 0},
+                          {8, false, false, false, 2}, {15, true, true, true, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        SitThree();
+        CMDMS_PromptNotify prompt;
+        prompt.nKinds = c.kinds;
+        prompt.strPrompt = u"比赛即将开始";
+        g_requests.chats.clear();
+        Deliver(prompt);
+        bool modal = false, tip = false;
+        for (CCNode* child : table->getChildren()) {
+            modal |= dynamic_cast<CCTipModelDlg*>(child) != nullptr;
+            tip |= dynamic_cast<CCTipDialog*>(child) != nullptr;
+        }
+        EXPECT_EQ(modal, c.modal) << c.kinds;
+        EXPECT_EQ(tip, c.tip) << c.kinds;
+        EXPECT_EQ(table->getChildByTag(kTagTableTip) != nullptr, c.tableTip) << c.kinds;
+        EXPECT_EQ(g_requests.chats.size(), c.chats) << c.kinds;
+    }
+
+    // While the modal tip shows, a click on an own card picks nothing.
+    Deal(Cards({5, 6, 7, 8, 9}));
+    logic.game_state = 4;
+    const CCPoint card = OwnCardAt(0);
+    CCTouch touch(ccp(card.x, 704 - card.y));
+    CCSet touches;
+    touches.addObject(&touch);
+    CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
+    CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
+    EXPECT_TRUE(table->selectedCards().empty());
+    for (CCNode* child : std::vector<CCNode*>(table->getChildren()))
+        if (auto* d = dynamic_cast<CCTipModelDlg*>(child)) d->close();
+    Frame(0.02);
+    CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
+    CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
+    EXPECT_EQ(table->selectedCards(), std::vector<int>{5});
+}
