@@ -10,10 +10,16 @@
 // pass: a WM_NULL and a WM_CLOSE posted to another window of the thread
 //       must reach that window and leave the game running;
 // click: a click on the bottom seat's sit-down button in the view must ask
-//       the frame to send a sit-down for seat 1.
+//       the frame to send a sit-down for seat 1;
+// hand: replays the wire frames of one hand (hand_frames.h) into the
+//       plug-in; with --stage seating|bets|deal|result it stops there (for
+//       screenshots), else it plays the whole hand and checks what the
+//       table logged: the seats, the deal and the own score.
 // Exit code 0 when every check of the mode holds; the log says which failed.
 #include "gamelogic/game_logic.h"
+#include "hand_frames.h"
 #include "protocol/game_messages.h"
+#include "wirepack/frame.h"
 
 #include <tlhelp32.h>
 
@@ -21,6 +27,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,8 +35,10 @@ constexpr int kAreaWidth = 794, kAreaHeight = 704, kPanelWidth = 206;
 constexpr UINT WM_HOST_END_GAME = WM_APP + 1;
 constexpr UINT WM_HOST_CLICKED = WM_APP + 2;  // posted after the clicks: they have been handled when it comes
 constexpr UINT_PTR kSecondsTimer = 1;
+constexpr UINT_PTR kReplayTimer = 2;
+constexpr UINT_PTR kSettleTimer = 3;  // the hand's last animations
 
-enum class Mode { Show, Quit, Exit, Pass, Click };
+enum class Mode { Show, Quit, Exit, Pass, Click, Hand };
 
 struct Host {
     Mode mode = Mode::Show;
@@ -42,6 +51,10 @@ struct Host {
     int sitDownSeat = 0;
     HWND view = nullptr;
     bool failed = false;
+    std::vector<HandFrame> frames;
+    std::size_t next = 0;
+    std::string stage;  // stop the replay here; empty: the whole hand
+    std::vector<std::string> logLines;
 } g_host;
 
 void Fail(const char* what) {
@@ -71,6 +84,35 @@ void CheckView() {
         Fail("the view is a visible child without a caption");
 }
 
+// Hands the next frame of the hand to the plug-in as the frame does.
+void ReplayNext() {
+    KillTimer(g_host.main, kReplayTimer);
+    if (!g_host.logic || g_host.next >= g_host.frames.size()) return;
+    const HandFrame& f = g_host.frames[g_host.next++];
+    wirepack::MsgRef<wirepack::IMsgReader> reader(wirepack::NewMsgReader());
+    if (!wirepack::ParseFrame(reader.get(), f.bytes.data(), f.bytes.size())) return Fail("a frame of the hand parses");
+    g_host.logic->OnMessage(reader.get());
+    if (f.stage && g_host.stage == f.stage) return;  // stay at this stage
+    if (g_host.next < g_host.frames.size())
+        SetTimer(g_host.main, kReplayTimer, g_host.frames[g_host.next].delayMs + 1, nullptr);
+    else if (g_host.stage.empty())
+        SetTimer(g_host.main, kSettleTimer, 2500, nullptr);
+}
+
+bool Logged(const wchar_t* line) {
+    char ansi[256] = {};
+    WideCharToMultiByte(CP_ACP, 0, line, -1, ansi, sizeof ansi, nullptr, nullptr);
+    for (const std::string& l : g_host.logLines)
+        if (l == ansi) return true;
+    return false;
+}
+
+void CheckHand() {
+    for (const wchar_t* line : {L"设定玩家0状态为playing", L"设定玩家4状态为playing", L"设立庄家2", L"玩家积分-466",
+                                L"玩家积分1198", L"玩家积分-732"})
+        if (!Logged(line)) Fail("the table logged each step of the hand");
+}
+
 void OnReady() {
     ++g_host.ready;
     CheckView();
@@ -97,12 +139,17 @@ void OnReady() {
         }
         PostMessageW(g_host.main, WM_HOST_CLICKED, 0, 0);
         break;
+    case Mode::Hand:
+        g_host.frames = OneHandFrames();
+        SetTimer(g_host.main, kReplayTimer, 1, nullptr);
+        break;
     case Mode::Show:
         break;
     }
 }
 
 void OnSend(const protocol::CMD_base* m) {
+    if (m) std::printf("plug-in sends kind %d id %d\n", m->kind, m->id);
     if (m && m->kind == protocol::MSG_KIND_PLATFORM && m->id == protocol::CMD_RegularAct::kId) {
         auto* act = static_cast<const protocol::CMD_RegularAct*>(m);
         if (act->nActType == protocol::CMD_RegularAct::kSitDown) g_host.sitDownSeat = act->nSeat;
@@ -126,6 +173,7 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam == LOGIC_REQ_SEND) OnSend(reinterpret_cast<const protocol::CMD_base*>(lParam));
         if (wParam == LOGIC_REQ_LOG && lParam) {
             ++g_host.logs;
+            g_host.logLines.push_back(reinterpret_cast<const char*>(lParam));
             std::printf("plug-in log: %s\n", reinterpret_cast<const char*>(lParam));
         }
         if (wParam == LOGIC_REQ_EXIT) PostMessageW(hwnd, WM_HOST_END_GAME, 0, 0);
@@ -138,6 +186,12 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_TIMER:
         if (wParam == kSecondsTimer) PostQuitMessage(0);
+        if (wParam == kReplayTimer) ReplayNext();
+        if (wParam == kSettleTimer) {
+            KillTimer(hwnd, kSettleTimer);
+            CheckHand();
+            PostQuitMessage(0);
+        }
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
@@ -197,7 +251,10 @@ int wmain(int argc, wchar_t** argv) {
                           : m == L"exit"  ? Mode::Exit
                           : m == L"pass"  ? Mode::Pass
                           : m == L"click" ? Mode::Click
+                          : m == L"hand"  ? Mode::Hand
                                           : Mode::Show;
+        } else if (std::wcscmp(argv[i], L"--stage") == 0) {
+            for (const wchar_t* c = argv[i + 1]; *c; ++c) g_host.stage += static_cast<char>(*c);
         } else if (std::wcscmp(argv[i], L"--seconds") == 0) {
             seconds = _wtoi(argv[i + 1]);
         }

@@ -3,6 +3,7 @@
 #include "expressions.h"
 #include "logic.h"
 #include "resources.h"
+#include "rules.h"
 
 #include "text/ansi.h"
 
@@ -21,20 +22,14 @@ namespace {
 // Labels take UTF-8; the handlers' texts are in the ANSI code page.
 std::string Utf8FromAnsi(const char* ansi) { return text::to_utf8(text::from_ansi(ansi ? ansi : "")); }
 
-template <class T>
-void RemoveChild(T*& node, bool cleanup) {
-    if (!node) return;
-    node->removeFromParentAndCleanup(cleanup);
-    node = nullptr;
-}
-
 }  // namespace
 
 void FormatWide200(wchar_t* buffer, const wchar_t* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vswprintf(buffer, 200, format, args);
+    const std::wstring text = rules::FormatWideBoundedV(200, format, args);
     va_end(args);
+    std::wcscpy(buffer, text.c_str());  // at most 199 characters and the zero
 }
 
 CCScene* GameGoing::scene() {
@@ -209,6 +204,24 @@ void GameGoing::menuCallback(CCObject* sender) {
         act.nSeat = seat;
         sendToFrame(act);
         playEffect(res::kButtonSound);
+    } else if (tag == kTagRules) {
+        if (!getChildByTag(kTagRulesDialog))
+            if (CCRuleDialog* rules = CCRuleDialog::create()) addChild(rules, 200, kTagRulesDialog);
+    } else if (tag == kTagAddBlood) {
+        if (auto* open = dynamic_cast<DialogLayer2*>(getChildByTag(kTagAddBloodDialog))) open->close();
+        else openAddBloodDialog();
+    } else if (tag == kTagExpressions) {
+        if (auto* open = dynamic_cast<DialogLayer2*>(getChildByTag(kTagExpressionDialog))) open->close();
+        else if (CCExpressionDialog* picker = CCExpressionDialog::create()) openDialog(picker, kTagExpressionDialog);
+    } else if (tag == kTagBet) {
+        protocol::pro_bet_money bet;
+        bet.seat = 0;
+        bet.amount = item->getZOrder();
+        sendToFrame(bet);
+    } else if (tag == kTagArranged) {
+        protocol::pro_spell_cards done;  // seat 0, no cards
+        done.handType = 1;
+        sendToFrame(done);
     } else if (tag == kTagNoAutoReady) {
         logic_->no_auto_ready = !logic_->no_auto_ready;
     } else if (tag == kTagContinue) {
@@ -220,9 +233,12 @@ void GameGoing::menuCallback(CCObject* sender) {
     }
 }
 
+CCMenuItem* GameGoing::menuItem(int tag) const {
+    return menu_ ? dynamic_cast<CCMenuItem*>(menu_->getChildByTag(tag)) : nullptr;
+}
+
 void GameGoing::activateMenuItem(int tag) {
-    if (!menu_) return;
-    if (auto* item = dynamic_cast<CCMenuItem*>(menu_->getChildByTag(tag))) item->activate();
+    if (CCMenuItem* item = menuItem(tag)) item->activate();
 }
 
 void GameGoing::onMouseMove(const CCPoint& p) {
@@ -239,11 +255,11 @@ void GameGoing::setSeatState(int v, int state) {
     CCSprite* sofa = sofas_[static_cast<std::size_t>(v)];
     CCMenuItem* item = seatItems_[static_cast<std::size_t>(v)];
     if (state == 0) {
-        RemoveChild(seat.head, true);
-        RemoveChild(seat.faceFrame, true);
-        RemoveChild(seat.name, true);
-        RemoveChild(seat.blood, true);
-        RemoveChild(seat.waiting, true);
+        RemoveNode(seat.head, true);
+        RemoveNode(seat.faceFrame, true);
+        RemoveNode(seat.name, true);
+        RemoveNode(seat.blood, true);
+        RemoveNode(seat.waiting, true);
         seat.state = 0;
         if (sofa) sofa->setIsVisible(true);
         if (item) item->setIsVisible(true);
@@ -253,7 +269,7 @@ void GameGoing::setSeatState(int v, int state) {
         if (!seat.waiting && (seat.waiting = textCells_.cellSprite(kTextWaiting, true)))
             seat.waiting->setPosition(ccp(g_seatSpots[v].x - 1, g_seatSpots[v].y));
     } else {
-        RemoveChild(seat.waiting, true);
+        RemoveNode(seat.waiting, true);
     }
     if (sofa) sofa->setIsVisible(false);
     if (item) item->setIsVisible(false);
@@ -266,12 +282,12 @@ void GameGoing::setSeatHead(int v, int face) {
     char line[256];
     std::snprintf(line, sizeof line, text::to_ansi(u"设置座位号为%d玩家头像%d").c_str(), v, face);
     sendLog(line);
-    RemoveChild(seat.faceFrame, false);
+    RemoveNode(seat.faceFrame, false);
     if ((seat.faceFrame = CCSprite::spriteWithFile(res::kFaceFrame))) {
         seat.faceFrame->setPosition(ccp(g_seatSpots[v].x + 42, g_seatSpots[v].y));
         addChild(seat.faceFrame, 4);
     }
-    RemoveChild(seat.head, true);
+    RemoveNode(seat.head, true);
     if ((seat.head = CCSprite::spriteWithFile(res::HeadImage(face).c_str()))) {
         seat.head->setPosition(ccp(g_seatSpots[v].x - 0.3f, g_seatSpots[v].y));
         seat.head->setScale(0.9f);
@@ -300,7 +316,7 @@ void GameGoing::setSeatBlood(int v, int blood) {
         sendLog(u"给座位上没有人的玩家设置血量，出错 seatid");
         return;
     }
-    RemoveChild(seat.blood, true);
+    RemoveNode(seat.blood, true);
     char figure[16];
     std::snprintf(figure, sizeof figure, "%d", blood);
     seat.blood = CCLabelTTF::labelWithString(figure, res::kFontLabel, 12);
@@ -326,7 +342,7 @@ void GameGoing::setBanker(int v, bool animate) {
         return;
     }
     banker_->setIsVisible(true);
-    RemoveChild(seat.faceFrame, false);
+    RemoveNode(seat.faceFrame, false);
     if ((seat.faceFrame = CCSprite::spriteWithFile(res::kFaceFrameBanker))) {
         seat.faceFrame->setPosition(ccp(g_seatSpots[v].x + 42, g_seatSpots[v].y));
         addChild(seat.faceFrame, 4);
@@ -399,14 +415,14 @@ void GameGoing::countdownTick(ccTime) {
         return;
     }
     unschedule(schedule_selector(GameGoing::countdownTick));
-    RemoveChild(clockNumber_, true);
-    RemoveChild(clock_, true);
+    RemoveNode(clockNumber_, true);
+    RemoveNode(clock_, true);
 }
 
 void GameGoing::stopCountdown() {
     unschedule(schedule_selector(GameGoing::countdownTick));
-    RemoveChild(clockNumber_, true);
-    RemoveChild(clock_, true);
+    RemoveNode(clockNumber_, true);
+    RemoveNode(clock_, true);
 }
 
 // ---- table -----------------------------------------------------------------
@@ -433,9 +449,19 @@ void GameGoing::showTableTip(const char* ansiText) {
     }
 }
 
-void GameGoing::onActionDone(CCNode* node, void*) {
+void GameGoing::onActionDone(CCNode* node, void* value) {
     if (!node) return;
+    const int v = static_cast<int>(reinterpret_cast<std::intptr_t>(value));
     switch (node->getTag()) {
+    case 0:
+        landChips(node, v);
+        break;
+    case kTagExpression:
+        if (validView(v)) {
+            RemoveNode(bubbles_[static_cast<std::size_t>(v)], true);
+            RemoveNode(animations_[static_cast<std::size_t>(v)], true);
+        }
+        break;
     case kTagTableTip:
         node->removeFromParentAndCleanup(true);
         break;
@@ -457,7 +483,7 @@ void GameGoing::showArrangePrompt() {
 }
 
 void GameGoing::clearArrangePrompt() {
-    RemoveChild(arrangePrompt_, true);
+    RemoveNode(arrangePrompt_, true);
     removeMenuItem(kTagArranged);
     ownCards_.clear();
     selected_.clear();
@@ -486,11 +512,15 @@ void GameGoing::resetTable() {
     ownCards_.clear();
     selected_.clear();
     if (cardCells_.batch) cardCells_.batch->removeAllChildrenWithCleanup(true);
-    RemoveChild(betPrompt_, true);
-    for (int i = 0; i < 4; ++i) removeMenuItem(kTagBet);
+    clearBetButtons();
     clearArrangePrompt();
     if (deck_) deck_->setIsVisible(false);
+    unschedule(schedule_selector(GameGoing::dealStep));
     stopCountdown();
+    hideDoneMarks();
+}
+
+void GameGoing::hideDoneMarks() {
     for (CCSprite* mark : done_)
         if (mark) mark->setIsVisible(false);
 }
@@ -506,6 +536,15 @@ void GameGoing::sendLog(const char* ansiText) {
 }
 
 void GameGoing::sendLog(const char16_t* text) { sendLog(text::to_ansi(text ? text : u"").c_str()); }
+
+void GameGoing::logf(const char16_t* format, ...) {
+    const std::string ansiFormat = text::to_ansi(format ? format : u"");
+    va_list args;
+    va_start(args, format);
+    const std::string line = rules::FormatBoundedV(256, ansiFormat.c_str(), args);
+    va_end(args);
+    sendLog(line.c_str());
+}
 
 void GameGoing::sendChatLine(const wchar_t* text, COLORREF colour, bool newLine) {
     ChatLine line{colour, static_cast<std::uint8_t>(newLine ? 1 : 0), text};

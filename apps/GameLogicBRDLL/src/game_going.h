@@ -5,6 +5,7 @@
 #include "widgets.h"
 
 #include "gamelogic/game_logic.h"
+#include "protocol/game_messages.h"
 
 #include <cocos2d.h>
 
@@ -57,7 +58,7 @@ struct SeatView {
     CCardlist cards;
     cocos2d::CCSprite* handType = nullptr;
     cocos2d::CCSprite* handBadge = nullptr;
-    cocos2d::CCSprite* chips = nullptr;
+    CCSpriteforchip* chips = nullptr;
 };
 
 class GameGoing : public cocos2d::CCLayer {
@@ -96,6 +97,37 @@ public:
     void onActionDone(cocos2d::CCNode* node, void* value);
     void showArrangePrompt();
     void clearArrangePrompt();
+    void hideDoneMarks();
+
+    // Cards (cards.cpp).
+    void startDeal(int count, const protocol::CardBytes& cards);
+    void dealStep(cocos2d::ccTime dt);
+    void showSeatCards(int v, const protocol::CardBytes& cards, int count);
+    void showHand(int handType, int v, const protocol::CardBytes& cards);
+    void raiseSeatCard(int v, int value);
+
+    // Chips, bets and scores (chips.cpp).
+    void showBetButtons();
+    void clearBetButtons();
+    void throwChips(int v, int amount);
+    void removeSeatChips(int v);
+    void showSeatScore(int v, int score);
+
+    // Card picking while arranging (a touch in scene coordinates).
+    void ccTouchesEnded(cocos2d::CCSet* touches, cocos2d::CCEvent* event) override;
+    void pickCardAt(const cocos2d::CCPoint& p);
+
+    // Dialogs and expressions (dialogs.cpp).
+    void showTip(const wchar_t* text);
+    void showModalTip(const wchar_t* text);
+    void showExitDialog();
+    void openAddBloodDialog();
+    void refreshAddBloodDialog();
+    void sendAddBlood(int amount);
+    void playExpression(int v, int n);
+    void sendExpression(int n);
+    // Opens a dialog over the table: owner, hover images, z 200, tag.
+    void openDialog(class DialogLayer2* dialog, int tag);
 
     // Input.
     cocos2d::CCMenuItem* addMenuButton(const char* image, const cocos2d::CCPoint& position);
@@ -108,6 +140,10 @@ public:
     void sendLog(const char* ansiText);
     void sendLog(const char16_t* text);  // converted to the ANSI code page
     void sendChatLine(const wchar_t* text, COLORREF colour, bool newLine);
+    // A log line from a UTF-16 format (converted to the ANSI code page),
+    // cut to 256 characters.
+    void logf(const char16_t* format, ...);
+    void playEffect(const char* path);
 
     cocos2d::CCArray* hoverList() const { return hover_; }
     const SeatView& seat(int v) const { return seats_[static_cast<std::size_t>(v)]; }
@@ -118,12 +154,19 @@ public:
     cocos2d::CCSprite* doneMark(int v) const { return done_[static_cast<std::size_t>(v)]; }
     cocos2d::CCMenu* menu() const { return menu_; }
     cocos2d::CCMenuItem* seatItem(int v) const { return seatItems_[static_cast<std::size_t>(v)]; }
+    cocos2d::CCMenuItem* menuItem(int tag) const;
+    const CCardlist& ownCards() const { return ownCards_; }
+    const std::vector<int>& selectedCards() const { return selected_; }
+    cocos2d::CCSprite* betPrompt() const { return betPrompt_; }
+    cocos2d::CCSprite* arrangePrompt() const { return arrangePrompt_; }
+    cocos2d::CCSprite* expressionAnimation(int v) const { return animations_[static_cast<std::size_t>(v)]; }
+    cocos2d::CCSprite* expressionBubble(int v) const { return bubbles_[static_cast<std::size_t>(v)]; }
+    CHelperbase& multiplierCells() { return multiplierCells_; }
 
     bool musicOn = false;
     bool effectsOn = false;
 
 private:
-    void playEffect(const char* path);
     cocos2d::CCSpriteBatchNode* addSheet(const char* image, int z);
     cocos2d::CCMenuItemToggle* addCheckBox(int firstNormal, int firstSelected, const cocos2d::CCPoint& position,
                                            int tag);
@@ -131,6 +174,8 @@ private:
     // Hides, disables and drops the menu's item with `tag` (and its hover image).
     bool removeMenuItem(int tag);
     bool validView(int v) const { return v >= 0 && v < kSeats; }
+    // A flying chip stack landed on view position v.
+    void landChips(cocos2d::CCNode* node, int v);
 
     cocos2d::CCSprite* background_ = nullptr;
     cocos2d::CCSprite* desk_ = nullptr;
@@ -158,6 +203,14 @@ private:
     cocos2d::CCArray* hover_ = nullptr;
     cocos2d::CCMenu* menu_ = nullptr;
 };
+
+// Removes a node from its parent and forgets it.
+template <class T>
+void RemoveNode(T*& node, bool cleanup) {
+    if (!node) return;
+    node->removeFromParentAndCleanup(cleanup);
+    node = nullptr;
+}
 
 // Formats UTF-16 text into a buffer of 200 characters.
 void FormatWide200(wchar_t* buffer, const wchar_t* format, ...);

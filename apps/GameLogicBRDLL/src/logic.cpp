@@ -3,6 +3,7 @@
 #include "app_delegate.h"
 #include "game_going.h"
 #include "resources.h"
+#include "rules.h"
 
 #include <GL/gl.h>
 #include <mmsystem.h>
@@ -24,8 +25,8 @@ HWND g_testWindow = nullptr;
 HDC g_testDc = nullptr;
 HGLRC g_testContext = nullptr;
 
-// A context on a hidden window of our own: a pixel format on the frame's
-// main window would put an OpenGL surface over the frame's drawing under Wine.
+// A context on a hidden window of our own: with a pixel format on the
+// frame's main window, the view inside it shows black under Wine.
 bool MakeTestContext() {
     if (g_testContext) return wglMakeCurrent(g_testDc, g_testContext) != FALSE;
     WNDCLASSW wc{};
@@ -101,8 +102,8 @@ CCPoint VisibleCenter() {
     return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
 }
 
-int IGameLogicBR::SeatToView(int seat) const { return look_on ? seat - 1 : (seat - my_seat + 6) % 6; }
-int IGameLogicBR::ViewToSeat(int view) const { return look_on ? view + 1 : (my_seat + view - 1) % 6 + 1; }
+int IGameLogicBR::SeatToView(int seat) const { return rules::SeatToView(seat, my_seat, look_on != 0); }
+int IGameLogicBR::ViewToSeat(int view) const { return rules::ViewToSeat(view, my_seat, look_on != 0); }
 
 bool IGameLogicBR::Init(const RECT* area) {
     HWND frame = FrameWindow();
@@ -120,21 +121,12 @@ bool IGameLogicBR::Init(const RECT* area) {
     gl_view->resize(width, height);
     HWND view = gl_view->getHWnd();
     SetParent(view, frame);
-    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
-    SetWindowLongPtrW(view, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
+    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME);
+    SetWindowLongPtrW(view, GWL_STYLE, frame ? style | WS_CHILD : style);  // a window without a parent is no child
     SetWindowPos(view, nullptr, area->left, area->top, width, height,
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
     RunGameLoop(&app, this, g_loopPacing);
     return true;  // `this` may be gone: the frame can end the game from inside the loop
-}
-
-void IGameLogicBR::OnMessage(wirepack::IMsgReader* reader) {
-    if (!reader || !game_layer) return;  // nothing is queued before the table is bound
-}
-
-void IGameLogicBR::OnFrameEvent(protocol::CMD_base* event) {
-    if (!event || event->kind != protocol::MSG_KIND_FRAME_EVENT) return;
-    if (event->id == CMD_Gamesound::kId) OnGameSound(static_cast<const CMD_Gamesound&>(*event));
 }
 
 void IGameLogicBR::OnGameSound(const CMD_Gamesound& e) {

@@ -30,6 +30,36 @@ public:
 
     void OnGameSound(const CMD_Gamesound& event);
 
+    // Server messages by id (handlers.cpp, seats.cpp).
+    void OnLoginRsp(wirepack::IMsgReader* r);
+    void OnCastMagicRsp(wirepack::IMsgReader* r);
+    void OnGameBegin(wirepack::IMsgReader* r);
+    void OnSetBanker(wirepack::IMsgReader* r);
+    void OnBeginBet(wirepack::IMsgReader* r);
+    void OnBeginSpell(wirepack::IMsgReader* r);
+    void OnGameEnd(wirepack::IMsgReader* r);
+    void OnPlayerState(wirepack::IMsgReader* r);
+    void OnBetMoney(wirepack::IMsgReader* r);
+    void OnSpellCards(wirepack::IMsgReader* r);
+    void OnGameDataReply(wirepack::IMsgReader* r);
+    void OnSendCard(wirepack::IMsgReader* r);
+    void OnExpression(wirepack::IMsgReader* r);
+    void OnRegularActRsp(wirepack::IMsgReader* r);
+    void OnMatchInfo(wirepack::IMsgReader* r);
+    void OnTurnRoundEnd(wirepack::IMsgReader* r);
+    void OnTurnRoundStart();
+    void OnPromptNotify(wirepack::IMsgReader* r);
+    void OnUpdatePlayerData(wirepack::IMsgReader* r);
+    void OnTakeSeatInfo(wirepack::IMsgReader* r);
+    void OnChatAct(wirepack::IMsgReader* r);
+
+    // Seat layout and states from the seat list and the player table.
+    void RefreshSeats(bool rebuild);
+    // The own record of the player table, or null.
+    protocol::PlayerData* MyRecord();
+    // The own blood (low 32 bits of the own record's health; 0 without one).
+    std::int32_t GetMyBlood();
+
     GameGoing* game_layer = nullptr;
     cocos2d::CCEGLView* gl_view = nullptr;
     std::int32_t my_seat = 1;

@@ -1,5 +1,8 @@
 #include "sheets.h"
 
+#include "rules.h"
+
+#include <algorithm>
 #include <climits>
 
 using namespace cocos2d;
@@ -59,6 +62,25 @@ bool CCardlist::addCard(int value, bool highlighted) {
     entries_.push_back({s, value, false});
     layoutCard(count() - 1);
     return true;
+}
+
+bool CCardlist::addCardAnimated(int value, float rot, float startScale, float duration, const CCPoint& from) {
+    CCSprite* s = helper ? helper->cellSprite(value, true) : nullptr;
+    if (!s) return false;
+    entries_.push_back({s, value, false});
+    s->setPosition(from);
+    s->setRotation(rot);
+    s->setScale(startScale);
+    s->runAction(CCMoveTo::actionWithDuration(duration, cardPosition(count() - 1)));
+    if (rot != 0) s->runAction(CCRotateTo::actionWithDuration(duration, 0));
+    if (startScale != 1) s->runAction(CCScaleTo::actionWithDuration(duration, 1));
+    return true;
+}
+
+void CCardlist::toggleRaised(int i) {
+    if (i < 0 || i >= count()) return;
+    entries_[static_cast<std::size_t>(i)].raised = !entries_[static_cast<std::size_t>(i)].raised;
+    layoutCard(i);
 }
 
 CCPoint CCardlist::cardPosition(int i) const {
@@ -130,4 +152,46 @@ void CCSpriteforNum::setNumber(int n) {
         cell->setPosition(ccp(x, 0));
         addChild(cell);
     }
+}
+
+CCSpriteforchip* CCSpriteforchip::create(CHelperbase* chipHelper) {
+    if (!chipHelper || !chipHelper->batch) return nullptr;
+    auto* c = new CCSpriteforchip;
+    if (!c->initWithTexture(chipHelper->batch->getTexture(), CCRect(0, 0, 0.1f, 0.1f))) {
+        delete c;
+        return nullptr;
+    }
+    c->autorelease();
+    chipHelper->batch->addChild(c);
+    c->chipHelper_ = chipHelper;
+    return c;
+}
+
+void CCSpriteforchip::setNumHelper(CCSpriteBatchNode* batch, float ox, float oy, int r, int c, int w, int h) {
+    numHelper_.set(batch, r, c, w, h);
+    numHelper_.setOrigin(ox, oy);
+}
+
+void CCSpriteforchip::setChipValue(int value) {
+    removeAllChildrenWithCleanup(true);
+    number_ = nullptr;
+    value_ = value;
+    if (!chipHelper_) return;
+    const rules::ChipStack stack = rules::StackChips(value);
+    for (const rules::Chip& chip : stack.chips)
+        if (CCSprite* s = chipHelper_->cellSprite(chip.cell, false)) {
+            s->setPosition(ccp(static_cast<float>((gap_ + chipHelper_->cellWidth) * chip.column),
+                               static_cast<float>(chip.level * step_)));
+            addChild(s);
+        }
+    if (!chipHelper_->batch) return;
+    setNumHelper(chipHelper_->batch, 1, static_cast<float>(chipHelper_->cellHeight), 1, 10, 7, 10);
+    if (!(number_ = CCSpriteforNum::create(&numHelper_, false, 0))) return;
+    number_->removeFromParentAndCleanup(false);
+    addChild(number_);
+    number_->setNumber(value);
+    const int digits = static_cast<int>(number_->cells().size());
+    number_->setPosition(ccp(static_cast<float>((gap_ + chipHelper_->cellWidth) * std::min(stack.columns, 3) +
+                                                numHelper_.cellWidth * digits / 2 - 5),
+                             0));
 }

@@ -43,6 +43,11 @@ public:
     virtual ~CCardlist() = default;
     void setup(CCardHelper* helper, int raise, float spacing, float x, float y, float gap = 0);
     bool addCard(int value, bool highlighted);
+    // Appends the card and flies it from `from` to its place in `duration`,
+    // turning from `rotation` and scaling from `startScale`.
+    bool addCardAnimated(int value, float rotation, float startScale, float duration, const cocos2d::CCPoint& from);
+    // Flips a card between raised and lowered.
+    void toggleRaised(int i);
     void layoutCard(int i);
     virtual cocos2d::CCPoint cardPosition(int i) const;
     void raiseCard(int value);
@@ -82,4 +87,32 @@ private:
     std::vector<int> cells_;
     CHelperbase* helper_ = nullptr;
     bool signed_ = false;
+};
+
+// An amount drawn as up to three columns of chips with its figure on the
+// right; invisible itself.
+class CCSpriteforchip : public cocos2d::CCSprite {
+public:
+    static CCSpriteforchip* create(CHelperbase* chipHelper);
+    virtual CHelperbase getNumHelper() const { return numHelper_; }
+    virtual void setNumHelper(cocos2d::CCSpriteBatchNode* batch, float originX, float originY, int rows, int columns,
+                              int cellWidth, int cellHeight);
+    virtual CHelperbase* getChipHelper() const { return chipHelper_; }
+    virtual void setChipHelper(CHelperbase* h) { chipHelper_ = h; }
+    virtual int getChipStep() const { return step_; }
+    virtual void setChipStep(int step) { step_ = step; }
+    virtual int getChipGap() const { return gap_; }
+    virtual void setChipGap(int gap) { gap_ = gap; }
+    // Rebuilds the chips and the figure for `value` (children removed first).
+    void setChipValue(int value);
+    int getChipValue() const { return value_; }
+    CCSpriteforNum* figure() const { return number_; }
+
+private:
+    int value_ = 0;
+    CCSpriteforNum* number_ = nullptr;
+    CHelperbase numHelper_;
+    CHelperbase* chipHelper_ = nullptr;
+    int step_ = 4;
+    int gap_ = 2;
 };

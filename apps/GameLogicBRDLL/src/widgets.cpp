@@ -91,15 +91,7 @@ void DialogLayer2::close() {
     removeFromParentAndCleanup(true);
 }
 
-CCTipDlgNobtn* CCTipDlgNobtn::create() {
-    auto* d = new CCTipDlgNobtn;
-    if (!d->initDialog()) {
-        delete d;
-        return nullptr;
-    }
-    d->autorelease();
-    return d;
-}
+CCTipDlgNobtn* CCTipDlgNobtn::create() { return MakeDialog<CCTipDlgNobtn>(); }
 
 void CCTipDlgNobtn::createContent() {
     if (CCSprite* bg = CCSprite::spriteWithFile(res::kTipsBgs)) {

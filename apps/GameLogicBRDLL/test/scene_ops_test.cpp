@@ -1,126 +1,12 @@
 // The table scene on the engine without a window: layout, seats, banker
 // mark, countdown, table tips, waiting tip, reset, and the requests the
 // scene sends to the frame (caught by this program as the host).
-#include "game_going.h"
-#include "logic.h"
-#include "resources.h"
-
-#include "text/ansi.h"
-
-#include <gtest/gtest.h>
+#include "table_fixture.h"
 
 #include <string>
 #include <vector>
 
 using namespace cocos2d;
-
-namespace {
-
-// Every picture exists (64 x 64, or the sheet sizes the scene cuts), text
-// is 10 pixels a character, the clock is the test's.
-class FakePlatform : public ScenePlatform {
-public:
-    bool missing = false;
-    double clock = 0;
-    bool loadImage(const std::string& path, Image& out) override {
-        if (missing) return false;
-        out.width = out.height = 64;
-        if (path == res::kCard) out.width = 13 * 71, out.height = 5 * 96;
-        if (path == res::kMultiple) out.width = 160, out.height = 36;
-        out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
-        return true;
-    }
-    bool renderText(const std::string& text, const std::string&, float size, Image& out) override {
-        out.width = static_cast<int>(text.size()) * 10;
-        out.height = static_cast<int>(size) + 4;
-        out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
-        return true;
-    }
-    void log(const char*) override {}
-    void messageBox(const char*, const char*) override {}
-    void playEffect(const std::string&) override {}
-    void playMusic(const std::string&, bool) override {}
-    void stopMusic() override {}
-    double now() override { return clock; }
-};
-
-class FakeView : public CCGLViewBase {
-public:
-    CCSize getSize() const override { return CCSize(794, 704); }
-    Renderer* beginFrame() override { return nullptr; }
-    void present() override {}
-    void release() override {}
-};
-
-// The frame's side: a window that records the requests.
-struct Requests {
-    std::vector<std::string> logs;
-    std::vector<std::pair<int, int>> regularActs;  // type, seat
-    int ready = 0;
-};
-Requests g_requests;
-HWND g_frame = nullptr;
-
-LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_LOGIC_REQUEST) return DefWindowProcW(hwnd, msg, wParam, lParam);
-    if (wParam == LOGIC_REQ_LOG) g_requests.logs.push_back(text::to_utf8(text::from_ansi(reinterpret_cast<const char*>(lParam))));
-    if (wParam == LOGIC_REQ_READY) ++g_requests.ready;
-    if (wParam == LOGIC_REQ_SEND) {
-        auto* m = reinterpret_cast<protocol::CMD_base*>(lParam);
-        if (auto* act = dynamic_cast<protocol::CMD_RegularAct*>(m)) g_requests.regularActs.push_back({act->nActType, act->nSeat});
-    }
-    return 0;
-}
-
-HWND MainWindow() { return g_frame; }
-const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
-
-}  // namespace
-
-GAME_HOST_LINK(g_hooks)
-
-class Table : public ::testing::Test {
-protected:
-    FakePlatform platform;
-    FakeView view;
-    IGameLogicBR logic;
-    GameGoing* table = nullptr;
-
-    void SetUp() override {
-        if (!g_frame) {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = FrameProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"TableTestFrame";
-            RegisterClassW(&wc);
-            g_frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
-        }
-        g_requests = {};
-        SetPlatform(&platform);
-        CCDirector::sharedDirector()->reset();
-        CCDirector::sharedDirector()->setOpenGLView(&view);
-        CCDirector::sharedDirector()->runWithScene(GameGoing::scene());
-        Frame(0);
-        table = dynamic_cast<GameGoing*>(CCDirector::sharedDirector()->getRunningScene()->getChildByTag(0));
-        ASSERT_NE(table, nullptr);
-        table->setLogic(&logic);
-        logic.game_layer = table;
-    }
-    void TearDown() override {
-        CCDirector::sharedDirector()->reset();
-        SetPlatform(nullptr);
-    }
-    // One frame `dt` seconds after the last.
-    void Frame(double dt) {
-        platform.clock += dt;
-        CCDirector::sharedDirector()->mainLoop();
-    }
-    void Seconds(double s) {
-        for (int i = 0; i < static_cast<int>(s * 10 + 0.5); ++i) Frame(0.1);
-    }
-    int ClockShows() { return table->clockNumber() ? table->clockNumber()->getNumber() : 999; }
-};
 
 TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
@@ -343,7 +229,9 @@ TEST(Logic, OnlyMouseMovesOverTheViewReachTheScene) {
         msg.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
         CCPoint p;
         EXPECT_EQ(MouseToScene(msg, view, 704, p), c.taken);
-        if (c.taken) EXPECT_EQ(p, c.at);
+        if (c.taken) {
+            EXPECT_EQ(p, c.at);
+        }
     }
 }
 

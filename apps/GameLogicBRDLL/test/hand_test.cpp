@@ -1,0 +1,574 @@
+// One Niu-Niu hand replayed into the plug-in as binary wire frames (built
+// with the codec from the message classes, parsed back as the frame would
+// parse them): seating, banker, bets, the deal, picking three cards, the
+// showdown and the scores, the restore after a reconnect; and what the
+// plug-in sends, decoded from the frames the frame would put on the wire.
+#include "table_fixture.h"
+
+#include "expressions.h"
+#include "hand_frames.h"
+#include "rules.h"
+#include "protocol/session_messages.h"
+#include "protocol/table_messages.h"
+#include "wirepack/frame.h"
+
+#include <algorithm>
+
+using namespace protocol;
+
+namespace {
+
+constexpr std::int64_t kMe = 5003, kLeft = 5001, kRight = 5005;
+
+PlayerData Player(std::int64_t id, int seat, std::int64_t health, const char16_t* name, int head) {
+    return HandPlayer(id, seat, health, name, head);
+}
+
+CardBytes Cards(std::initializer_list<int> values) {
+    CardBytes c{};
+    std::size_t i = 0;
+    for (int v : values) c[i++] = static_cast<std::uint8_t>(v);
+    return c;
+}
+
+std::string NameLine(const char16_t* name) { return text::to_utf8(rules::RoundEndNameLine(name)); }
+
+}  // namespace
+
+class Hand : public Table {
+protected:
+    // Hands a frame to the plug-in as the frame does: parsed into a reader.
+    void Deliver(const std::vector<std::uint8_t>& frame) {
+        wirepack::MsgRef<wirepack::IMsgReader> r(wirepack::NewMsgReader());
+        ASSERT_TRUE(wirepack::ParseFrame(r.get(), frame.data(), frame.size()));
+        logic.OnMessage(r.get());
+    }
+    void Deliver(const CMD_base& m) { Deliver(WireFrame(m)); }
+
+    template <class M>
+    M Sent(std::size_t i) {
+        M m;
+        EXPECT_LT(i, g_requests.sent.size());
+        if (i >= g_requests.sent.size()) return m;
+        wirepack::MsgRef<wirepack::IMsgReader> r(wirepack::NewMsgReader());
+        EXPECT_TRUE(wirepack::ParseFrame(r.get(), g_requests.sent[i].data(), g_requests.sent[i].size()));
+        EXPECT_TRUE(m.FromReader(r.get())) << "sent message " << i << " is a " << typeid(M).name();
+        return m;
+    }
+
+    // Three players at seats 1, 3 (the own) and 5, all playing.
+    void SitThree() {
+        const bool playing = true;
+        CMD_Login_Rsp login;
+        login.info.userId = kMe;
+        Deliver(login);
+        CMD_UpdatePlayerData data;
+        data.playerData = {Player(kLeft, 1, 1200, u"令狐冲", 3), Player(kMe, 3, 800, u"任盈盈", 7),
+                           Player(kRight, 5, 2400, u"东方不败", 12)};
+        data.nCount = 3;
+        Deliver(data);
+        CMDMS_TakeSeatInfo seats;
+        seats.seat_count = 6;
+        seats.uid_in_seats = {kLeft, 0, kMe, 0, kRight, 0};
+        seats.playing_in_seats = {playing, false, playing, false, playing, false};
+        Deliver(seats);
+    }
+
+    void BeginHand(int banker, int minBet, int maxBet) {
+        Deliver(pro_game_begin{});
+        pro_set_banker set;
+        set.bankerSeat = banker;
+        set.reason = 5;
+        Deliver(set);
+        pro_begin_bet bet;
+        bet.minBet = minBet;
+        bet.maxBet = maxBet;
+        bet.countdown = 10;
+        Deliver(bet);
+    }
+
+    void Deal(const CardBytes& own, int count = 5) {
+        pro_send_card deal;
+        deal.count = count;
+        deal.cards = own;
+        Deliver(deal);
+        for (int i = 0; i < 6 * count * 3 + 10; ++i) Frame(0.02);  // a frame for every deal step
+    }
+
+    std::vector<CCMenuItem*> BetItems() {
+        std::vector<CCMenuItem*> items;
+        for (CCNode* child : table->menu()->getChildren())
+            if (child->getTag() == kTagBet) items.push_back(static_cast<CCMenuItem*>(child));
+        std::sort(items.begin(), items.end(),
+                  [](CCMenuItem* a, CCMenuItem* b) { return a->getPosition().x < b->getPosition().x; });
+        return items;
+    }
+
+    CCPoint OwnCardAt(int i) { return table->ownCards().entries()[static_cast<std::size_t>(i)].sprite->getPosition(); }
+};
+
+TEST_F(Hand, SeatingDrawsTheOwnSeatAtTheBottomAndTheOthersAroundIt) {
+    SitThree();
+    EXPECT_EQ(logic.my_seat, 3);
+    EXPECT_EQ(logic.look_on, 0);
+    EXPECT_EQ(logic.seated_count, 3);
+    const int states[kSeats] = {2, 0, 2, 0, 2, 0};  // seat 3 -> 0, seat 5 -> 2, seat 1 -> 4
+    for (int v = 0; v < kSeats; ++v) EXPECT_EQ(table->seat(v).state, states[v]) << v;
+    ASSERT_NE(table->seat(2).name, nullptr);
+    EXPECT_STREQ(table->seat(2).name->getString(), "东方不败");
+    EXPECT_EQ(g_seatSpots[0], ccp(60, 60));
+    EXPECT_TRUE(table->menuItem(kTagExpressions)->getIsEnabled());
+    EXPECT_EQ(table->getChildByTag(kTagWaitingTip), nullptr);
+}
+
+TEST_F(Hand, SeatListStates) {
+    struct Case {
+        std::vector<std::int64_t> ids;
+        std::vector<bool> playing;
+        int mySeat;
+        int lookOn;
+    };
+    const Case cases[] = {
+        {{0, 0, kMe, 0, 0, 0}, {false, false, false, false, false, false}, 3, 1},  // alone: drawn absolutely
+        {{kLeft, 0, kMe, 0, 0, 0}, {false, false, false, false, false, false}, 3, 0},  // two, nobody playing
+        {{kLeft, 0, kMe, 0, 0, 0}, {true, false, false, false, false, false}, 3, 1},   // the other plays
+        {{kLeft, 0, 0, 0, kRight, 0}, {true, false, false, false, true, false}, 0, 1}, // not seated
+    };
+    for (const Case& c : cases) {
+        CMD_Login_Rsp login;
+        login.info.userId = kMe;
+        Deliver(login);
+        CMDMS_TakeSeatInfo seats;
+        seats.seat_count = 6;
+        seats.uid_in_seats = c.ids;
+        seats.playing_in_seats = c.playing;
+        Deliver(seats);
+        EXPECT_EQ(logic.my_seat, c.mySeat);
+        EXPECT_EQ(logic.look_on, c.lookOn);
+    }
+}
+
+TEST_F(Hand, OneHandFromBankerToScores) {
+    SitThree();
+    BeginHand(5, 100, 500);
+    // Banker at seat 5 = view 2.
+    EXPECT_TRUE(table->bankerMark()->getIsVisible());
+    EXPECT_EQ(logic.game_state, 3);
+    std::vector<CCMenuItem*> bets = BetItems();
+    ASSERT_EQ(bets.size(), 4u);
+    const int values[] = {100, 233, 366, 500};
+    const float xs[] = {258, 348, 438, 528};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bets[i]->getZOrder(), values[i]);
+        EXPECT_EQ(bets[i]->getPosition(), ccp(xs[i], 170));
+    }
+    ASSERT_NE(table->betPrompt(), nullptr);
+
+    // The player bets 233; the server echoes it and the left player's bet.
+    bets[1]->activate();
+    ASSERT_EQ(g_requests.sent.size(), 1u);
+    pro_bet_money mine = Sent<pro_bet_money>(0);
+    EXPECT_EQ(mine.seat, 0);
+    EXPECT_EQ(mine.amount, 233);
+    pro_bet_money echo;
+    echo.seat = 3;
+    echo.amount = 233;
+    Deliver(echo);
+    EXPECT_TRUE(BetItems().empty());
+    EXPECT_EQ(table->clock(), nullptr);
+    echo.seat = 1;
+    echo.amount = 100;
+    Deliver(echo);
+    Deliver(echo);  // a second bet of the same seat joins its pile
+    Seconds(0.3);
+    ASSERT_NE(table->seat(0).chips, nullptr);
+    EXPECT_EQ(table->seat(0).chips->getChipValue(), 233);
+    ASSERT_NE(table->seat(4).chips, nullptr);
+    EXPECT_EQ(table->seat(4).chips->getChipValue(), 200);
+
+    // The deal: five cards to each of the three playing seats.
+    Deal(Cards({1, 14, 27, 40, 13}));
+    ASSERT_EQ(table->ownCards().count(), 5);
+    EXPECT_EQ(table->ownCards().entries()[4].value, 13);
+    EXPECT_EQ(table->seat(2).cards.count(), 5);
+    EXPECT_EQ(table->seat(4).cards.count(), 5);
+    EXPECT_EQ(table->seat(1).cards.count(), 0);
+    EXPECT_FALSE(table->deck()->getIsVisible());
+    Deal(Cards({1, 14, 27, 40, 13}));  // repeated: nothing more
+    EXPECT_EQ(table->ownCards().count(), 5);
+
+    // Arranging: three picks send the arrangement; a fourth is refused.
+    pro_begin_spell spell;
+    spell.countdown = 15;
+    Deliver(spell);
+    EXPECT_EQ(logic.game_state, 4);
+    g_requests.sent.clear();
+    for (int i : {0, 2, 4, 3}) table->pickCardAt(OwnCardAt(i));
+    EXPECT_EQ(table->selectedCards(), (std::vector<int>{1, 27, 13}));
+    ASSERT_EQ(g_requests.sent.size(), 1u);
+    pro_spell_cards picked = Sent<pro_spell_cards>(0);
+    EXPECT_EQ(picked.seat, 0);
+    EXPECT_EQ(picked.handType, 0);
+    EXPECT_EQ(picked.cards, Cards({1, 27, 13}));
+    table->pickCardAt(OwnCardAt(2));  // unpick, then pick another: sent again
+    table->pickCardAt(OwnCardAt(1));
+    ASSERT_EQ(g_requests.sent.size(), 2u);
+    EXPECT_EQ(Sent<pro_spell_cards>(1).cards, Cards({1, 13, 14}));
+
+    // The server's answer for the own seat shows the hand; another seat's a mark.
+    pro_spell_cards done;
+    done.seat = 3;
+    done.handType = 8;
+    done.cards = Cards({1, 13, 14, 27, 40});
+    Deliver(done);
+    EXPECT_EQ(logic.arranged, 1);
+    EXPECT_EQ(table->arrangePrompt(), nullptr);
+    ASSERT_NE(table->seat(0).handBadge, nullptr);
+    done.seat = 1;
+    Deliver(done);
+    EXPECT_TRUE(table->doneMark(4)->getIsVisible());
+
+    // Showdown: hands, scores, the piles go.
+    pro_game_end end;
+    end.records = {{3, 233, Cards({1, 13, 14, 27, 40}), 8, 0, 0},
+                   {1, -100, Cards({2, 3, 4, 5, 6}), 0, 0, 0},
+                   {5, -133, Cards({7, 8, 9, 10, 11}), 10, 0, 9}};
+    end.count = 3;
+    Deliver(end);
+    EXPECT_EQ(logic.game_state, 5);
+    for (int v : {0, 2, 4}) {
+        ASSERT_NE(table->seat(v).score, nullptr) << v;
+        EXPECT_EQ(table->seat(v).chips, nullptr) << v;
+        ASSERT_NE(table->seat(v).handBadge, nullptr) << v;
+    }
+    EXPECT_EQ(table->seat(0).score->getNumber(), 233);
+    EXPECT_EQ(table->seat(4).score->getNumber(), -100);
+    EXPECT_EQ(table->seat(2).cards.count(), 5);
+    EXPECT_TRUE(table->seat(2).cards.entries()[2].raised);  // card 9 raised out of the row
+
+    // Round end: a score line per player with a score record.
+    CMD_TurnRoundEnd round;
+    round.nValue2 = 1;
+    round.arrTablePlayers = {Player(kMe, 3, 1033, u"任盈盈", 7), Player(kLeft, 1, 1100, u"令狐冲", 3)};
+    round.arrResults = {{kMe, 233, 0}, {kLeft, -100, 0}};
+    round.nCount = 2;
+    g_requests.chats.clear();
+    Deliver(round);
+    std::vector<std::string> lines;
+    for (auto& c : g_requests.chats) lines.push_back(c.first);
+    EXPECT_EQ(lines, (std::vector<std::string>{"第1局得分:", NameLine(u"令狐冲"), "-100", NameLine(u"任盈盈"), " 233", ""}));
+    EXPECT_EQ(table->seat(0).score, nullptr);  // the table is reset
+    EXPECT_EQ(logic.GetMyBlood(), 1033);
+}
+
+TEST_F(Hand, RoundEndSkipsAPlayerWithoutAScoreRecord) {
+    SitThree();
+    CMD_TurnRoundEnd round;
+    round.arrTablePlayers = {Player(kMe, 3, 900, u"任盈盈", 7), Player(kLeft, 1, 1100, u"令狐冲", 3)};
+    round.arrResults = {{kMe, 100, 0}};
+    round.nCount = 1;
+    g_requests.chats.clear();
+    Deliver(round);
+    std::vector<std::string> lines;
+    for (auto& c : g_requests.chats) lines.push_back(c.first);
+    EXPECT_EQ(lines, (std::vector<std::string>{"第0局得分:", NameLine(u"任盈盈"), " 100", ""}));
+}
+
+TEST_F(Hand, RestoreInTheBettingPhase) {
+    SitThree();
+    pro_game_data_reply snap;
+    snap.phase = 3;
+    snap.countdown = 8;
+    snap.bankerSeat = 5;
+    snap.minBet = 100;
+    snap.maxBet = 120;
+    snap.records = {{1, 1, 120, 0, {}, 0}, {3, 0, 0, 0, {}, 0}, {5, 0, 0, 0, {}, 0}};
+    snap.count = 3;
+    Deliver(snap);
+    EXPECT_EQ(logic.game_state, 3);
+    EXPECT_TRUE(table->bankerMark()->getIsVisible());
+    EXPECT_TRUE(table->doneMark(4)->getIsVisible());
+    std::vector<CCMenuItem*> bets = BetItems();
+    ASSERT_EQ(bets.size(), 2u);
+    EXPECT_EQ(bets[0]->getZOrder(), 100);
+    EXPECT_EQ(bets[1]->getZOrder(), 120);
+    ASSERT_NE(table->clock(), nullptr);
+    Seconds(0.3);
+    ASSERT_NE(table->seat(4).chips, nullptr);
+    EXPECT_EQ(table->seat(4).chips->getChipValue(), 120);
+}
+
+TEST_F(Hand, RestoreInThePickingPhase) {
+    SitThree();
+    pro_game_data_reply snap;
+    snap.phase = 4;
+    snap.countdown = 8;
+    snap.bankerSeat = 1;
+    snap.records = {{1, 1, 0, 5, {}, 0}, {3, 0, 0, 5, Cards({5, 6, 7, 8, 9}), 0}, {5, 0, 0, 5, {}, 0}};
+    snap.count = 3;
+    Deliver(snap);
+    EXPECT_EQ(logic.game_state, 4);
+    EXPECT_EQ(logic.arranged, 0);
+    EXPECT_EQ(table->ownCards().count(), 5);
+    EXPECT_EQ(table->seat(4).cards.count(), 5);
+    EXPECT_TRUE(table->doneMark(4)->getIsVisible());
+    EXPECT_NE(table->arrangePrompt(), nullptr);
+    EXPECT_NE(table->menuItem(kTagArranged), nullptr);
+    table->pickCardAt(OwnCardAt(0));
+    EXPECT_EQ(table->selectedCards(), std::vector<int>{5});
+
+    // The own seat already arranged: its cards go to its row, no button.
+    snap.records[1].done = 1;
+    Deliver(snap);
+    EXPECT_EQ(logic.arranged, 1);
+    EXPECT_EQ(table->menuItem(kTagArranged), nullptr);
+    EXPECT_EQ(table->seat(0).cards.count(), 5);
+}
+
+TEST_F(Hand, SeatsOutsideOneToSixAreIgnored) {
+    SitThree();
+    BeginHand(5, 100, 500);
+    for (int seat : {0, 7, -1, 1000}) {
+        pro_bet_money bet;
+        bet.seat = seat;
+        bet.amount = 50;
+        Deliver(bet);
+        pro_expression e;
+        e.seat = seat;
+        Deliver(e);
+        pro_spell_cards s;
+        s.seat = seat;
+        Deliver(s);
+    }
+    EXPECT_EQ(BetItems().size(), 4u);
+    pro_game_end end;
+    end.records = {{9, 50, Cards({1, 2, 3, 4, 5}), 3, 0, 1}};
+    end.count = 1;
+    Deliver(end);
+    for (int v = 0; v < kSeats; ++v) {
+        EXPECT_EQ(table->seat(v).chips, nullptr);
+        EXPECT_EQ(table->seat(v).handBadge, nullptr);
+    }
+    CMDMS_TakeSeatInfo seats;  // a list of eight seats: seats 7 and 8 have no view
+    seats.seat_count = 8;
+    seats.uid_in_seats = {kLeft, 0, kMe, 0, 0, 0, kRight, 99};
+    seats.playing_in_seats = std::vector<bool>(8, true);
+    Deliver(seats);
+    EXPECT_EQ(logic.seated_count, 4);
+}
+
+TEST_F(Hand, DealCountsOutsideZeroToFiveAreRefusedAndShortCardsAreZeroFilled) {
+    SitThree();
+    Deal(Cards({1, 2, 3, 4, 5}), 7);
+    EXPECT_EQ(table->ownCards().count(), 0);
+    // A card field of two bytes: the rest are backs.
+    wirepack::MsgRef<wirepack::IMsgWriter> w(wirepack::NewMsgWriter());
+    w->SetKind(MSG_KIND_GAME);
+    w->SetId(pro_send_card::kId);
+    w->AddInt32(0, 3);
+    const std::uint8_t two[] = {20, 21};
+    w->AddBinary(1, 2, two);
+    w->Serialize();
+    auto* bytes = static_cast<const std::uint8_t*>(w->GetBuffer());
+    Deliver(std::vector<std::uint8_t>(bytes, bytes + w->GetLength()));
+    Seconds(1.5);
+    ASSERT_EQ(table->ownCards().count(), 3);
+    EXPECT_EQ(table->ownCards().entries()[0].value, 20);
+    EXPECT_EQ(table->ownCards().entries()[2].value, 0);
+}
+
+TEST_F(Hand, BankerAndWatcherSeeNoBetButtons) {
+    SitThree();
+    BeginHand(3, 100, 500);  // the own seat is the banker
+    EXPECT_TRUE(BetItems().empty());
+    EXPECT_EQ(logic.min_bet, 0);
+    CMDMS_TakeSeatInfo seats;  // only looking on
+    seats.seat_count = 6;
+    seats.uid_in_seats = {kLeft, 0, 0, 0, kRight, 0};
+    seats.playing_in_seats = {true, false, false, false, true, false};
+    Deliver(seats);
+    ASSERT_EQ(logic.look_on, 1);
+    BeginHand(5, 100, 500);
+    EXPECT_TRUE(BetItems().empty());
+    EXPECT_NE(table->betPrompt(), nullptr);
+}
+
+TEST_F(Hand, SendsOfTheTableButtonsAndDialogs) {
+    SitThree();
+    CMD_MatchInfo info;
+    info.strMatchName = u"自由场";
+    info.nMatchMode = CMD_MatchInfo::kModeFree;
+    info.nOutHealth = 500;
+    info.nValue18 = 200;  // highest blood 1000
+    info.nValue23 = 50;
+    Deliver(info);
+    EXPECT_EQ(logic.max_blood, 1000);
+    g_requests.sent.clear();
+
+    // Add blood: own blood 800, so at most 200; half of it costs 50.
+    table->activateMenuItem(kTagAddBlood);
+    auto* blood = dynamic_cast<CCAddbloodDialog*>(table->getChildByTag(kTagAddBloodDialog));
+    ASSERT_NE(blood, nullptr);
+    EXPECT_EQ(blood->chosen(), 200);
+    blood->setRatio(0.5f);
+    blood->onOk(nullptr);
+    EXPECT_EQ(table->getChildByTag(kTagAddBloodDialog), nullptr);
+    ASSERT_EQ(g_requests.sent.size(), 1u);
+    CMD_CastMagic_Req cast = Sent<CMD_CastMagic_Req>(0);
+    EXPECT_EQ(cast.nValue0, 1);
+    EXPECT_EQ(cast.nValue1, 2);
+    EXPECT_EQ(cast.nCost, 50);
+
+    // Sit down at the empty seat drawn at view 1 (seat 4).
+    table->activateMenuItem(kTagSitDown + 1);
+    CMD_RegularAct sit = Sent<CMD_RegularAct>(1);
+    EXPECT_EQ(sit.nActType, 6);
+    EXPECT_EQ(sit.nSeat, 4);
+
+    // Continue toggle: leave after this hand.
+    table->activateMenuItem(kTagContinue);
+    EXPECT_EQ(Sent<CMD_RegularAct>(2).nActType, 8);
+
+    // An expression from the picker.
+    table->sendExpression(2);
+    CMDMS_ChatAct act = Sent<CMDMS_ChatAct>(3);
+    EXPECT_EQ(act.nPlayerId, kMe);
+    EXPECT_EQ(act.nValue3, 3);
+
+    // Exit: the dialog once, OK asks the frame to end.
+    CMD_GameExit exitEvent;
+    logic.OnFrameEvent(&exitEvent);
+    logic.OnFrameEvent(&exitEvent);
+    auto* exitDialog = dynamic_cast<CEixtDlg*>(table->getChildByTag(kTagExitDialog));
+    ASSERT_NE(exitDialog, nullptr);
+    EXPECT_STREQ(exitDialog->text()->getString(), "您的血量在本局结束后回兑为晶豆,\n\n是否确认退出");
+    exitDialog->onOk(nullptr);
+    EXPECT_EQ(g_requests.exits, 1);
+    EXPECT_EQ(table->getChildByTag(kTagExitDialog), nullptr);
+}
+
+TEST_F(Hand, AddBloodAnswerUpdatesTheOwnBlood) {
+    SitThree();
+    logic.exchange_rate = 40;
+    struct Case {
+        int result;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "补血成功，补充后血量为900，消耗了40晶豆"}, Case{99, "补血失败，系统繁忙"},
+                          Case{7, "晶豆不足，请充值后再试"}}) {
+        CMD_CastMagic_Rsp rsp;
+        rsp.u32Result = c.result;
+        rsp.nHealth = 900;
+        rsp.nAdded = 100;
+        g_requests.chats.clear();
+        Deliver(rsp);
+        ASSERT_FALSE(g_requests.chats.empty());
+        EXPECT_EQ(g_requests.chats[0].first, c.text);
+        EXPECT_EQ(logic.GetMyBlood(), 900);
+        EXPECT_STREQ(table->seat(0).blood->getString(), "900");
+    }
+}
+
+TEST_F(Hand, ChatActPlaysAKnownExpressionAndRefusesOthers) {
+    ASSERT_GE(ExpressionTable().size(), 2u) << "the installed resource\\expression.ini";
+    SitThree();
+    CMDMS_ChatAct act;
+    act.nValue0 = 1;  // seat 1: view 4
+    act.nPlayerId = kLeft;
+    act.nValue3 = 1;
+    g_requests.chats.clear();
+    Deliver(act);
+    EXPECT_NE(table->expressionBubble(4), nullptr);
+    ASSERT_EQ(g_requests.chats.size(), 2u);
+    EXPECT_EQ(g_requests.chats[0].first, "[令狐冲]");
+    for (int n : {0, -3, static_cast<int>(ExpressionTable().size()) + 1}) {
+        act.nValue0 = 5;
+        act.nValue3 = n;
+        Deliver(act);
+        EXPECT_EQ(table->expressionBubble(2), nullptr) << n;
+    }
+    pro_expression e;  // counted from 0; an unknown number is refused
+    e.seat = 5;
+    e.expression = 1000;
+    Deliver(e);
+    EXPECT_EQ(table->expressionBubble(2), nullptr);
+}
+
+TEST_F(Hand, HeaderKindIsCheckedWhereTheClassAsksForIt) {
+    SitThree();
+    pro_begin_bet bet;  // read whatever the kind
+    bet.minBet = 100;
+    bet.maxBet = 100;
+    bet.kind = MSG_KIND_PLATFORM;
+    Deliver(bet);
+    EXPECT_EQ(logic.game_state, 3);
+    pro_set_banker banker;  // kind 4105 only
+    banker.bankerSeat = 1;
+    banker.kind = MSG_KIND_PLATFORM;
+    Deliver(banker);
+    EXPECT_EQ(logic.banker_seat, -1);
+    banker.kind = MSG_KIND_GAME;
+    banker.reason = 0;  // no tip, no animation
+    Deliver(banker);
+    EXPECT_EQ(logic.banker_seat, 1);
+    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(g_seatSpots[4].x + 25, g_seatSpots[4].y + 25));
+    EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+}
+
+TEST_F(Hand, GameBeginSendsReadyOnlyWithoutManualReady) {
+    SitThree();
+    Deliver(pro_game_begin{});
+    EXPECT_TRUE(g_requests.sent.empty());
+    logic.no_auto_ready = 0;
+    Deliver(pro_game_begin{});
+    ASSERT_EQ(g_requests.sent.size(), 1u);
+    pro_player_state ready = Sent<pro_player_state>(0);
+    EXPECT_EQ(ready.seat, 0);
+    EXPECT_EQ(ready.state, 3);
+}
+
+TEST_F(Hand, PromptKindsAndTheModalTipShutsOutTheTable) {
+    SitThree();
+    struct Case {
+        int kinds;
+        bool modal, tip, tableTip;
+        std::size_t chats;
+    };
+    const Case cases[] = {{1, true, false, false, 0}, {2, false, true, false, 0}, {4, false, false, true, 0},
+                          {8, false, false, false, 2}, {15, true, true, true, 2}};
+    for (const Case& c : cases) {
+        SetUp();
+        SitThree();
+        CMDMS_PromptNotify prompt;
+        prompt.nKinds = c.kinds;
+        prompt.strPrompt = u"比赛即将开始";
+        g_requests.chats.clear();
+        Deliver(prompt);
+        bool modal = false, tip = false;
+        for (CCNode* child : table->getChildren()) {
+            modal |= dynamic_cast<CCTipModelDlg*>(child) != nullptr;
+            tip |= dynamic_cast<CCTipDialog*>(child) != nullptr;
+        }
+        EXPECT_EQ(modal, c.modal) << c.kinds;
+        EXPECT_EQ(tip, c.tip) << c.kinds;
+        EXPECT_EQ(table->getChildByTag(kTagTableTip) != nullptr, c.tableTip) << c.kinds;
+        EXPECT_EQ(g_requests.chats.size(), c.chats) << c.kinds;
+    }
+
+    // While the modal tip shows, a click on an own card picks nothing.
+    Deal(Cards({5, 6, 7, 8, 9}));
+    logic.game_state = 4;
+    const CCPoint card = OwnCardAt(0);
+    CCTouch touch(ccp(card.x, 704 - card.y));
+    CCSet touches;
+    touches.addObject(&touch);
+    CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
+    CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
+    EXPECT_TRUE(table->selectedCards().empty());
+    for (CCNode* child : std::vector<CCNode*>(table->getChildren()))
+        if (auto* d = dynamic_cast<CCTipModelDlg*>(child)) d->close();
+    Frame(0.02);
+    CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
+    CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
+    EXPECT_EQ(table->selectedCards(), std::vector<int>{5});
+}
