@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include "platform/http_fault.h"
 #include "platform/http_request.h"
 #include "sockets.h"
 
@@ -33,6 +34,13 @@ bool Inside(const std::filesystem::path& root, const std::filesystem::path& file
     if (ec) return false;
     const auto rel = f.lexically_relative(r);
     return !rel.empty() && *rel.begin() != "..";
+}
+
+// The text of the "NAME.fault" file beside a served file, if there is one.
+std::optional<std::string> FaultText(const std::filesystem::path& file) {
+    std::ifstream in(HttpFaultFile(file), std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -123,6 +131,18 @@ void HttpServer::Serve(SOCKET client, const std::string& peer) {
     if (!file || !Inside(root_, *file)) {
         answer(403, "forbidden\n", "outside the served folder");
         return;
+    }
+    if (const auto text = FaultText(*file)) {
+        const auto fault = ParseHttpFault(*text);
+        if (!fault) {
+            answer(500, "unclear fault file\n", "unclear fault file");
+            return;
+        }
+        if (fault->delayMs > 0) Sleep(DWORD(fault->delayMs));
+        if (fault->status != 0) {
+            answer(fault->status, "injected\n", "injected fault");
+            return;
+        }
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(*file, ec);

@@ -5,6 +5,7 @@
 #include "afx/app.h"
 #include "afx/controls.h"
 #include "afx/dialog.h"
+#include "afx/dll.h"
 #include "afx/http.h"
 #include "afx/image.h"
 #include "afx/str.h"

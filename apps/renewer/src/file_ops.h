@@ -1,0 +1,34 @@
+// The file operations of the updater over Win32. Results are Win32 error
+// codes (0: done). Tests derive from it to inject failures.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace renewer {
+
+class FileOps {
+public:
+    virtual ~FileOps() = default;
+
+    // Moves a file over `to`, replacing it. Within a volume this is one
+    // rename; across volumes the bytes are copied beside `to` first and then
+    // renamed over it, so `to` is never seen half written.
+    virtual DWORD Move(const std::wstring& from, const std::wstring& to);
+    // Deletes a file; a read-only one loses that attribute first.
+    virtual DWORD Delete(const std::wstring& path);
+    virtual DWORD CreateFolder(const std::wstring& path);
+    virtual bool Exists(const std::wstring& path);
+    // Deletion at the next restart; the result is not needed.
+    virtual void DeleteAtReboot(const std::wstring& path);
+    // Appends every file below the folder: the folder, "\" and the name in
+    // lower case. Links and junctions are skipped, not followed.
+    virtual void ListFiles(const std::wstring& folder, std::vector<std::wstring>& out);
+    // Removes the folder and everything in it (links themselves, never what
+    // they point to); failures are ignored.
+    virtual void RemoveTree(const std::wstring& folder);
+};
+
+}  // namespace renewer

@@ -1,0 +1,256 @@
+#include "renewer.h"
+
+#include "checklist/checklist.h"
+#include "parent_wait.h"
+#include "text/ansi.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <deque>
+
+namespace renewer {
+namespace {
+
+constexpr wchar_t kNewListName[] = L"\\update.cl.cache";
+constexpr wchar_t kOldListName[] = L"\\update.cl";
+constexpr wchar_t kStagedSuffix[] = L".cache";
+constexpr size_t kStagedSuffixLength = 6;
+
+std::u16string U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
+std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+bool EndsWith(const std::wstring& s, const std::wstring& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The full path (".." resolved); empty when there is none.
+std::wstring FullPath(const std::wstring& path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+    return ec ? std::wstring() : full.wstring();
+}
+
+// Starts the program the lobby named, as itself (quoted, so a folder with
+// blanks is not split) and with a normal window, without waiting for it.
+void Launch(const std::wstring& program) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    }
+}
+
+}  // namespace
+
+std::wstring IntToWString(int n) { return std::to_wstring(n); }
+
+Renewer::Renewer(const checklist::UpdateOptions& options, FileOps& files, Prompt& prompt)
+    : options_(options), files_(files), prompt_(prompt) {}
+
+void Renewer::Error(const std::wstring& text) {
+    if (!options_.quiet) prompt_.ShowError(text);
+}
+
+void Renewer::ReportRefusals(const std::wstring& list, const std::vector<checklist::Refusal>& refused) {
+    for (const auto& r : refused) {
+        const std::string line = "renewer: " + text::to_utf8(U16(list)) + ": entry \"" + r.path + "\" skipped (" +
+                                 checklist::Describe(r.why) + ")\n";
+        std::fputs(line.c_str(), stderr);
+        OutputDebugStringW(W(text::from_utf8(line)).c_str());
+    }
+}
+
+int Renewer::Apply() {
+    finished_ = false;
+    const std::wstring install = W(options_.install);
+    const std::wstring staging = W(options_.staging);
+
+    // The new list; then the old one, which may be missing.
+    const std::wstring newListFile = staging + kNewListName;
+    checklist::CheckList newList, oldList;
+    std::vector<checklist::Refusal> refused;
+    if (!checklist::LoadCheckList(U16(newListFile), newList, &refused)) {
+        if (OnlyRemovalLeft()) {
+            files_.RemoveTree(staging);
+            finished_ = true;
+            return UPDATE_OK;
+        }
+        Error(L"载入更新清单文件失败");
+        return UPDATE_FAILED;
+    }
+    ReportRefusals(newListFile, refused);
+    refused.clear();
+    const std::wstring oldListFile = install + kOldListName;
+    checklist::LoadCheckList(U16(oldListFile), oldList, &refused);
+    ReportRefusals(oldListFile, refused);
+
+    // Files the new list no longer names (names compared as Windows does).
+    for (const auto& [path, entry] : oldList) {
+        if (newList.count(path)) continue;
+        if (!DeleteOrSchedule(install + L"\\" + W(path))) return UPDATE_FAILED;
+    }
+
+    // Every staged file, the new list last.
+    std::vector<std::wstring> staged;
+    files_.ListFiles(staging, staged);
+    for (size_t i = 0; i + 1 < staged.size(); ++i) {
+        if (staged[i] == newListFile) {
+            std::swap(staged[i], staged.back());
+            break;
+        }
+    }
+
+    bool skipped = false;
+    for (const std::wstring& source : staged) {
+        if (!EndsWith(source, kStagedSuffix)) continue;
+        // After a skipped file the old list stays installed and the staging
+        // stays, so that the next run finds the same update and finishes it.
+        if (skipped && source == newListFile) continue;
+        const std::wstring relative = source.substr(staging.size());
+        const std::wstring target = install + relative.substr(0, relative.size() - kStagedSuffixLength);
+        switch (MoveIn(source, target)) {
+        case MoveResult::moved: break;
+        case MoveResult::skipped: skipped = true; break;
+        case MoveResult::failed: return UPDATE_FAILED;
+        }
+    }
+
+    if (!skipped) files_.RemoveTree(staging);
+    finished_ = true;
+    if (skipped) return UPDATE_FAILED;
+    return rebootPending_ ? UPDATE_REBOOT_PENDING : UPDATE_OK;
+}
+
+bool Renewer::OnlyRemovalLeft() {
+    const std::wstring staging = W(options_.staging);
+    if (!files_.Exists(staging) || files_.Exists(staging + kNewListName)) return false;
+    std::vector<std::wstring> staged;
+    files_.ListFiles(staging, staged);
+    for (const std::wstring& file : staged)
+        if (EndsWith(file, kStagedSuffix)) return false;
+    return true;
+}
+
+Renewer::MoveResult Renewer::MoveIn(const std::wstring& source, const std::wstring& target) {
+    DWORD error = files_.Move(source, target);
+    if (error == 0) return MoveResult::moved;
+    if (error == ERROR_PATH_NOT_FOUND) {
+        if (!CreateFolders(source, target)) return MoveResult::failed;
+        error = files_.Move(source, target);
+        if (error == 0) return MoveResult::moved;
+    }
+
+    // The installed file may be in use: move it aside, never delete it
+    // before its replacement is in place, and put it back when the
+    // replacement cannot be moved in.
+    std::optional<std::wstring> aside;
+    if (files_.Exists(target)) aside = MoveAside(target);
+    if (!files_.Exists(target)) {
+        for (int attempt = 0; attempt < kMoveTries; ++attempt) {
+            error = files_.Move(source, target);
+            if (error == 0) {
+                if (aside) Discard(*aside);
+                return MoveResult::moved;
+            }
+        }
+        if (aside) files_.Move(*aside, target);
+    }
+    const bool ignore =
+        prompt_.AskYesNo(L"无法删除文件" + target + L", 错误代码=" + IntToWString(int(error)) + L"\n\n 是否忽略?");
+    return ignore ? MoveResult::skipped : MoveResult::failed;
+}
+
+bool Renewer::CreateFolders(const std::wstring& source, const std::wstring& target) {
+    std::wstring copy = target;
+    std::deque<std::wstring> folders;
+    for (;;) {
+        const size_t slash = copy.rfind(L'\\');
+        if (slash == std::wstring::npos) {
+            Error(L"无法移动文件" + source + L"至" + target);
+            return false;
+        }
+        copy.resize(slash);
+        folders.push_front(copy);
+        DWORD error = 0;
+        std::wstring failed;
+        for (const std::wstring& folder : folders) {
+            error = files_.CreateFolder(folder);
+            if (error != 0) {
+                failed = folder;
+                break;
+            }
+        }
+        if (error == 0) return true;
+        if (error == ERROR_PATH_NOT_FOUND) continue;
+        Error(L"无法新建文件夹" + failed + L", 错误代码=" + IntToWString(int(error)));
+        return false;
+    }
+}
+
+std::optional<std::wstring> Renewer::MoveAside(const std::wstring& path) {
+    const auto slot = [&](int n) { return path + L".del" + wchar_t(L'0' + n); };
+    for (int n = 0; n < kAsideSlots; ++n)
+        if (files_.Exists(slot(n))) files_.Delete(slot(n));  // a leftover still in use stays
+    for (int n = 0; n < kAsideSlots; ++n) {
+        if (files_.Move(path, slot(n)) == 0) return slot(n);
+    }
+    return std::nullopt;
+}
+
+void Renewer::Discard(const std::wstring& aside) {
+    if (files_.Delete(aside) == 0) return;
+    files_.DeleteAtReboot(aside);
+    rebootPending_ = true;
+}
+
+bool Renewer::DeleteOrSchedule(const std::wstring& path) {
+    const DWORD error = files_.Delete(path);
+    switch (error) {
+    case 0:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return true;  // its folder is gone: so is the file
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: {
+        const auto aside = MoveAside(path);
+        if (!aside) return false;
+        files_.DeleteAtReboot(*aside);
+        rebootPending_ = true;
+        return true;
+    }
+    default: return false;
+    }
+}
+
+int RunRenewer(const std::vector<std::u16string>& args, FileOps& files, Prompt& prompt) {
+    if (args.size() < 2) {
+        prompt.ShowError(L"参数无效");
+        return UPDATE_BAD_ARGS;
+    }
+    checklist::UpdateOptions options = checklist::ParseUpdateOptions(args);
+    const auto refuse = [&] {
+        if (!options.quiet) prompt.ShowError(L"参数无效");
+        return UPDATE_BAD_ARGS;
+    };
+    if (options.install.empty() || options.staging.empty()) return refuse();
+    // A staging folder that is a root or holds the installation would take
+    // the installation with it when it is removed.
+    const std::wstring install = FullPath(W(options.install));
+    const std::wstring staging = FullPath(W(options.staging));
+    if (install.empty() || staging.empty() ||
+        checklist::CheckFolders(U16(install), U16(staging)) != checklist::FolderVerdict::ok)
+        return refuse();
+
+    if (options.wait) WaitForParentExit();
+
+    Renewer renewer(options, files, prompt);
+    const int code = renewer.Apply();
+    if (renewer.Finished() && !options.launch.empty()) Launch(W(options.launch));
+    return code;
+}
+
+}  // namespace renewer

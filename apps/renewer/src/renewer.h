@@ -1,0 +1,81 @@
+// The updater's run: moves the staged files of an update into the
+// installation folder as the new and old check lists say, deletes the files
+// the new list drops, makes the new list the installed one and removes the
+// staging folder. One thread; files are handled one at a time so that an
+// interrupted run leaves each installed file old or new, and a second run
+// finishes the update.
+#pragma once
+
+#include "checklist/checklist.h"
+#include "checklist/update_options.h"
+#include "file_ops.h"
+#include "prompt.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace renewer {
+
+// Exit codes, as the lobby reads them.
+enum ExitCode : int {
+    UPDATE_OK = 0,
+    UPDATE_BAD_ARGS = -1,
+    UPDATE_REBOOT_PENDING = -2,
+    UPDATE_FAILED = -3,
+};
+
+// Tries of a move after the installed file has been moved aside.
+inline constexpr int kMoveTries = 3;
+// Digits of the ".delN" names a file is moved aside to.
+inline constexpr int kAsideSlots = 10;
+
+// The decimal text of a code, for messages.
+std::wstring IntToWString(int n);
+
+class Renewer {
+public:
+    Renewer(const checklist::UpdateOptions& options, FileOps& files, Prompt& prompt);
+
+    // Loads the lists, deletes dropped files, moves the staged ones in and
+    // removes the staging folder. The exit code; `Finished` tells whether the
+    // run got to its end (the program to start afterwards is started then).
+    int Apply();
+    bool Finished() const { return finished_; }
+
+    // A file that is no longer listed: deleted now, or when it is in use
+    // moved aside to "<path>.delN" and deleted at the next restart.
+    bool DeleteOrSchedule(const std::wstring& path);
+
+private:
+    enum class MoveResult { moved, skipped, failed };
+
+    // Whether an earlier run moved everything, the new list included, and
+    // ended before it removed the staging folder.
+    bool OnlyRemovalLeft();
+    MoveResult MoveIn(const std::wstring& source, const std::wstring& target);
+    bool CreateFolders(const std::wstring& source, const std::wstring& target);
+    // Moves an installed file to its first usable ".delN" name (stale ones
+    // are deleted first); that name, or none.
+    std::optional<std::wstring> MoveAside(const std::wstring& path);
+    // An installed file that was moved aside and replaced: deleted now or at
+    // the next restart.
+    void Discard(const std::wstring& aside);
+    void Error(const std::wstring& text);
+    void ReportRefusals(const std::wstring& list, const std::vector<checklist::Refusal>& refused);
+
+    checklist::UpdateOptions options_;
+    FileOps& files_;
+    Prompt& prompt_;
+    bool rebootPending_ = false;
+    bool finished_ = false;
+};
+
+// The whole program on its arguments (without the program's own name):
+// checks them, waits for the parent when asked, applies the update and
+// starts the "l:" program. Returns the exit code.
+int RunRenewer(const std::vector<std::u16string>& args, FileOps& files, Prompt& prompt);
+
+}  // namespace renewer

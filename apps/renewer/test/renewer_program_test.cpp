@@ -1,0 +1,271 @@
+// renewer.exe as the lobby starts it: exit codes, message boxes answered
+// through the window driver, the program started afterwards, the wait for
+// the parent, and interruption after each file change.
+#include "renewer.h"
+#include "stop_hook.h"
+#include "test_tree.h"
+
+#include "windriver/windriver.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <optional>
+
+using namespace renewer;
+using namespace renewer::testing;
+
+namespace {
+
+// Bound of every wait for a window or a file: generous, as Wine starts
+// processes slowly on a loaded machine.
+constexpr DWORD kWaitBoundMs = 30000;
+
+// The option with its value between three double quotes, as the lobby writes it.
+std::wstring Option(const wchar_t* name, const std::wstring& value) {
+    return std::wstring(L"/") + name + L":\"\"\"" + value + L"\"\"\"";
+}
+
+// Started through the shell, hidden, as the lobby starts the updater.
+HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parameters) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    const std::wstring folder = BinFolder();
+    info.lpDirectory = folder.c_str();
+    info.nShow = SW_HIDE;
+    if (!ShellExecuteExW(&info)) return nullptr;
+    return info.hProcess;
+}
+
+std::wstring Folders(const TestTree& tree) {
+    return Option(L"d", tree.Install()) + L" " + Option(L"s", tree.Staging());
+}
+
+BOOL CALLBACK AppendStaticText(HWND child, LPARAM out) {
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::wstring text = wd::Text(child);
+    if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) *reinterpret_cast<std::wstring*>(out) += text;
+    return TRUE;
+}
+
+// The text of a message box.
+std::wstring BoxText(HWND box) {
+    std::wstring text;
+    EnumChildWindows(box, &AppendStaticText, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+// Waits for the updater's box and presses one of its buttons; its text.
+std::wstring Answer(HANDLE process, int button) {
+    const HWND box = wd::WaitForWindow(GetProcessId(process), {L"更新", L""}, kWaitBoundMs);
+    if (!box) return L"(no box)";
+    const std::wstring text = BoxText(box);
+    EXPECT_TRUE(wd::Click(wd::Control(box, button)));
+    EXPECT_TRUE(wd::WaitForClose(box, kWaitBoundMs));
+    return text;
+}
+
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+        SetEnvironmentVariableW(name, value.c_str());
+    }
+    ~EnvironmentVariable() { SetEnvironmentVariableW(name_, nullptr); }
+
+private:
+    const wchar_t* name_;
+};
+
+}  // namespace
+
+TEST(RenewerProgram, ExitCodesAsTheLobbySeesThem) {
+    TestTree tree;
+    tree.Install({{L"a.txt", "old"}});
+    tree.Stage({{L"a.txt.cache", "new"}});
+    TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"a.txt"}));
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_OK);
+    EXPECT_EQ(TestTree::Read(tree.Install() + L"\\a.txt"), "new");
+    EXPECT_FALSE(TestTree::Exists(tree.Staging()));
+
+    // The staging is gone now: no list to load.
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" /quiet")), UPDATE_FAILED);
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), L"/d:x /quiet")), UPDATE_BAD_ARGS);
+
+    // Without arguments the box is shown whatever else is given.
+    const HANDLE bare = StartLikeTheLobby(Program(L"renewer.exe"), L"/quiet");
+    EXPECT_EQ(Answer(bare, IDOK), L"参数无效");
+    EXPECT_EQ(ExitCodeOf(bare), UPDATE_BAD_ARGS);
+
+    const HANDLE noList = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree));
+    EXPECT_EQ(Answer(noList, IDOK), L"载入更新清单文件失败");
+    EXPECT_EQ(ExitCodeOf(noList), UPDATE_FAILED);
+}
+
+// A file that another process holds open cannot be replaced, deleted or
+// renamed: the updater asks, and the answer decides.
+TEST(RenewerProgram, FileHeldOpenIsAnsweredThroughTheMessageBox) {
+    for (const int button : {IDNO, IDYES}) {
+        SCOPED_TRACE(button == IDYES ? "Yes" : "No");
+        TestTree tree;
+        tree.Install({{L"locked.txt", "old locked"}});
+        tree.Stage({{L"locked.txt.cache", "new locked"}});
+        TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"locked.txt"}));
+        const std::wstring locked = tree.Install() + L"\\locked.txt";
+        const HANDLE held = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+        const HANDLE run = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree));
+        const std::wstring text = Answer(run, button);
+        EXPECT_EQ(text.substr(0, 6), L"无法删除文件");
+        EXPECT_NE(text.find(locked + L", 错误代码="), std::wstring::npos) << Utf8(text);
+        EXPECT_EQ(ExitCodeOf(run), UPDATE_FAILED);
+        CloseHandle(held);
+        EXPECT_EQ(TestTree::Read(locked), "old locked");
+        EXPECT_TRUE(TestTree::Exists(tree.Staging() + L"\\locked.txt.cache"));
+        EXPECT_TRUE(TestTree::Exists(tree.Staging() + L"\\update.cl.cache"));
+
+        // Once the file is free the next start finishes the update.
+        EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_OK);
+        EXPECT_EQ(TestTree::Read(locked), "new locked");
+        EXPECT_EQ(TestTree::Below(tree.Install()).size(), 2u);
+    }
+}
+
+TEST(RenewerProgram, StartsTheLobbyAfterwardsQuotedAndShown) {
+    TestTree tree;
+    const std::wstring lobby = tree.Root() + L"\\大厅 程序\\lobby.exe";
+    TestTree::Write(lobby, "");
+    ASSERT_TRUE(CopyFileW(Program(L"renewer_test_helper.exe").c_str(), lobby.c_str(), FALSE));
+    const std::wstring record = tree.Root() + L"\\started.txt";
+    const EnvironmentVariable recordTo(L"RENEWER_HELPER_RECORD", record);
+
+    // A failed update (a staged file but no list) starts nothing.
+    tree.Stage({{L"x.txt.cache", "x"}});
+    const HANDLE failed = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby) + L" /quiet");
+    EXPECT_EQ(ExitCodeOf(failed), UPDATE_FAILED);
+
+    TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"x.txt"}));
+    EXPECT_FALSE(TestTree::Exists(record));
+    const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby));
+    EXPECT_EQ(ExitCodeOf(done), UPDATE_OK);
+    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(record); }, kWaitBoundMs));
+    EXPECT_EQ(TestTree::Read(record), Utf8(L"\"" + lobby + L"\"\nshown"));
+}
+
+// With /waitparentexit nothing is touched while the starting process runs.
+TEST(RenewerProgram, WaitsForItsParentToEnd) {
+    TestTree tree;
+    tree.Stage({{L"a.txt.cache", "new"}});
+    TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"a.txt"}));
+    const std::wstring pidFile = tree.Root() + L"\\pid.txt";
+    const std::wstring event = L"renewer-test-parent-" + std::to_wstring(GetCurrentProcessId());
+    const EnvironmentVariable child(L"RENEWER_HELPER_CHILD",
+                                    L"\"" + Program(L"renewer.exe") + L"\" " + Folders(tree) + L" /waitparentexit");
+    const EnvironmentVariable pid(L"RENEWER_HELPER_PID", pidFile);
+    const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
+    const HANDLE parent = Start(Program(L"renewer_test_helper.exe"), L"spawn " + event);
+    ASSERT_TRUE(parent);
+    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(pidFile); }, kWaitBoundMs));
+    const HANDLE updater =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(TestTree::Read(pidFile)));
+    ASSERT_TRUE(updater);
+
+    EXPECT_EQ(WaitForSingleObject(updater, 0), WAIT_TIMEOUT);
+    EXPECT_FALSE(TestTree::Exists(tree.Install() + L"\\a.txt"));
+    SetEvent(stop);
+    EXPECT_EQ(ExitCodeOf(parent), 0);
+    EXPECT_EQ(ExitCodeOf(updater), UPDATE_OK);
+    EXPECT_EQ(TestTree::Read(tree.Install() + L"\\a.txt"), "new");
+    CloseHandle(stop);
+}
+
+// The updater stopped right after each file change in turn: every installed
+// file is its old or its new version, never missing or torn, and the next
+// run completes the update.
+TEST(RenewerProgram, InterruptedAfterEachFileAndRunAgain) {
+    const Files before{{L"keep.txt", "K"},     {L"old1.txt", "old 1"}, {L"Sub\\old2.txt", "old 2"},
+                       {L"a.txt", "old a"},    {L"Data\\b.txt", "old b"}, {L"c.txt", "old c"}};
+    const Files staged{{L"a.txt.cache", "new a"}, {L"Data\\b.txt.cache", "new b"}, {L"c.txt.cache", "new c"},
+                       {L"New\\Deep\\d.txt.cache", "new d"}, {L"e.txt.cache", "new e"}};
+    const std::vector<std::wstring> oldList{L"keep.txt", L"old1.txt", L"Sub\\old2.txt", L"a.txt", L"Data\\b.txt", L"c.txt"};
+    const std::vector<std::wstring> newList{L"keep.txt", L"a.txt", L"Data\\b.txt", L"c.txt", L"New\\Deep\\d.txt", L"e.txt"};
+    const Files after{{L"keep.txt", "K"},    {L"a.txt", "new a"}, {L"Data\\b.txt", "new b"},
+                      {L"c.txt", "new c"},   {L"New\\Deep\\d.txt", "new d"}, {L"e.txt", "new e"},
+                      {L"update.cl", CheckListOf(newList)}};
+    Files old = before;
+    old[L"update.cl"] = CheckListOf(oldList);
+    const int changes = 2 + 6;
+
+    for (int stopAfter = 1; stopAfter <= changes + 1; ++stopAfter) {
+        SCOPED_TRACE("stopped after change " + std::to_string(stopAfter));
+        TestTree tree;
+        tree.Install(old);
+        tree.Stage(staged);
+        TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf(newList));
+        {
+            const EnvironmentVariable stop(L"RENEWER_STOP_AFTER", std::to_wstring(stopAfter));
+            EXPECT_EQ(ExitCodeOf(Start(Program(L"renewer_stoppable.exe"), Folders(tree) + L" /quiet")),
+                      stopAfter <= changes ? int(kStoppedExitCode) : int(UPDATE_OK));
+        }
+        const Files now = TestTree::Below(tree.Install());
+        for (const auto& [path, bytes] : now) {
+            const bool isOld = old.count(path) && old.at(path) == bytes;
+            const bool isNew = after.count(path) && after.at(path) == bytes;
+            EXPECT_TRUE(isOld || isNew) << Utf8(path) << " holds " << bytes;
+        }
+        for (const auto& [path, bytes] : old)
+            if (after.count(path)) {
+                EXPECT_TRUE(now.count(path)) << Utf8(path) << " is missing";
+            }
+
+        EXPECT_EQ(ExitCodeOf(Start(Program(L"renewer.exe"), Folders(tree) + L" /quiet")),
+                  stopAfter <= changes ? UPDATE_OK : UPDATE_FAILED);
+        EXPECT_EQ(TestTree::Below(tree.Install()), after);
+        EXPECT_FALSE(TestTree::Exists(tree.Staging()));
+    }
+}
+
+// Program files in use (mapped as images, as a running lobby's are) can be
+// renamed but not deleted: they go aside to ".del0" and wait for the next
+// restart, and the exit code says so. One is dropped, one replaced.
+TEST(RenewerProgram, ProgramFilesInUseLeaveDeletionsForTheRestart) {
+    TestTree tree;
+    const std::wstring dropped = tree.Install() + L"\\old.dll";
+    const std::wstring replaced = tree.Install() + L"\\lobby.exe";
+    for (const auto& file : {dropped, replaced}) {
+        TestTree::Write(file, "");
+        ASSERT_TRUE(CopyFileW(Program(L"renewer_test_helper.exe").c_str(), file.c_str(), FALSE));
+    }
+    TestTree::Write(tree.Install() + L"\\update.cl", CheckListOf({L"old.dll", L"lobby.exe"}));
+    tree.Stage({{L"lobby.exe.cache", "new lobby"}});
+    TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"lobby.exe"}));
+    const HMODULE droppedImage = LoadLibraryExW(dropped.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    const HMODULE replacedImage = LoadLibraryExW(replaced.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    ASSERT_TRUE(droppedImage && replacedImage);
+
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_REBOOT_PENDING);
+    FreeLibrary(droppedImage);
+    FreeLibrary(replacedImage);
+    EXPECT_FALSE(TestTree::Exists(dropped));
+    EXPECT_TRUE(TestTree::Exists(dropped + L".del0"));
+    EXPECT_EQ(TestTree::Read(replaced), "new lobby");
+    EXPECT_TRUE(TestTree::Exists(replaced + L".del0"));
+    EXPECT_FALSE(TestTree::Exists(tree.Staging()));
+}
+
+// The manifest asks for no elevation: whoever starts the updater decides.
+TEST(RenewerProgram, ManifestRequestsNoElevation) {
+    const HMODULE file = LoadLibraryExW(Program(L"renewer.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(file);
+    const HRSRC found = FindResourceW(file, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_TRUE(found);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(file, found)));
+    const std::string manifest(text, SizeofResource(file, found));
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos) << manifest;
+    FreeLibrary(file);
+}

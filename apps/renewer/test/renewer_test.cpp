@@ -1,0 +1,363 @@
+// The updater's run on temporary trees, in the test's own process, with the
+// message boxes answered by a scripted prompt and failures injected into
+// the file operations where a real file system cannot be made to fail.
+#include "parent_wait.h"
+#include "renewer.h"
+#include "test_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <optional>
+
+using namespace renewer;
+using namespace renewer::testing;
+
+namespace {
+
+class ScriptedPrompt final : public Prompt {
+public:
+    void ShowError(const std::wstring& text) override { errors.push_back(text); }
+    bool AskYesNo(const std::wstring& text) override {
+        questions.push_back(text);
+        if (answers.empty()) return false;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    std::vector<std::wstring> errors, questions;
+    std::deque<bool> answers;
+};
+
+// Real file operations, with a failure injected where `fail` returns a code.
+class FaultyFileOps final : public FileOps {
+public:
+    enum class Op { move, remove, create };
+    std::function<DWORD(Op, const std::wstring& path, const std::wstring& to)> fail = [](Op, auto&, auto&) { return 0u; };
+    std::vector<std::wstring> scheduled;
+    int moves = 0;
+
+    DWORD Move(const std::wstring& from, const std::wstring& to) override {
+        ++moves;
+        if (const DWORD e = fail(Op::move, from, to)) return e;
+        return FileOps::Move(from, to);
+    }
+    DWORD Delete(const std::wstring& path) override {
+        if (const DWORD e = fail(Op::remove, path, L"")) return e;
+        return FileOps::Delete(path);
+    }
+    DWORD CreateFolder(const std::wstring& path) override {
+        if (const DWORD e = fail(Op::create, path, L"")) return e;
+        return FileOps::CreateFolder(path);
+    }
+    void DeleteAtReboot(const std::wstring& path) override { scheduled.push_back(path); }
+};
+
+using Paths = std::vector<std::wstring>;
+
+struct UpdateRun {
+    TestTree tree;
+    ScriptedPrompt prompt;
+    FaultyFileOps files;
+    bool quiet = false;
+
+    void Lists(const std::optional<Paths>& oldList, const std::optional<Paths>& newList) {
+        if (oldList) TestTree::Write(tree.Install() + L"\\update.cl", CheckListOf(*oldList));
+        if (newList) TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf(*newList));
+    }
+    int Apply() {
+        checklist::UpdateOptions options;
+        const std::wstring install = tree.Install(), staging = tree.Staging();
+        options.install.assign(install.begin(), install.end());
+        options.staging.assign(staging.begin(), staging.end());
+        options.quiet = quiet;
+        Renewer renewer(options, files, prompt);
+        return renewer.Apply();
+    }
+    Files Installed() const {
+        Files f = TestTree::Below(tree.Install());
+        f.erase(L"update.cl");
+        return f;
+    }
+};
+
+}  // namespace
+
+TEST(RenewerRun, AppliesTheUpdateAsTheListsSay) {
+    const std::wstring longName(300, L'x');
+    const struct {
+        const char* name;
+        Files installed;
+        std::optional<Paths> oldList, newList;
+        Files staged;
+        Files after;
+    } cases[] = {
+        {"add", {}, std::nullopt, Paths{L"a.txt"}, {{L"a.txt.cache", "new a"}}, {{L"a.txt", "new a"}}},
+        {"replace", {{L"a.txt", "old a"}}, Paths{L"a.txt"}, Paths{L"a.txt"}, {{L"a.txt.cache", "new a"}},
+         {{L"a.txt", "new a"}}},
+        {"delete a dropped file", {{L"a.txt", "A"}, {L"b.txt", "B"}}, Paths{L"a.txt", L"b.txt"}, Paths{L"a.txt"}, {},
+         {{L"a.txt", "A"}}},
+        {"a name that only changed case is kept", {{L"Readme.TXT", "R"}}, Paths{L"Readme.TXT"}, Paths{L"readme.txt"},
+         {}, {{L"Readme.TXT", "R"}}},
+        {"nested folders are created, file names lower case", {}, std::nullopt, Paths{L"Data\\Sub\\New.TXT"},
+         {{L"Data\\Sub\\New.TXT.cache", "N"}}, {{L"Data\\Sub\\new.txt", "N"}}},
+        {"a staged file without .cache stays behind", {}, std::nullopt, Paths{L"a.txt"},
+         {{L"a.txt.cache", "a"}, {L"notes.txt", "x"}}, {{L"a.txt", "a"}}},
+        {"no old list: nothing is deleted", {{L"keep.txt", "K"}}, std::nullopt, Paths{}, {}, {{L"keep.txt", "K"}}},
+        {"a dropped file already gone", {{L"a.txt", "A"}}, Paths{L"a.txt", L"gone.txt"}, Paths{L"a.txt"}, {},
+         {{L"a.txt", "A"}}},
+        {"a dropped file whose folder is gone", {{L"a.txt", "A"}}, Paths{L"a.txt", L"gone\\x.txt"}, Paths{L"a.txt"}, {},
+         {{L"a.txt", "A"}}},
+        {"entries leaving the folder are skipped", {{L"a.txt", "A"}},
+         Paths{L"..\\outside.txt", L"\\outside.txt", L"C:outside.txt", L"a.txt"}, Paths{L"..\\evil.txt"}, {}, {}},
+        {"over-long names are skipped", {{L"a.txt", "A"}}, Paths{longName, L"a.txt"}, Paths{longName}, {}, {}},
+        {"Chinese names", {{L"牛牛\\设置.ini", "old"}}, Paths{L"牛牛\\设置.ini", L"旧.txt"}, Paths{L"牛牛\\设置.ini"},
+         {{L"牛牛\\设置.ini.cache", "new"}}, {{L"牛牛\\设置.ini", "new"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        run.tree.Install(c.installed);
+        run.tree.Stage(c.staged);
+        run.Lists(c.oldList, c.newList);
+        TestTree::Write(run.tree.Root() + L"\\outside.txt", "outside");
+        EXPECT_EQ(run.Apply(), UPDATE_OK);
+        EXPECT_EQ(run.Installed(), c.after);
+        EXPECT_EQ(TestTree::Read(run.tree.Install() + L"\\update.cl"), CheckListOf(*c.newList));
+        EXPECT_FALSE(TestTree::Exists(run.tree.Staging()));
+        EXPECT_EQ(TestTree::Read(run.tree.Root() + L"\\outside.txt"), "outside");
+        EXPECT_TRUE(run.prompt.errors.empty());
+        EXPECT_TRUE(run.prompt.questions.empty());
+    }
+}
+
+TEST(RenewerRun, ReplacesAFileWhoseNameChangedCase) {
+    UpdateRun run;
+    run.tree.Install({{L"Data\\Foo.DLL", "old"}});
+    run.tree.Stage({{L"data\\foo.dll.cache", "new"}});
+    run.Lists(Paths{L"Data\\Foo.DLL"}, Paths{L"data\\foo.dll"});
+    EXPECT_EQ(run.Apply(), UPDATE_OK);
+    const Files after = run.Installed();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.begin()->second, "new");
+}
+
+TEST(RenewerRun, ReadOnlyFilesAreReplacedAndDeleted) {
+    UpdateRun run;
+    run.tree.Install({{L"ro.txt", "old"}, {L"dropped.txt", "D"}});
+    SetFileAttributesW((run.tree.Install() + L"\\ro.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesW((run.tree.Install() + L"\\dropped.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    run.tree.Stage({{L"ro.txt.cache", "new"}});
+    run.Lists(Paths{L"ro.txt", L"dropped.txt"}, Paths{L"ro.txt"});
+    EXPECT_EQ(run.Apply(), UPDATE_OK);
+    EXPECT_EQ(run.Installed(), (Files{{L"ro.txt", "new"}}));
+    EXPECT_TRUE(run.files.scheduled.empty());
+}
+
+TEST(RenewerRun, MissingNewListFailsAndTouchesNothing) {
+    for (const bool quiet : {false, true}) {
+        UpdateRun run;
+        run.quiet = quiet;
+        run.tree.Install({{L"a.txt", "A"}});
+        run.tree.Stage({{L"a.txt.cache", "new"}});
+        run.Lists(Paths{L"a.txt"}, std::nullopt);
+        EXPECT_EQ(run.Apply(), UPDATE_FAILED);
+        EXPECT_EQ(run.prompt.errors, quiet ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"载入更新清单文件失败"});
+        EXPECT_EQ(run.Installed(), (Files{{L"a.txt", "A"}}));
+        EXPECT_TRUE(TestTree::Exists(run.tree.Staging() + L"\\a.txt.cache"));
+    }
+    // Everything was moved, the list too, but the staging folder is still
+    // there: the update is done.
+    UpdateRun doneBefore;
+    doneBefore.tree.Stage({{L"notes.txt", "x"}});
+    EXPECT_EQ(doneBefore.Apply(), UPDATE_OK);
+    EXPECT_FALSE(TestTree::Exists(doneBefore.tree.Staging()));
+    EXPECT_TRUE(doneBefore.prompt.errors.empty());
+
+    UpdateRun notAList;
+    TestTree::Write(notAList.tree.Staging() + L"\\update.cl.cache", "<root><file path=\"a.txt\" /></root>");
+    EXPECT_EQ(notAList.Apply(), UPDATE_FAILED);
+}
+
+// A replacement that cannot be moved in (here: the target folder refuses
+// it) puts the installed file back, asks once after a bounded number of
+// tries (quiet or not), and keeps the staging for the next run.
+TEST(RenewerRun, ReplacementThatCannotMoveInKeepsTheInstalledFile) {
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "Yes: go on (quiet)" : "No: stop");
+        UpdateRun run;
+        run.quiet = ignore;
+        run.tree.Install({{L"a.txt", "old a"}, {L"b.txt", "old b"}});
+        run.tree.Stage({{L"a.txt.cache", "new a"}, {L"b.txt.cache", "new b"}});
+        run.Lists(Paths{L"a.txt", L"b.txt"}, Paths{L"a.txt", L"b.txt"});
+        const std::wstring stagedA = run.tree.Staging() + L"\\a.txt.cache";
+        run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& from, const std::wstring&) -> DWORD {
+            return op == FaultyFileOps::Op::move && from == stagedA ? ERROR_ACCESS_DENIED : 0;
+        };
+        run.prompt.answers = {ignore};
+        EXPECT_EQ(run.Apply(), UPDATE_FAILED);
+        ASSERT_EQ(run.prompt.questions.size(), 1u);
+        EXPECT_EQ(run.prompt.questions[0],
+                  L"无法删除文件" + run.tree.Install() + L"\\a.txt, 错误代码=5\n\n 是否忽略?");
+        EXPECT_LE(run.files.moves, 2 + kMoveTries + 1 + 2);
+        EXPECT_EQ(TestTree::Read(run.tree.Install() + L"\\a.txt"), "old a");
+        if (ignore) {
+            EXPECT_EQ(TestTree::Read(run.tree.Install() + L"\\b.txt"), "new b");
+        }
+        EXPECT_EQ(TestTree::Read(run.tree.Install() + L"\\update.cl"), CheckListOf({L"a.txt", L"b.txt"}));
+        EXPECT_TRUE(TestTree::Exists(stagedA));
+        EXPECT_TRUE(TestTree::Exists(run.tree.Staging() + L"\\update.cl.cache"));
+        for (const auto& [path, bytes] : run.Installed()) EXPECT_EQ(path.find(L".del"), std::wstring::npos);
+
+        // The next run, without the fault, finishes the update.
+        run.files.fail = [](FaultyFileOps::Op, auto&, auto&) { return 0u; };
+        EXPECT_EQ(run.Apply(), UPDATE_OK);
+        EXPECT_EQ(run.Installed(), (Files{{L"a.txt", "new a"}, {L"b.txt", "new b"}}));
+        EXPECT_FALSE(TestTree::Exists(run.tree.Staging()));
+    }
+}
+
+// An installed file in use cannot be replaced or deleted, only renamed: it
+// goes aside to the first ".delN" (old leftovers removed first) and is
+// deleted at the next restart.
+TEST(RenewerRun, FileInUseIsMovedAsideAndDeletedAtRestart) {
+    UpdateRun run;
+    run.tree.Install({{L"lobby.exe", "old"}});
+    for (int n = 0; n < kAsideSlots; ++n) run.tree.Install({{L"lobby.exe.del" + std::to_wstring(n), "stale"}});
+    run.tree.Stage({{L"lobby.exe.cache", "new"}});
+    run.Lists(Paths{L"lobby.exe"}, Paths{L"lobby.exe"});
+    const std::wstring target = run.tree.Install() + L"\\lobby.exe";
+    const std::wstring staged = run.tree.Staging() + L"\\lobby.exe.cache";
+    bool inUse = true;
+    run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& path, const std::wstring& to) -> DWORD {
+        if (op == FaultyFileOps::Op::move && path == staged && to == target && inUse) return ERROR_SHARING_VIOLATION;
+        if (op == FaultyFileOps::Op::move && path == target) inUse = false;  // renamed away
+        if (op == FaultyFileOps::Op::remove && path == target + L".del0" && !inUse) return ERROR_ACCESS_DENIED;
+        return 0;
+    };
+    EXPECT_EQ(run.Apply(), UPDATE_REBOOT_PENDING);
+    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe", "new"}, {L"lobby.exe.del0", "old"}}));
+    EXPECT_EQ(run.files.scheduled, std::vector<std::wstring>{target + L".del0"});
+    EXPECT_TRUE(run.prompt.questions.empty());
+}
+
+TEST(RenewerRun, DroppedFileInUse) {
+    const struct {
+        const char* name;
+        bool canRename;
+        int code;
+        Files after;
+    } cases[] = {
+        {"renamed aside", true, UPDATE_REBOOT_PENDING, {{L"old.dll.del0", "O"}}},
+        {"cannot even be renamed", false, UPDATE_FAILED, {{L"old.dll", "O"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        run.tree.Install({{L"old.dll", "O"}});
+        run.tree.Stage({{L"new.dll.cache", "N"}});
+        run.Lists(Paths{L"old.dll"}, Paths{L"new.dll"});
+        const std::wstring dropped = run.tree.Install() + L"\\old.dll";
+        run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& path, const std::wstring&) -> DWORD {
+            if (path != dropped) return 0;
+            if (op == FaultyFileOps::Op::remove) return ERROR_SHARING_VIOLATION;
+            return c.canRename ? 0 : ERROR_SHARING_VIOLATION;
+        };
+        EXPECT_EQ(run.Apply(), c.code);
+        Files after = run.Installed();
+        if (c.code != UPDATE_FAILED) {
+            EXPECT_EQ(after.at(L"new.dll"), "N");
+        }
+        after.erase(L"new.dll");
+        EXPECT_EQ(after, c.after);
+        EXPECT_TRUE(run.prompt.errors.empty());  // no message for a dropped file
+        EXPECT_EQ(TestTree::Exists(run.tree.Staging()), c.code == UPDATE_FAILED);
+    }
+}
+
+TEST(RenewerRun, FolderThatCannotBeCreated) {
+    for (const bool quiet : {false, true}) {
+        UpdateRun run;
+        run.quiet = quiet;
+        run.tree.Stage({{L"Data\\a.txt.cache", "A"}});
+        run.Lists(std::nullopt, Paths{L"Data\\a.txt"});
+        run.files.fail = [](FaultyFileOps::Op op, const std::wstring&, const std::wstring&) -> DWORD {
+            return op == FaultyFileOps::Op::create ? ERROR_ACCESS_DENIED : 0;
+        };
+        EXPECT_EQ(run.Apply(), UPDATE_FAILED);
+        const std::wstring expected = L"无法新建文件夹" + run.tree.Install() + L"\\Data, 错误代码=5";
+        EXPECT_EQ(run.prompt.errors, quiet ? std::vector<std::wstring>{} : std::vector<std::wstring>{expected});
+        EXPECT_TRUE(TestTree::Exists(run.tree.Staging() + L"\\data\\a.txt.cache") ||
+                    TestTree::Exists(run.tree.Staging() + L"\\Data\\a.txt.cache"));
+    }
+}
+
+TEST(RenewerArguments, RefusesWhatCannotBeAnUpdate) {
+    TestTree tree;
+    const std::wstring installW = tree.Install(), stagingW = tree.Staging();
+    const std::u16string install(installW.begin(), installW.end());
+    const std::u16string staging(stagingW.begin(), stagingW.end());
+    TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({}));
+    const struct {
+        const char* name;
+        std::vector<std::u16string> args;
+        int code;
+        size_t boxes;
+    } cases[] = {
+        {"no argument", {}, UPDATE_BAD_ARGS, 1},
+        {"one argument", {u"/d:x"}, UPDATE_BAD_ARGS, 1},
+        {"one argument, quiet", {u"/quiet"}, UPDATE_BAD_ARGS, 1},
+        {"no staging folder", {u"/d:x", u"/l:y"}, UPDATE_BAD_ARGS, 1},
+        {"no staging folder, quiet", {u"/d:x", u"/quiet"}, UPDATE_BAD_ARGS, 0},
+        {"empty installation folder", {u"/d:\"\"", u"/s:x"}, UPDATE_BAD_ARGS, 1},
+        {"staging folder is a root", {u"/d:" + install, u"/s:C:\\"}, UPDATE_BAD_ARGS, 1},
+        {"staging folder holds the installation", {u"/d:" + install, u"/s:" + install + u"\\..", u"/quiet"},
+         UPDATE_BAD_ARGS, 0},
+        {"staging folder is the installation", {u"/d:" + install, u"/s:" + install}, UPDATE_BAD_ARGS, 1},
+        {"options with upper case are ignored", {u"/D:" + install, u"/S:" + staging}, UPDATE_BAD_ARGS, 1},
+        {"a good pair", {u"-d:\"" + install + u"\\\"", u"/s:" + staging + u"\\"}, UPDATE_OK, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompt prompt;
+        FileOps files;
+        EXPECT_EQ(RunRenewer(c.args, files, prompt), c.code);
+        EXPECT_EQ(prompt.errors.size(), c.boxes);
+        for (const auto& e : prompt.errors) EXPECT_EQ(e, L"参数无效");
+    }
+}
+
+TEST(RenewerParentWait, OnlyAProcessCreatedBeforeTheUpdaterIsItsParent) {
+    const FILETIME early{100, 5}, late{200, 5}, later{0, 6};
+    EXPECT_TRUE(CreatedBefore(early, late));
+    EXPECT_TRUE(CreatedBefore(early, early));
+    EXPECT_FALSE(CreatedBefore(late, early));
+    EXPECT_FALSE(CreatedBefore(later, late));
+    EXPECT_TRUE(CreatedBefore(late, later));
+}
+
+TEST(RenewerMessages, IntToWString) {
+    EXPECT_EQ(IntToWString(0), L"0");
+    EXPECT_EQ(IntToWString(-3), L"-3");
+    EXPECT_EQ(IntToWString(2147483647), L"2147483647");
+}
+
+// A link inside the staging folder is not followed: what it points to is
+// neither moved in nor removed with the staging folder.
+TEST(RenewerRun, LinksInTheStagingFolderAreNotFollowed) {
+    UpdateRun run;
+    const std::wstring elsewhere = run.tree.Root() + L"\\elsewhere";
+    TestTree::Write(elsewhere + L"\\evil.dll.cache", "evil");
+    const std::wstring link = run.tree.Staging() + L"\\link";
+    const DWORD flags = SYMBOLIC_LINK_FLAG_DIRECTORY | 0x2;  // unprivileged creation
+    if (!CreateSymbolicLinkW(link.c_str(), elsewhere.c_str(), flags) ||
+        !(GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "this system makes no directory links";
+    run.Lists(std::nullopt, Paths{});
+    EXPECT_EQ(run.Apply(), UPDATE_OK);
+    EXPECT_TRUE(run.Installed().empty());
+    EXPECT_EQ(TestTree::Read(elsewhere + L"\\evil.dll.cache"), "evil");
+}

@@ -1,0 +1,144 @@
+#include "checklist/checklist.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace checklist;
+
+namespace {
+
+std::string List(const std::string& files) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<checklist>\r\n" + files + "</checklist>\r\n";
+}
+
+std::string File(const std::string& path, const std::string& extra = "") {
+    return "\t<file path=\"" + path + "\" size=\"10\" ftime=\"20\"" + extra + " />\r\n";
+}
+
+}  // namespace
+
+TEST(CheckListPaths, ComparedAsWindowsComparesFileNames) {
+    const struct {
+        std::u16string a, b;
+        bool same;
+    } cases[] = {
+        {u"Data\\Lobby.DLL", u"data\\lobby.dll", true},
+        {u"a/b.txt", u"A\\B.TXT", true},
+        {u"ÄÖÜ.txt", u"äöü.TXT", true},
+        {u"Привет.txt", u"привет.txt", true},
+        {u"ΣΟΦΙΑ", u"σοφια", true},
+        {u"ＡＢＣ", u"ａｂｃ", true},
+        {u"牛牛.cfg", u"牛牛.cfg", true},
+        {u"a.txt", u"a.txt ", false},
+        {u"a.txt", u"b.txt", false},
+        {u"a", u"ab", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SamePath(c.a, c.b), c.same) << std::string(c.a.begin(), c.a.end());
+    EXPECT_LT(ComparePaths(u"a", u"B"), 0);
+    EXPECT_GT(ComparePaths(u"b", u"A"), 0);
+}
+
+TEST(CheckListPaths, OnlyPathsInsideTheFolderAreUsable) {
+    const struct {
+        std::u16string path;
+        PathProblem why;
+    } cases[] = {
+        {u"lobby.exe", PathProblem::none},
+        {u"Data\\Sub\\New.TXT", PathProblem::none},
+        {u"Data/Sub/New.TXT", PathProblem::none},
+        {u"a..b\\c.d..", PathProblem::none},
+        {u"牛牛\\设置.ini", PathProblem::none},
+        {u"", PathProblem::empty},
+        {u"..\\evil.dll", PathProblem::dot_part},
+        {u"a\\..\\..\\evil.dll", PathProblem::dot_part},
+        {u"a/../evil.dll", PathProblem::dot_part},
+        {u".\\a", PathProblem::dot_part},
+        {u"..", PathProblem::dot_part},
+        {u"\\Windows\\evil.dll", PathProblem::rooted},
+        {u"/etc/passwd", PathProblem::rooted},
+        {u"\\\\server\\share\\x", PathProblem::rooted},
+        {u"a\\\\b", PathProblem::rooted},
+        {u"a\\", PathProblem::rooted},
+        {u"C:\\Windows\\evil.dll", PathProblem::drive},
+        {u"C:evil.dll", PathProblem::drive},
+        {u"lobby.exe:stream", PathProblem::drive},
+        {u"a?.txt", PathProblem::bad_character},
+        {u"a*.txt", PathProblem::bad_character},
+        {u"a\tb", PathProblem::bad_character},
+        {std::u16string(u"a\0b", 3), PathProblem::bad_character},
+        {std::u16string(255, u'x'), PathProblem::none},
+        {std::u16string(256, u'x'), PathProblem::too_long},
+        {std::u16string(85, u'牛'), PathProblem::none},      // 255 bytes of UTF-8
+        {std::u16string(86, u'牛'), PathProblem::too_long},  // 258 bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckRelativePath(c.path), c.why) << std::string(c.path.begin(), c.path.end());
+}
+
+TEST(CheckListReader, ReadsEntriesAndCarriesSizeAndTime) {
+    CheckList list;
+    ASSERT_TRUE(ParseCheckList(List(File("lobby.exe", " md5=\"0123456789ABCDEF0123456789abcdef\"") +
+                                    "\t<file path=\"Data/a&amp;b.txt\" size=\"12x\" ftime=\"-5\" />\r\n"
+                                    "\t<file path=\"&#x725B;.cfg\" />\r\n"),
+                               list));
+    ASSERT_EQ(list.size(), 3u);
+    const CheckListEntry& exe = list.at(u"LOBBY.EXE");
+    EXPECT_EQ(exe.path, u"lobby.exe");
+    EXPECT_EQ(exe.size, 10);
+    EXPECT_EQ(exe.ftime, 20);
+    EXPECT_EQ(exe.md5, "0123456789abcdef0123456789abcdef");
+    const CheckListEntry& amp = list.at(u"data\\A&B.txt");
+    EXPECT_EQ(amp.path, u"Data\\a&b.txt");
+    EXPECT_EQ(amp.size, 12);
+    EXPECT_EQ(amp.ftime, -5);
+    EXPECT_TRUE(amp.md5.empty());
+    EXPECT_EQ(list.at(u"牛.cfg").size, 0);
+}
+
+TEST(CheckListReader, SkipsWhatIsNotAUsableFileEntry) {
+    const std::string longName(256, 'y');
+    CheckList list;
+    std::vector<Refusal> refused;
+    ASSERT_TRUE(ParseCheckList(List(File("ok.txt") + File("") + "\t<file size=\"1\" />\r\n" +
+                                    "\t<folder path=\"other.txt\" />\r\n" + File("..\\..\\evil.dll") +
+                                    File("C:\\Windows\\evil.dll") + File("\\root.dll") + File(longName) +
+                                    File("ok2.txt", " md5=\"not-a-digest\"")),
+                               list, &refused));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list.count(u"ok.txt"));
+    EXPECT_TRUE(list.at(u"ok2.txt").md5.empty());
+    ASSERT_EQ(refused.size(), 4u);
+    EXPECT_EQ(refused[0].why, PathProblem::dot_part);
+    EXPECT_EQ(refused[1].why, PathProblem::drive);
+    EXPECT_EQ(refused[2].why, PathProblem::rooted);
+    EXPECT_EQ(refused[3].why, PathProblem::too_long);
+    EXPECT_EQ(refused[3].path, longName);
+}
+
+TEST(CheckListReader, LaterEntryForTheSameFileWins) {
+    CheckList list;
+    ASSERT_TRUE(ParseCheckList(List(File("Lobby.exe") + "\t<file path=\"lobby.EXE\" size=\"7\" />\r\n"), list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.begin()->first, u"lobby.EXE");
+    EXPECT_EQ(list.begin()->second.size, 7);
+}
+
+TEST(CheckListReader, RefusesDocumentsThatAreNotCheckLists) {
+    const std::string cases[] = {"", "not xml at all", "<root><file path=\"a\" /></root>",
+                                 "<checklists><file path=\"a\" /></checklists>"};
+    for (const auto& c : cases) {
+        CheckList list;
+        list[u"stale"] = {};
+        EXPECT_FALSE(ParseCheckList(c, list)) << c;
+        EXPECT_TRUE(list.empty()) << c;
+    }
+    CheckList empty;
+    EXPECT_TRUE(ParseCheckList("<checklist/>", empty));
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(CheckListReader, MissingFileIsNotAList) {
+    CheckList list;
+    EXPECT_FALSE(LoadCheckList(u"no-such-folder/update.cl", list));
+}
