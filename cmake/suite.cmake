@@ -54,13 +54,22 @@ function(suite_windows_defs target)
     _WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
 endfunction()
 
+# suite_tool(<target>...): a helper program of tests or developers whose
+# sources do not sit in a test/, bench/ or fuzz/ folder (a test variant of a
+# program, say): a tree of deliverables only leaves it out too.
+function(suite_tool)
+  foreach(t ${ARGN})
+    set_property(TARGET ${t} PROPERTY SUITE_TOOL TRUE)
+  endforeach()
+endfunction()
+
 # suite_leave_out_tools(<dir>): in a tree of deliverables only
 # (SUITE_DELIVERABLES_ONLY), the programs and libraries that only tests and
-# developers use are not built by default: those from tools/ and those whose
-# sources sit in a test/, bench/ or fuzz/ folder. Generators of installed
-# files (custom targets) stay, and whatever a deliverable links is built all
-# the same. New programs fall in by where their sources are; nothing lists
-# the deliverables.
+# developers use are not built by default: those from tools/, those whose
+# sources sit in a test/, bench/ or fuzz/ folder and those marked with
+# suite_tool. Generators of installed files (custom targets) stay, and
+# whatever a deliverable links is built all the same. New programs fall in
+# by where their sources are; nothing lists the deliverables.
 function(suite_leave_out_tools dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
@@ -76,7 +85,8 @@ function(suite_leave_out_tools dir)
     list(GET sources 0 first)
     cmake_path(ABSOLUTE_PATH first BASE_DIRECTORY ${source_dir} NORMALIZE)
     cmake_path(RELATIVE_PATH first BASE_DIRECTORY ${CMAKE_SOURCE_DIR})
-    if(first MATCHES "^tools/" OR first MATCHES "(^|/)(test|bench|fuzz)/")
+    get_target_property(tool ${t} SUITE_TOOL)
+    if(tool OR first MATCHES "^tools/" OR first MATCHES "(^|/)(test|bench|fuzz)/")
       set_property(TARGET ${t} PROPERTY EXCLUDE_FROM_ALL TRUE)
     endif()
   endforeach()

@@ -21,6 +21,8 @@
 namespace {
 
 constexpr wchar_t kTitle[] = L"提示";
+// A guard against a hang, not a measure of speed: generous, for a loaded machine.
+constexpr DWORD kBound = 30000;
 const std::vector<int> kAllControls = {IDOK, IDCANCEL, IDC_TIPS_LINE1, IDC_TIPS_LINE2, IDC_TIPS_COUNTDOWN,
                                        1151, 1152, 1153, 1161, 1162, 1163, 1164, 1165, 1166, 1167, 1168};
 
@@ -119,9 +121,9 @@ DialogSeen Observe(HWND dialog) {
 // shows as IDOK instead of a hang.
 INT_PTR RunTips(CTipsDlg& dialog, const std::function<void(HWND)>& drive) {
     std::thread driver([&] {
-        HWND window = wd::WaitForWindow(::GetCurrentProcessId(), {kTitle, L"#32770"});
+        HWND window = wd::WaitForWindow(::GetCurrentProcessId(), {kTitle, L"#32770"}, kBound);
         if (window) drive(window);
-        if (window && !wd::WaitForClose(window, 5000)) {
+        if (window && !wd::WaitForClose(window, kBound)) {
             ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         }
     });
@@ -272,7 +274,7 @@ TEST_F(TipsDialogTest, CountdownCancelsAtItsLastTick) {
             }
             openBeforeLastTick = ::IsWindow(window) && ::IsWindowVisible(window);
             Tick(window);
-            closedByLastTick = wd::WaitForClose(window, 5000);
+            closedByLastTick = wd::WaitForClose(window, kBound);
         });
         EXPECT_TRUE(dialog.timerStarted);
         EXPECT_TRUE(openBeforeLastTick);
@@ -332,7 +334,7 @@ TEST_F(TipsDialogTest, LinkButtonsPostTheirMessagesAndLeaveTheDialogOpen) {
                 const size_t before = main_->Taken().size();
                 wd::Click(wd::Control(window, id));
                 // One at a time, so the order is the clicks' order.
-                allArrived = wd::WaitUntil([&] { return main_->Taken().size() > before; }, 5000);
+                allArrived = wd::WaitUntil([&] { return main_->Taken().size() > before; }, kBound);
                 if (!allArrived) break;
             }
             openAfterClicks = ::IsWindow(window) && ::IsWindowVisible(window);
