@@ -109,6 +109,12 @@ bool ClickAt(HWND window, POINT client) {
 }
 
 bool Click(HWND window) {
+    // A button takes its press and release in one posted message: posted one
+    // by one, a focus change from another program's window between them (any
+    // other test on the same display) cancels the press and the click is lost.
+    wchar_t cls[16] = {};
+    if (::GetClassNameW(window, cls, 16) && _wcsicmp(cls, L"Button") == 0)
+        return ::PostMessageW(window, BM_CLICK, 0, 0) != 0;
     const SIZE size = ClientSize(window);
     return ClickAt(window, {size.cx / 2, size.cy / 2});
 }
