@@ -1,0 +1,262 @@
+// Tabletop.exe end to end under Wine: a player's folder with the frame, its
+// libraries, its configuration and the test plug-in; the match service on a
+// loopback port plays a whole match; the frame is started with the lobby's
+// command line and driven through the window driver.
+#include "crypto/login_cipher.h"
+#include "platform/match_service.h"
+#include "platform/platform.h"
+#include "windriver/windriver.h"
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ConnId;
+using platform::MatchScript;
+using platform::MatchService;
+
+fs::path BinDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The match service on a loopback port: one thread accepts, one reads each
+// connection; frames are cut by their length word.
+class LoopbackServer final : public platform::Link, public platform::LogSink {
+public:
+    explicit LoopbackServer(MatchScript script) : service_(std::move(script), *this, *this) {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(listener_, 4);
+        int size = sizeof a;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { AcceptLoop(); });
+    }
+    ~LoopbackServer() override {
+        closesocket(listener_);
+        acceptor_.join();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& [id, s] : conns_) shutdown(s, SD_BOTH);
+        }
+        for (auto& t : readers_) t.join();
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [id, s] : conns_) closesocket(s);
+    }
+
+    std::uint16_t Port() const { return port_; }
+    MatchService& Service() { return service_; }
+
+    void Send(ConnId conn, const platform::Frame& frame) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = conns_.find(conn);
+        if (it != conns_.end()) ::send(it->second, reinterpret_cast<const char*>(frame.data()), int(frame.size()), 0);
+    }
+    void Close(ConnId conn) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = conns_.find(conn);
+        if (it != conns_.end()) shutdown(it->second, SD_BOTH);
+    }
+    void Line(const std::string&) override {}
+
+private:
+    void AcceptLoop() {
+        for (ConnId next = 1;; ++next) {
+            SOCKET s = accept(listener_, nullptr, nullptr);
+            if (s == INVALID_SOCKET) return;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                conns_[next] = s;
+            }
+            service_.OnConnect(next);
+            readers_.emplace_back([this, s, next] { ReadLoop(s, next); });
+        }
+    }
+    void ReadLoop(SOCKET s, ConnId conn) {
+        std::vector<std::uint8_t> buf;
+        char chunk[4096];
+        for (;;) {
+            const int n = recv(s, chunk, sizeof chunk, 0);
+            if (n <= 0) break;
+            buf.insert(buf.end(), chunk, chunk + n);
+            while (buf.size() >= 4) {
+                const std::uint32_t len = (std::uint32_t(buf[0]) << 24) | (std::uint32_t(buf[1]) << 16) |
+                                          (std::uint32_t(buf[2]) << 8) | buf[3];
+                if (len > 0x40000) return;
+                if (buf.size() < len + 4) break;
+                service_.OnFrame(conn, buf.data(), len + 4);
+                buf.erase(buf.begin(), buf.begin() + len + 4);
+            }
+        }
+        service_.OnDisconnect(conn);
+    }
+
+    MatchService service_;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::uint16_t port_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> readers_;
+    std::mutex mutex_;
+    std::map<ConnId, SOCKET> conns_;
+};
+
+// A player's folder: the frame, its libraries, the test plug-in and the
+// game's configuration, made fresh for each test.
+class PlayerFolder {
+public:
+    explicit PlayerFolder(const std::string& name) : dir_(BinDir() / ("tabletop-e2e-" + name)) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path bin = BinDir();
+        for (const char* f : {"Tabletop.exe", "chat.dll", "skin.dll", "log.dll", "zorvclt.dll", "zorv_mem.dll",
+                              "veleng2d.dll"})
+            fs::copy_file(bin / f, dir_ / f);
+        fs::copy_file(bin / "test-plugin" / "GameLogicBRDLL.dll", dir_ / "GameLogicBRDLL.dll");
+        const fs::path res = bin / "tabletop-resources";
+        for (const auto& e : fs::recursive_directory_iterator(res)) {
+            const fs::path to = dir_ / fs::relative(e.path(), res);
+            if (e.is_directory()) fs::create_directories(to);
+            else fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+        }
+        Setting("logwrite", "1");
+    }
+    const fs::path& Dir() const { return dir_; }
+    void Setting(const char* key, const char* value) {
+        WritePrivateProfileStringA("Setting", key, value, (dir_ / "bullrush" / "setting.ini").string().c_str());
+    }
+    std::string Trace() const { return ReadFile(dir_ / "testplugin.trace"); }
+    std::string Log() const {
+        std::string all;
+        if (fs::exists(dir_ / "bullrush" / "tabletoplog"))
+            for (const auto& e : fs::directory_iterator(dir_ / "bullrush" / "tabletoplog")) all += ReadFile(e.path());
+        return all;
+    }
+
+private:
+    fs::path dir_;
+};
+
+// The frame, started as the lobby starts it.
+class Frame {
+public:
+    Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret") {
+        const std::u16string hex = *crypto::EncryptToHex(password);
+        const std::int32_t ip = platform::AddressWord("127.0.0.1");
+        std::wstring cmd = L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:10001/pwd:" +
+                           std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" +
+                           std::to_wstring(port) + L"/nettype:1/matchid:7001/feetype:0/feecnt:0";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        const std::wstring dir = folder.Dir().wstring();
+        started_ = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi_);
+    }
+    ~Frame() {
+        if (!started_) return;
+        if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi_.hProcess, 99);
+        ::CloseHandle(pi_.hThread);
+        ::CloseHandle(pi_.hProcess);
+    }
+    bool Started() const { return started_ != FALSE; }
+    DWORD Pid() const { return pi_.dwProcessId; }
+    // The exit code, or STILL_ACTIVE when it did not end within the bound.
+    DWORD WaitExit(DWORD boundMs = 15000) {
+        ::WaitForSingleObject(pi_.hProcess, boundMs);
+        DWORD code = STILL_ACTIVE;
+        ::GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+    HWND Main() { return wd::WaitForWindow(pi_.dwProcessId, {}, 15000); }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    BOOL started_ = FALSE;
+};
+
+HWND Panel(HWND main) {
+    for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::GetDlgItem(child, 1003)) return child;
+    return nullptr;
+}
+
+std::wstring ChatOutput(HWND panel) {
+    HWND pane = wd::Control(panel, 101);
+    return pane ? wd::Text(wd::Control(pane, 3001)) : L"";
+}
+
+bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+
+TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
+    PlayerFolder folder("match");
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port());
+    ASSERT_TRUE(frame.Started());
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().prizeSent; }, 20000));
+    HWND panel = Panel(main);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"冠军奖杯"); }));
+
+    const auto seen = server.Service().Observed();
+    EXPECT_EQ(seen.logins, 1);
+    EXPECT_EQ(seen.badProofs, 0);
+    EXPECT_EQ(seen.roundsPlayed, 3);
+    EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 2, 3}));  // in-game sends count from 1
+    EXPECT_EQ(wd::Text(wd::Control(panel, 1003)), L"周末牛牛锦标赛");
+    EXPECT_EQ(wd::Text(main), L" - 牛牛 - 周末牛牛锦标赛 - 第[12]桌");
+    const std::wstring chat = ChatOutput(panel);
+    EXPECT_TRUE(Contains(chat, L"欢迎来到[周末牛牛锦标赛]比赛场"));
+    EXPECT_TRUE(Contains(chat, L"第1阶段:预赛现在开始了"));
+    EXPECT_TRUE(Contains(chat, L"[牛仔小王]恭喜您在Corvalo[周末牛牛锦标赛]比赛中所向披靡"));
+    EXPECT_TRUE(Contains(chat, L"▲ 500  晶豆"));
+
+    // Chat both ways, with the flood control in between.
+    HWND pane = wd::Control(panel, 101);
+    ASSERT_TRUE(pane);
+    wd::SetText(wd::Control(pane, 3002), L"大家好");
+    wd::Click(wd::Control(pane, 3000));
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：大家好"); }));
+    wd::SetText(wd::Control(pane, 3002), L"再来一局");
+    wd::Click(wd::Control(pane, 3000));
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"您说话太快，请稍做休息!"); }));
+    EXPECT_EQ(server.Service().Observed().chats.size(), 1u);
+
+    // The close box asks the plug-in, which ends the game: logout, exit 0.
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(frame.WaitExit(), 0u);
+    EXPECT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().logouts == 1; }));
+    const std::string trace = folder.Trace();
+    EXPECT_NE(trace.find("sound 0 1"), std::string::npos);
+    const size_t exitAt = trace.find("game exit"), shutdownAt = trace.find("shutdown"), returnAt = trace.find("init returns");
+    ASSERT_NE(exitAt, std::string::npos);
+    EXPECT_LT(exitAt, shutdownAt);
+    EXPECT_LT(shutdownAt, returnAt);  // shut down first, deleted after Init returned
+}
+
+}  // namespace
