@@ -17,6 +17,7 @@ using Map = afx::MessageMap<CRightFrame>;
 constexpr int kChatId = 101;
 constexpr int kClockFirst = 1011, kRankFirst = 1019, kTotalFirst = 1023;
 constexpr int kListTop = 295, kListHeight = 210;
+constexpr int kListWidth = 231 - 15 - 4;  // the panel less its margins and the list's frame
 constexpr int kOutOfView = 516;
 
 std::wstring LoadStr(UINT id) {
@@ -78,7 +79,7 @@ BOOL CRightFrame::OnInitDialog() {
     Item(1010).Show(false);
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     list_.Send(LVM_SETBKCOLOR, 0, 0x68839F);
-    headerFont_ = ::CreateFontW(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"宋体");
+    headerFont_ = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"宋体");
     HWND header = reinterpret_cast<HWND>(list_.Send(LVM_GETHEADER));
     if (header) ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(headerFont_), TRUE);
     SetupPlayerColumns();
@@ -92,7 +93,9 @@ void CRightFrame::SetupPlayerColumns() {
     HWND header = reinterpret_cast<HWND>(list_.Send(LVM_GETHEADER));
     const int columns = header ? static_cast<int>(::SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
     for (int i = 0; i < columns; ++i) list_.Send(LVM_DELETECOLUMN, 0);
-    const int eight = static_cast<int>(list_.Send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"8")));
+    // Columns of 6, 14 and 10 characters, each 2 wider, within the list.
+    const int eight = std::min(static_cast<int>(list_.Send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"8"))),
+                               kListWidth / 36);
     const std::wstring score = theApp().matchMode == 0 ? L"血量" : LoadStr(IDS_SCORE);
     list_.InsertColumn(0, LoadStr(IDS_RANK), LVCFMT_CENTER, (6 + 2) * eight);
     list_.InsertColumn(1, LoadStr(IDS_NICKNAME), LVCFMT_LEFT, (14 + 2) * eight);
@@ -110,7 +113,7 @@ LRESULT CRightFrame::OnSize(WPARAM, LPARAM lParam) {
     const RECT r5 = Item(1005).RectInParent();
     Place(1005, 136, 52, std::max<int>(r5.right - r5.left, 40), 14);
     Place(1006, 185, 52, 36, 14);
-    Place(1030, 35, 180, 70, 14);
+    Place(1030, 35, 180, 100, 16);
     Place(1039, 16, 100, 105, 30);
     Place(1040, 125, 102, 95, 30);
     Place(1041, 16, 145, 25, 14);

@@ -5,6 +5,7 @@
 #include "crypto/login_cipher.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
+#include "match_server.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ConnId;
 using platform::MatchScript;
 using platform::MatchService;
 
@@ -40,90 +40,21 @@ std::string ReadFile(const fs::path& p) {
     return s.str();
 }
 
-// The match service on a loopback port: one thread accepts, one reads each
-// connection; frames are cut by their length word.
-class LoopbackServer final : public platform::Link, public platform::LogSink {
+// The match service on a free loopback port, its lines kept quiet.
+class LoopbackServer final : public platform::LogSink {
 public:
-    explicit LoopbackServer(MatchScript script) : service_(std::move(script), *this, *this) {
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listener_, 4);
-        int size = sizeof a;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
-        port_ = ntohs(a.sin_port);
-        acceptor_ = std::thread([this] { AcceptLoop(); });
+    explicit LoopbackServer(MatchScript script) : server_(std::move(script), *this) {
+        std::string error;
+        started_ = server_.Start("127.0.0.1", 0, &error);
     }
-    ~LoopbackServer() override {
-        closesocket(listener_);
-        acceptor_.join();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (auto& [id, s] : conns_) shutdown(s, SD_BOTH);
-        }
-        for (auto& t : readers_) t.join();
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (auto& [id, s] : conns_) closesocket(s);
-    }
-
-    std::uint16_t Port() const { return port_; }
-    MatchService& Service() { return service_; }
-
-    void Send(ConnId conn, const platform::Frame& frame) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = conns_.find(conn);
-        if (it != conns_.end()) ::send(it->second, reinterpret_cast<const char*>(frame.data()), int(frame.size()), 0);
-    }
-    void Close(ConnId conn) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = conns_.find(conn);
-        if (it != conns_.end()) shutdown(it->second, SD_BOTH);
-    }
+    bool Started() const { return started_; }
+    std::uint16_t Port() const { return server_.Port(); }
+    MatchService& Service() { return server_.Service(); }
     void Line(const std::string&) override {}
 
 private:
-    void AcceptLoop() {
-        for (ConnId next = 1;; ++next) {
-            SOCKET s = accept(listener_, nullptr, nullptr);
-            if (s == INVALID_SOCKET) return;
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                conns_[next] = s;
-            }
-            service_.OnConnect(next);
-            readers_.emplace_back([this, s, next] { ReadLoop(s, next); });
-        }
-    }
-    void ReadLoop(SOCKET s, ConnId conn) {
-        std::vector<std::uint8_t> buf;
-        char chunk[4096];
-        for (;;) {
-            const int n = recv(s, chunk, sizeof chunk, 0);
-            if (n <= 0) break;
-            buf.insert(buf.end(), chunk, chunk + n);
-            while (buf.size() >= 4) {
-                const std::uint32_t len = (std::uint32_t(buf[0]) << 24) | (std::uint32_t(buf[1]) << 16) |
-                                          (std::uint32_t(buf[2]) << 8) | buf[3];
-                if (len > 0x40000) return;
-                if (buf.size() < len + 4) break;
-                service_.OnFrame(conn, buf.data(), len + 4);
-                buf.erase(buf.begin(), buf.begin() + len + 4);
-            }
-        }
-        service_.OnDisconnect(conn);
-    }
-
-    MatchService service_;
-    SOCKET listener_ = INVALID_SOCKET;
-    std::uint16_t port_ = 0;
-    std::thread acceptor_;
-    std::vector<std::thread> readers_;
-    std::mutex mutex_;
-    std::map<ConnId, SOCKET> conns_;
+    platform::MatchServer server_;
+    bool started_ = false;
 };
 
 // A player's folder: the frame, its libraries, the test plug-in and the

@@ -7,6 +7,9 @@
 #include "wirepack/qwirepack.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <type_traits>
 
 namespace platform {
 namespace {
@@ -17,6 +20,59 @@ using namespace protocol;
 constexpr int kSerialOffset = 12;
 
 }  // namespace
+
+bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* problem) {
+    std::vector<scenario::Diagnostic> errors;
+    const auto sections = scenario::ParseIni(textOf, errors);
+    if (!errors.empty()) {
+        *problem = scenario::FormatDiagnostic(errors.front());
+        return false;
+    }
+    MatchScript s;
+    for (const auto& section : sections) {
+        for (const auto& e : section.entries) {
+            const auto number = [&](std::int64_t low, std::int64_t high, auto* into) {
+                char* end = nullptr;
+                const long long v = std::strtoll(e.value.c_str(), &end, 10);
+                if (e.value.empty() || *end || v < low || v > high) {
+                    *problem = "line " + std::to_string(e.line) + ": " + e.key + " must be a number from " +
+                               std::to_string(low) + " to " + std::to_string(high);
+                    return false;
+                }
+                *into = static_cast<std::remove_pointer_t<decltype(into)>>(v);
+                return true;
+            };
+            std::string key = e.key;
+            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string where = section.kind + "." + key;
+            bool ok = true;
+            bool flag = false;
+            if (where == "player.id") ok = number(1, INT64_MAX, &s.me.id);
+            else if (where == "player.nickname") s.me.nickname = text::from_utf8(e.value);
+            else if (where == "player.password") s.password = text::from_utf8(e.value);
+            else if (where == "match.mode") ok = number(0, 2, &s.matchMode);
+            else if (where == "match.name") s.matchName = text::from_utf8(e.value);
+            else if (where == "match.id") ok = number(1, INT32_MAX, &s.matchId);
+            else if (where == "match.table") ok = number(0, INT32_MAX, &s.tableNo);
+            else if (where == "match.base") ok = number(1, 1000000, &s.base);
+            else if (where == "match.rounds") ok = number(1, 99, &s.rounds);
+            else if (where == "faults.dropafterround") ok = number(0, 99, &s.dropAfterRound);
+            else if (where == "faults.holdbeforeround") ok = number(0, 99, &s.holdBeforeRound);
+            else if (where == "faults.wrongtypes") {
+                ok = number(0, 1, &flag);
+                s.wrongTypes = flag;
+            } else if (where == "faults.seatsoutofrange") {
+                ok = number(0, 1, &flag);
+                s.seatsOutOfRange = flag;
+            } else if (where == "server.port") {
+                ok = number(0, 65535, &s.port);
+            }
+            if (!ok) return false;
+        }
+    }
+    *out = std::move(s);
+    return true;
+}
 
 MatchService::MatchService(MatchScript script, Link& link, LogSink& log)
     : sc_(std::move(script)), link_(link), log_(log), points_(1 + sc_.others.size(), 0) {}

@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 struct MatchScript {
+    std::uint16_t port = 0;  // the service's port on 127.0.0.1, 0: a free one
     struct Player {
         std::int64_t id = 0;
         std::u16string nickname;
@@ -45,6 +47,11 @@ struct MatchScript {
     bool seatsOutOfRange = false;  // a seating with seat 9 and a seat count of 8
     std::uint32_t proofConstant = 0x5EC2A71D;
 };
+
+// A match script in UTF-8 INI text: [player], [match] and [faults] (see
+// resources/scenario/match.ini); keys left out keep the defaults above.
+// False with the problem for a malformed text or a value out of range.
+bool ParseMatchScript(std::string_view text, MatchScript* out, std::string* problem);
 
 class MatchService {
 public:
