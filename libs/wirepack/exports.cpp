@@ -1,5 +1,5 @@
 // wirepack.dll: the codec for modules that do not compile it in.
-#include "wirepack/wirepack.h"
+#include "wirepack/exports.h"
 
 WIREPACK_API wirepack::IMsgReader* CreateMsgReader() { return wirepack::NewMsgReader(); }
 WIREPACK_API wirepack::IMsgWriter* CreateMsgWriter() { return wirepack::NewMsgWriter(); }

@@ -1,12 +1,17 @@
 // The benchmark's native load generator: loopback connections to an echo
 // server of 4-byte big-endian length frames. Bounded in time and count.
-//   loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS
+//   loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS [SERVER_PID WINESERVER_PID]
 //     each connection keeps one frame in flight; prints
-//     "frames_per_s=... p50_us=... p99_us=... errors=..."
+//     "frames_per_s=... p50_us=... p99_us=... errors=..." and, given the
+//     pids, the context switches and CPU time per echoed frame of the
+//     server process and of the wineserver ("srv_cs=... srv_cpu_us=...
+//     ws_cs=... ws_cpu_us=..."): each switch is a wait in the kernel, most
+//     of them for a wineserver request, so they count the transitions.
 //   loadgen hold PORT CONNECTIONS SERVER_PID
 //     opens the connections, proves each with one round trip, and prints
 //     "held=... kib_per_conn=..." from the server's resident memory.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,11 +70,11 @@ void close_reset(int fd) {
     close(fd);
 }
 
-long rss_kib(long pid) {
+long status_kib(long pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmRSS:") {
+        if (key == field) {
             long v = 0;
             in >> v;
             return v;
@@ -76,6 +82,52 @@ long rss_kib(long pid) {
         in.ignore(1 << 16, '\n');
     }
     return -1;
+}
+
+long rss_kib(long pid) { return status_kib(pid, "VmRSS:"); }
+
+// Context switches of every thread of a process, and its CPU time in microseconds.
+struct usage {
+    long long switches = 0;
+    long long cpu_us = 0;
+};
+
+usage usage_of(long pid) {
+    usage u;
+    if (pid <= 0) return u;
+    const std::string base = "/proc/" + std::to_string(pid);
+    if (DIR* tasks = opendir((base + "/task").c_str())) {
+        while (dirent* d = readdir(tasks)) {
+            if (d->d_name[0] == '.') continue;
+            std::ifstream in(base + "/task/" + d->d_name + "/status");
+            std::string key;
+            while (in >> key) {
+                long long v = 0;
+                if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+                    in >> v;
+                    u.switches += v;
+                } else {
+                    in.ignore(1 << 16, '\n');
+                }
+            }
+        }
+        closedir(tasks);
+    }
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(line.substr(close + 2));
+        std::string f;
+        long long utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14) utime = std::atoll(f.c_str());
+            if (i == 15) stime = std::atoll(f.c_str());
+        }
+        u.cpu_us = (utime + stime) * 1000000 / sysconf(_SC_CLK_TCK);
+    }
+    return u;
 }
 
 // Drives the connections: each writes its frame, reads its echo, and (while
@@ -152,7 +204,8 @@ std::vector<connection> connect_all(std::uint16_t port, int count) {
     return conns;
 }
 
-int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds) {
+int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds, long server_pid,
+             long wineserver_pid) {
     auto conns = connect_all(port, count);
     const std::string frame = make_frame(size);
     std::vector<double> latencies;
@@ -160,6 +213,7 @@ int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds) 
     // A short warm-up first, not counted.
     drive(conns, frame, clock_type::now() + std::chrono::milliseconds(500), [] { return true; }, [](auto) {});
     // Frames still in flight carry on: the byte streams stay aligned.
+    const usage server_before = usage_of(server_pid), wineserver_before = usage_of(wineserver_pid);
     const auto start = clock_type::now();
     const int errors = drive(
         conns, frame, start + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(seconds)),
@@ -168,11 +222,21 @@ int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds) 
             if (latencies.size() < latencies.capacity()) latencies.push_back(std::chrono::duration<double, std::micro>(d).count());
         });
     const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
+    const usage server_after = usage_of(server_pid), wineserver_after = usage_of(wineserver_pid);
     for (auto& c : conns) close_reset(c.fd);
     std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double p) { return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
-    std::printf("frames_per_s=%.0f p50_us=%.0f p99_us=%.0f errors=%d\n", latencies.size() / elapsed, pct(0.50),
+    std::printf("frames_per_s=%.0f p50_us=%.0f p99_us=%.0f errors=%d", latencies.size() / elapsed, pct(0.50),
                 pct(0.99), errors + static_cast<int>(count - conns.size()));
+    if (server_pid > 0 && !latencies.empty()) {
+        const double frames = static_cast<double>(latencies.size());
+        std::printf(" srv_cs=%.2f srv_cpu_us=%.1f ws_cs=%.2f ws_cpu_us=%.1f",
+                    (server_after.switches - server_before.switches) / frames,
+                    (server_after.cpu_us - server_before.cpu_us) / frames,
+                    (wineserver_after.switches - wineserver_before.switches) / frames,
+                    (wineserver_after.cpu_us - wineserver_before.cpu_us) / frames);
+    }
+    std::printf("\n");
     return 0;
 }
 
@@ -194,7 +258,8 @@ int run_hold(std::uint16_t port, int count, long pid) {
     }
     const long after = rss_kib(pid);
     for (auto& c : all) close_reset(c.fd);
-    std::printf("held=%d kib_per_conn=%.1f\n", held, held > 0 && before > 0 ? double(after - before) / held : 0.0);
+    std::printf("held=%d kib_per_conn=%.1f\n", held,
+                held > 0 && before > 0 ? double(after - before) / held : 0.0);
     return 0;
 }
 
@@ -206,18 +271,22 @@ int main(int argc, char** argv) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "echo" && argc == 6) {
+    if (mode == "echo" && (argc == 6 || argc == 8)) {
         const double seconds = std::atof(argv[5]);
         const int conns = std::atoi(argv[3]);
         const long size = std::atol(argv[4]);
         if (seconds <= 0 || seconds > 120 || conns <= 0 || conns > 20000 || size < 16 || size > 65535) return 2;
-        return run_echo(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, static_cast<std::uint32_t>(size), seconds);
+        const long server_pid = argc == 8 ? std::atol(argv[6]) : 0;
+        const long wineserver_pid = argc == 8 ? std::atol(argv[7]) : 0;
+        return run_echo(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, static_cast<std::uint32_t>(size), seconds,
+                        server_pid, wineserver_pid);
     }
     if (mode == "hold" && argc == 5) {
         const int conns = std::atoi(argv[3]);
         if (conns <= 0 || conns > 20000) return 2;
         return run_hold(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, std::atol(argv[4]));
     }
-    std::fprintf(stderr, "usage: loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS | loadgen hold PORT CONNECTIONS PID\n");
+    std::fprintf(stderr, "usage: loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS [SERVER_PID WINESERVER_PID] | "
+                         "loadgen hold PORT CONNECTIONS PID\n");
     return 2;
 }

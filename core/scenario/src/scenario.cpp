@@ -332,6 +332,16 @@ const std::vector<KeyRule<Match>>& MatchRules() {
              m.tables = std::move(list);
              return {};
          }},
+        // N generated tables: ids 1 to N, players 0 to 6 in turn.
+        {"table_count", [](M& m, std::string_view v) -> std::string {
+             const auto n = ParseInteger(v, 0, 5000);
+             if (!n) return Range(0, 5000);
+             m.tables.clear();
+             for (std::int64_t i = 0; i < *n; ++i) m.tables.push_back({i + 1, {0, std::int32_t(i % 7), 0}});
+             return {};
+         }},
+        {"repeated", YesNo(&M::repeated)},
+        {"removed", YesNo(&M::removed)},
     };
     return rules;
 }
@@ -515,6 +525,8 @@ public:
             f.name = s.name;
             ApplyRules(s, FaultRules(), f, errors_);
             sc.faults.push_back(std::move(f));
+        } else if (s.kind == "wish" || s.kind == "goal" || s.kind == "wishtask" || s.kind == "wishuser") {
+            sc.wishSections.push_back(s);
         } else {
             errors_.push_back({s.line, "unknown section [" + s.kind +
                                            "]; expected server, guest, account, zone, match, plan, push or fault"});
@@ -576,23 +588,20 @@ private:
     void CheckFault(const Scenario& sc, const Fault& f) {
         if (f.account && !sc.FindAccount(*f.account))
             errors_.push_back({f.line, "account: no [account " + text::to_utf8(*f.account) + "]"});
+        if (f.on == kOnAccept && f.listener.empty()) errors_.push_back({f.line, "on accept needs 'listener'"});
+        if (!f.listener.empty() && f.listener != "line1" && f.listener != "line2") {
+            const auto parts = SplitList(f.listener, ' ');
+            const auto id = parts.size() == 2 && parts[0] == "match" ? ParseInteger(parts[1], 1, kI64Max) : std::nullopt;
+            const Match* m = id ? sc.FindMatch(*id) : nullptr;
+            if (!m || !m->server)
+                errors_.push_back({f.line, "listener: expected line1, line2 or match ID of a match with a server"});
+        }
         if (f.on == kOnAccept) {
             if (f.action != FaultAction::Refuse && f.action != FaultAction::Drop)
                 errors_.push_back({f.line, "on accept takes refuse or drop"});
-            if (f.listener.empty()) {
-                errors_.push_back({f.line, "on accept needs 'listener'"});
-            } else if (f.listener != "line1" && f.listener != "line2") {
-                const auto parts = SplitList(f.listener, ' ');
-                const auto id = parts.size() == 2 && parts[0] == "match" ? ParseInteger(parts[1], 1, kI64Max)
-                                                                        : std::nullopt;
-                const Match* m = id ? sc.FindMatch(*id) : nullptr;
-                if (!m || !m->server)
-                    errors_.push_back({f.line, "listener: expected line1, line2 or match ID of a match with a server"});
-            }
             if (f.account) errors_.push_back({f.line, "on accept takes no account"});
         } else {
             if (f.action == FaultAction::Refuse) errors_.push_back({f.line, "refuse is for on = accept"});
-            if (!f.listener.empty()) errors_.push_back({f.line, "'listener' is for on = accept"});
         }
     }
 

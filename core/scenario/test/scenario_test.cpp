@@ -267,7 +267,7 @@ TEST(Scenario, ReportsEachProblemWithItsLine) {
         {"[fault f]\non = accept\naction = refuse\n", 1, "needs 'listener'"},
         {"[fault f]\non = accept\naction = result 1\nlistener = line1\n", 1, "takes refuse or drop"},
         {"[fault f]\non = accept\naction = refuse\nlistener = match 9\n", 1, "match ID of a match with a server"},
-        {"[fault f]\non = 259\naction = drop\nlistener = line1\n", 1, "'listener' is for on = accept"},
+        {"[fault f]\non = 259\naction = drop\nlistener = line9\n", 1, "expected line1, line2 or match ID"},
     };
     for (const auto& c : cases) {
         const auto r = LoadScenario(c.text);

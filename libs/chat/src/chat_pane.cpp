@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kSkinChildDialog = 102;
-constexpr int kSkinButton = 103;
-constexpr int kSkinEdit = 107;
 constexpr int kInputLimit = 80;
 constexpr COLORREF kDefaultBackground = 0x1A2734;
 constexpr COLORREF kNameColour = 0xC44119;
@@ -125,13 +122,13 @@ void CChatPane::DoDataExchange(afx::DataExchange& dx) {
 
 BOOL CChatPane::OnInitDialog() {
     CDialog::OnInitDialog();
-    dsSkinWindow(m_hWnd, kSkinChildDialog, L"chatdlg", 1);
-    dsSkinWindow(output_, kSkinEdit, L"richedit", 0);
-    dsSkinWindow(input_, kSkinEdit, L"edit", 0);
-    dsSkinWindow(Item(IDC_SEND), kSkinButton, L"btnSend", 0);
-    dsSkinWindow(Item(IDC_QUICK_MSG), kSkinButton, L"btnQuickMsg", 0);
-    dsSkinWindow(Item(IDC_EMOTION), kSkinButton, L"btnEmotion", 0);
-    dsSkinWindow(Item(IDC_INPUT), kSkinEdit, L"editImageBk", 0);
+    dsSkinWindow(m_hWnd, DS_KIND_CHILD_DIALOG, L"chatdlg", 1);
+    dsSkinWindow(output_, DS_KIND_EDIT, L"richedit", 0);
+    dsSkinWindow(input_, DS_KIND_EDIT, L"edit", 0);
+    dsSkinWindow(Item(IDC_SEND), DS_KIND_BUTTON, L"btnSend", 0);
+    dsSkinWindow(Item(IDC_QUICK_MSG), DS_KIND_BUTTON, L"btnQuickMsg", 0);
+    dsSkinWindow(Item(IDC_EMOTION), DS_KIND_BUTTON, L"btnEmotion", 0);
+    dsSkinWindow(Item(IDC_INPUT), DS_KIND_EDIT, L"editImageBk", 0);
 
     input_.LimitText(kInputLimit);
     output_.SetBackgroundColor(backgroundColor_ >= 0 ? static_cast<COLORREF>(backgroundColor_) : kDefaultBackground);
@@ -150,9 +147,12 @@ LRESULT CChatPane::OnSize(WPARAM, LPARAM size) {
     return 0;
 }
 
+// The popups are owned by the host's top-level window (a child cannot own
+// them), so they end here with the pane, the picker releasing its engine objects.
 LRESULT CChatPane::OnDestroy(WPARAM, LPARAM) {
     const LRESULT result = Default();
     if (quickMsg_.Handle()) quickMsg_.Destroy();
+    if (emotion_.Handle()) emotion_.Destroy();
     return result;
 }
 
@@ -250,12 +250,8 @@ void CChatPane::OutputText(const wchar_t* text, bool newline, COLORREF colour, c
         }
     }
     const RedrawPause pause(output_);
-    Append(TextOf(text), format);
-    if (newline) {
-        const LONG end = OutputLength();
-        output_.SetSel(end, end);
-        output_.ReplaceSel(L"\n", false);
-    }
+    // The line break goes in with the text: it has the text's format either way.
+    Append(newline ? TextOf(text) + L"\n" : TextOf(text), format);
     TrimOutput();
     ScrollToEnd();
 }

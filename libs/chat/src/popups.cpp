@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kSkinChildDialog = 102;
-constexpr int kSkinListBox = 108;
 constexpr int kQuickRowHeight = 20;
 
 const wchar_t kPickerClass[] = L"ChatEmotionPicker";
@@ -57,8 +55,8 @@ void CQuickMsgDlg::DoDataExchange(afx::DataExchange& dx) { dx.Control(IDC_QUICK_
 
 BOOL CQuickMsgDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    dsSkinWindow(m_hWnd, kSkinChildDialog, L"childdlg", 1);
-    dsSkinWindow(list_, kSkinListBox, L"listbox", 0);
+    dsSkinWindow(m_hWnd, DS_KIND_CHILD_DIALOG, L"childdlg", 1);
+    dsSkinWindow(list_, DS_KIND_LISTBOX, L"listbox", 0);
     // The list keeps no strings: each row's value is the address of our own copy.
     for (size_t i = 0; i < messages_.size(); ++i) {
         list_.Send(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(messages_[i].c_str()));

@@ -314,6 +314,46 @@ TEST_F(ChatPane, ClearFromTheMenuClosesOpenAsksWithoutAnswers) {
     ::DestroyMenu(menu);
 }
 
+TEST_F(ChatPane, RightClickMenuClearsTheOutput) {
+    Host host;
+    const HWND out = host.Output();
+    const wchar_t* const options[] = {L"yes", nullptr};
+    chat_ask(host.pane, L"ok? yes", options, &Record, nullptr, kAuto);
+    // The menu runs its own loop on this thread; a driver picks its one item.
+    std::thread driver([] {
+        const HWND menu = wd::WaitForWindow(::GetCurrentProcessId(), {L"", L"#32768"}, 10000);
+        if (!menu) return;
+        wd::PressKey(menu, VK_DOWN);
+        wd::PressKey(menu, VK_RETURN);
+    });
+    ::PostMessageW(out, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 10));
+    ::PostMessageW(out, WM_RBUTTONUP, 0, MAKELPARAM(20, 10));
+    Pump();
+    driver.join();
+    Pump();
+    EXPECT_EQ(OutputText(out), L"");
+    EXPECT_TRUE(g_answers.empty());
+}
+
+TEST_F(ChatPane, AnAnswerMayAskTheNextQuestion) {
+    Host host;
+    static HWND pane;
+    pane = host.pane;
+    const auto next = [](void*, int, int, const wchar_t*) {
+        static const wchar_t* const more[] = {L"B", nullptr};
+        g_answers.push_back({nullptr, chat_ask(pane, L"second: B", more, &Record, nullptr, kAuto), -1, L""});
+    };
+    const wchar_t* const options[] = {L"A", nullptr};
+    const int first = chat_ask(host.pane, L"first: A", options, next, nullptr, kAuto);
+    const HWND out = host.Output();
+    ClickChar(out, Find(out, L"A"));
+    ASSERT_EQ(g_answers.size(), 1u);
+    EXPECT_EQ(g_answers[0].id, first + 1);
+    ClickChar(out, Find(out, L"B"));
+    ASSERT_EQ(g_answers.size(), 2u);
+    EXPECT_EQ(g_answers[1].text, L"B");
+}
+
 TEST_F(ChatPane, EnterAndSendNotifyTheParentWithThePaneId) {
     Host host;
     const HWND input = host.Input();
@@ -509,6 +549,12 @@ TEST_F(ChatPane, ComAndTheEngineFollowThePanes) {
     ::CoUninitialize();
     second.reset();
     EXPECT_EQ(vel2d_test_handle_count(), handles) << "the pickers released their engine objects";
+    {
+        Host host;
+        ::DestroyWindow(host.pane);  // the pane alone, its host stays
+        EXPECT_EQ(::FindWindowW(L"ChatEmotionPicker", nullptr), nullptr);
+        EXPECT_EQ(vel2d_test_handle_count(), handles);
+    }
     EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK) << "the last pane ended COM";
     ::CoUninitialize();
 

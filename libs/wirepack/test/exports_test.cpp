@@ -1,5 +1,5 @@
 // The exports hand out working objects across the DLL boundary.
-#include "wirepack/wirepack.h"
+#include "wirepack/exports.h"
 
 #include <gtest/gtest.h>
 

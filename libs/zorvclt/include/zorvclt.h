@@ -2,8 +2,12 @@
 // first 4 bytes (big-endian) count the bytes that follow. Each connection has
 // its own I/O thread, which runs the callbacks, except that a callback caused
 // by the program's own call (a connect that fails at once, a close, a send
-// that fails) runs on the calling thread. A null socket handle is accepted
-// everywhere and does nothing. No exception leaves these functions.
+// that fails) runs on the calling thread. Callbacks run with no lock of the
+// library held, so they may call back into it and take the program's own
+// locks; the callbacks of one socket never overlap, and one caused from
+// inside another runs right after it on the same thread. A null socket
+// handle is accepted everywhere and does nothing. No exception leaves these
+// functions.
 #pragma once
 
 #include "log.h"
@@ -35,6 +39,7 @@ typedef void(__cdecl* clt_handle_pack_cb)(void* user, clt_handle sock, const voi
 enum : std::uint32_t { CLT_MIN_FRAME = 16, CLT_MAX_FRAME = 0x3FFFF };
 
 ZORVCLT_API bool init_zorvclt(log_handle log);
+// Refused, with a log line, while sockets exist: release them first.
 ZORVCLT_API void uninit_zorvclt();
 ZORVCLT_API log_handle clt_log();
 
@@ -45,6 +50,7 @@ ZORVCLT_API clt_handle clt_create_sock(pa_mgr mgr);
 ZORVCLT_API void clt_release_sock(clt_handle sock);
 ZORVCLT_API pa_mgr clt_pamgr(clt_handle sock);
 
+// The setters may be called at any time, also while the socket runs.
 ZORVCLT_API void clt_set_connect_cb(clt_handle sock, clt_connect_cb cb, void* user);
 ZORVCLT_API void clt_set_disconnect_cb(clt_handle sock, clt_disconnect_cb cb, void* user);
 ZORVCLT_API void clt_set_io_error_cb(clt_handle sock, clt_io_error_cb cb, void* user);

@@ -13,12 +13,43 @@ namespace zorvclt {
 
 void default_connect_cb(clt_handle, int) {}
 
-client_socket::client_socket(pa_mgr mgr) : m_gather{}, m_mgr(mgr) {}
+client_socket::client_socket(pa_mgr mgr) : m_gather{}, m_mgr(mgr) {
+    m_reader.attach(m_receive_storage.get(), receive_buffer_size);
+    count_socket(+1);
+}
 
 client_socket::~client_socket() {
     close(false, true);
-    netbase::scoped_lock queue(&m_queue_lock);
-    m_queue.clear([this](unsigned char* f) { release_packet(f); });
+    {
+        netbase::scoped_lock queue(&m_queue_lock);
+        m_queue.clear([this](unsigned char* f) { release_packet(f); });
+    }
+    count_socket(-1);
+}
+
+bool client_socket::delivering_here() {
+    std::lock_guard<std::mutex> g(m_notice_mutex);
+    return m_deliverer == GetCurrentThreadId();
+}
+
+void client_socket::set_connect_cb(clt_connect_cb cb, void* user) {
+    std::lock_guard<std::mutex> g(m_notice_mutex);
+    m_callbacks.connect = {cb, user};
+}
+
+void client_socket::set_disconnect_cb(clt_disconnect_cb cb, void* user) {
+    std::lock_guard<std::mutex> g(m_notice_mutex);
+    m_callbacks.disconnect = {cb, user};
+}
+
+void client_socket::set_io_error_cb(clt_io_error_cb cb, void* user) {
+    std::lock_guard<std::mutex> g(m_notice_mutex);
+    m_callbacks.io_error = {cb, user};
+}
+
+void client_socket::set_handle_pack_cb(clt_handle_pack_cb cb, void* user) {
+    std::lock_guard<std::mutex> g(m_notice_mutex);
+    m_callbacks.packet = {cb, user};
 }
 
 bool client_socket::on_io_thread() const {
@@ -29,6 +60,11 @@ bool client_socket::on_io_thread() const {
 // ---- connect -------------------------------------------------------------
 
 void client_socket::connect(const char* host, std::uint16_t port, int timeout_seconds) {
+    attempt(host, port, timeout_seconds);
+    deliver();
+}
+
+void client_socket::attempt(const char* host, std::uint16_t port, int timeout_seconds) {
     for (;;) {
         {
             netbase::scoped_lock state(&m_state_lock);
@@ -61,7 +97,8 @@ void client_socket::connect(const char* host, std::uint16_t port, int timeout_se
                 return;
             }
         }
-        // The I/O thread of the last connection is still ending: let it end, then start.
+        // The I/O thread of the last connection is still ending (perhaps in its
+        // last callback): let it end, then start.
         m_thread.wait(INFINITE);
     }
 }
@@ -125,19 +162,23 @@ std::uint32_t client_socket::run_io() {
                 limit = now >= m_deadline ? 0 : static_cast<DWORD>(std::min<std::uint64_t>(m_deadline - now, INFINITE - 1));
             }
             const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, limit);
-            if (woke == WAIT_OBJECT_0) {
-                if (!on_network_event(s)) break;
-            } else if (woke == WAIT_TIMEOUT) {
-                if (on_connect_timeout()) break;
-            } else {
-                break;  // stopped, or the wait failed
-            }
+            bool go_on = false;
+            if (woke == WAIT_OBJECT_0)
+                go_on = on_network_event(s);
+            else if (woke == WAIT_TIMEOUT)
+                go_on = !on_connect_timeout();
+            // otherwise stopped, or the wait failed
+            deliver();
+            if (!go_on) break;
         }
     } catch (...) {
         // Only an allocation can fail here; the connection cannot go on without its thread.
         try {
-            netbase::scoped_lock state(&m_state_lock);
-            close_socket();
+            {
+                netbase::scoped_lock state(&m_state_lock);
+                close_socket();
+            }
+            deliver();
         } catch (...) {
         }
     }
@@ -220,51 +261,38 @@ void client_socket::receive(SOCKET s, bool draining) {
         }
         if (n == 0) return;  // the peer has closed its side
         m_reader.commit(n);
+        callback<clt_handle_pack_cb> cb;
+        if (!begin_frames(&cb)) return;
+        bool refused = false;
         while (m_open) {
-            const frame_reader::cut c = m_reader.next();
-            if (c.what == frame_reader::status::need_more) break;
-            if (c.what != frame_reader::status::frame) {
-                refuse_length(s, c.size, c.what == frame_reader::status::too_long);
-                return;
+            const unsigned char* frame = nullptr;
+            const netbase::cut_result c = m_reader.next(&frame);
+            if (c.status == netbase::cut_status::need_more) break;
+            if (c.status != netbase::cut_status::frame) {
+                refuse_length(s, c);
+                refused = true;
+                break;
             }
-            const auto cb = m_packet_cb;
-            if (cb.fn != nullptr) cb.fn(cb.user, as_handle(), c.frame, static_cast<std::uint32_t>(c.size));
+            if (cb.fn != nullptr) cb.fn(cb.user, as_handle(), frame, static_cast<std::uint32_t>(c.size));
         }
+        end_frames();
+        if (refused) return;
         m_reader.compact();
     }
 }
 
-void client_socket::refuse_length(SOCKET s, std::uint64_t size, bool too_long) {
-    const std::string line =
-        too_long ? peer_tag(s) + "数据包长度大于最大值, pack_len=" + std::to_string(size) +
-                       ", max_pack_len=" + std::to_string(max_frame)
-                 : peer_tag(s) + "数据包长度小于最小值, pack_len=" + std::to_string(size) +
-                       ", min_pack_len=" + std::to_string(min_frame);
-    write_log(8, line);
+void client_socket::refuse_length(SOCKET s, const netbase::cut_result& refused) {
+    write_log(8, peer_tag(s) + netbase::cut_refusal_text(refused, max_frame));
     close(false, false);
 }
 
 // ---- sending -------------------------------------------------------------
 
 void client_socket::send(const void* frame, std::uint32_t length) {
-    if (frame == nullptr) {
-        write_log(16, "发送包为NULL,  len=" + std::to_string(length));
-        return;
-    }
-    if (length < min_frame) {
-        write_log(16, "要发送的数据超过协议最小长度, len=" + std::to_string(length) +
-                          ", min_len=" + std::to_string(min_frame));
-        return;
-    }
-    const std::uint64_t declared = frame_size(static_cast<const unsigned char*>(frame));
-    if (declared != length) {
-        write_log(16, "要发送的数据长度不对, pack_len=" + std::to_string(length) + ", len =" + std::to_string(declared));
-        return;
-    }
     // Refused before anything is allocated or copied.
-    if (length > max_frame) {
-        write_log(16, "要发送的数据超过协议最大长度, len=" + std::to_string(length) +
-                          ", max_len=" + std::to_string(max_frame));
+    const netbase::send_refusal refusal = netbase::check_send(frame, length, max_frame);
+    if (refusal != netbase::send_refusal::none) {
+        write_log(16, netbase::send_refusal_text(refusal, frame, length, max_frame, netbase::pack_len_is::given));
         return;
     }
     if (!is_connected()) return;
@@ -272,7 +300,7 @@ void client_socket::send(const void* frame, std::uint32_t length) {
     void* packet = pa_alloc_packet(m_mgr, length);
     if (packet == nullptr) {
         write_log(16, "无法分配内存");
-        close(true, false);
+        close(true, false);  // graceful: posts nothing
         return;
     }
     unsigned char* first = static_cast<unsigned char*>(packet) - 16;
@@ -300,6 +328,7 @@ void client_socket::send(const void* frame, std::uint32_t length) {
                          e.what());
     }
     after_send(outcome);
+    deliver();
 }
 
 client_socket::send_outcome client_socket::send_queued() {
@@ -343,8 +372,7 @@ void client_socket::io_error(int code) {
     netbase::scoped_lock state(&m_state_lock);
     if (!m_open) return;  // closed meanwhile: nothing more to report
     write_log(4, peer_tag(m_socket) + "socket io错误, error=" + std::to_string(code));
-    const auto cb = m_io_error_cb;
-    if (cb.fn != nullptr) cb.fn(cb.user, as_handle(), code);
+    post({notice::io_error, code});
     close_socket();
 }
 
@@ -369,6 +397,7 @@ void client_socket::close(bool graceful, bool wait) {
         }
         close_socket();
     }
+    deliver();
     if (wait && !on_io_thread()) m_thread.wait(INFINITE);
 }
 
@@ -393,11 +422,9 @@ void client_socket::close_socket() {
     } catch (const netbase::my_exception& e) {
         write_log(4, netbase::exception_text(e));
     }
-    if (was_connected) {
-        const auto cb = m_disconnect_cb;
-        if (cb.fn != nullptr) cb.fn(cb.user, as_handle());
-    }
+    if (was_connected) post({notice::disconnect, 0});
     m_socket = INVALID_SOCKET;
+    wake_frames();
     let_go_of(s);
 }
 
@@ -411,12 +438,67 @@ std::string client_socket::peer_tag(SOCKET s) const {
     return "[" + netbase::peer_ip(s) + ":" + std::to_string(netbase::local_port(s)) + "][c]";
 }
 
-void client_socket::call_connect(int result) {
-    const auto cb = m_connect_cb;
-    if (cb.fn != nullptr)
-        cb.fn(cb.user, const_cast<client_socket*>(this)->as_handle(), result);
-    else
-        default_connect_cb(as_handle(), result);
+void client_socket::call_connect(int result) { post({notice::connect, result}); }
+
+// ---- delivering callbacks --------------------------------------------------
+
+void client_socket::post(notice n) {
+    std::lock_guard<std::mutex> g(m_notice_mutex);
+    m_notices.push_back(n);
+}
+
+void client_socket::deliver() {
+    std::unique_lock<std::mutex> g(m_notice_mutex);
+    if (m_deliverer != 0 || m_notices.empty()) return;
+    m_deliverer = GetCurrentThreadId();
+    drain(g);
+}
+
+void client_socket::drain(std::unique_lock<std::mutex>& held) {
+    while (!m_notices.empty()) {
+        const notice n = m_notices.front();
+        m_notices.pop_front();
+        const callbacks cbs = m_callbacks;
+        held.unlock();
+        switch (n.what) {
+        case notice::connect:
+            if (cbs.connect.fn != nullptr)
+                cbs.connect.fn(cbs.connect.user, as_handle(), n.value);
+            else
+                default_connect_cb(as_handle(), n.value);
+            break;
+        case notice::io_error:
+            if (cbs.io_error.fn != nullptr) cbs.io_error.fn(cbs.io_error.user, as_handle(), n.value);
+            break;
+        case notice::disconnect:
+            if (cbs.disconnect.fn != nullptr) cbs.disconnect.fn(cbs.disconnect.user, as_handle());
+            break;
+        }
+        held.lock();
+    }
+    m_deliverer = 0;
+    m_delivery_free.notify_all();
+}
+
+bool client_socket::begin_frames(callback<clt_handle_pack_cb>* packet_cb) {
+    std::unique_lock<std::mutex> g(m_notice_mutex);
+    // Another thread delivers only what a close it caused posted, or hands
+    // over what this thread posted; wait for it rather than overlap it.
+    m_delivery_free.wait(g, [this] { return m_deliverer == 0 || !m_open; });
+    if (!m_open) return false;
+    m_deliverer = GetCurrentThreadId();
+    *packet_cb = m_callbacks.packet;
+    return true;
+}
+
+void client_socket::end_frames() {
+    std::unique_lock<std::mutex> g(m_notice_mutex);
+    drain(g);  // what the frame callbacks caused (a close, an I/O error)
+}
+
+void client_socket::wake_frames() {
+    { std::lock_guard<std::mutex> g(m_notice_mutex); }
+    m_delivery_free.notify_all();
 }
 
 }  // namespace zorvclt

@@ -4,8 +4,16 @@
 //
 // Any thread may call the public operations. The state lock (connect, close,
 // the connection's flags) is always taken before the queue lock (the send
-// queue and its offsets); both are re-entrant, so callbacks may send. The
-// receive buffer belongs to the I/O thread alone. The Winsock handle is
+// queue and its offsets). No callback runs while either is held: a state
+// change posts its notices (connect result, I/O error, disconnect) and the
+// thread that caused it delivers them, in order, once it holds no lock of
+// the socket. One thread delivers at a time; a notice posted while another
+// thread (or this one, inside a callback) delivers is delivered by that
+// thread right after its current callback. Frames go to the packet callback
+// on the I/O thread under the same one-at-a-time rule, so a program's
+// callbacks for one socket never overlap. The callback pairs are set and
+// read under the notice lock, so they may change while the socket runs.
+// The receive buffer belongs to the I/O thread alone. The Winsock handle is
 // closed by whichever lets go of it last, the connection (at its close) or
 // the I/O thread (at its end), so no thread closes it under another's feet.
 #pragma once
@@ -18,7 +26,11 @@
 #include "netbase/thread.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace zorvclt {
@@ -41,11 +53,13 @@ public:
     SOCKET handle() const { return m_open ? m_socket : INVALID_SOCKET; }
     pa_mgr manager() const { return m_mgr; }
     bool on_io_thread() const;
+    // This thread is inside one of the socket's callbacks (or its frame delivery).
+    bool delivering_here();
 
-    void set_connect_cb(clt_connect_cb cb, void* user) { m_connect_cb = {cb, user}; }
-    void set_disconnect_cb(clt_disconnect_cb cb, void* user) { m_disconnect_cb = {cb, user}; }
-    void set_io_error_cb(clt_io_error_cb cb, void* user) { m_io_error_cb = {cb, user}; }
-    void set_handle_pack_cb(clt_handle_pack_cb cb, void* user) { m_packet_cb = {cb, user}; }
+    void set_connect_cb(clt_connect_cb cb, void* user);
+    void set_disconnect_cb(clt_disconnect_cb cb, void* user);
+    void set_io_error_cb(clt_io_error_cb cb, void* user);
+    void set_handle_pack_cb(clt_handle_pack_cb cb, void* user);
 
     clt_handle as_handle() { return reinterpret_cast<clt_handle>(this); }
     static client_socket* from_handle(clt_handle h) { return reinterpret_cast<client_socket*>(h); }
@@ -67,19 +81,33 @@ private:
         void* user = nullptr;
     };
 
+    struct callbacks {
+        callback<clt_connect_cb> connect;
+        callback<clt_disconnect_cb> disconnect;
+        callback<clt_io_error_cb> io_error;
+        callback<clt_handle_pack_cb> packet;
+    };
+
+    // A callback owed to the program, delivered once no lock is held.
+    struct notice {
+        enum kind { connect, io_error, disconnect } what;
+        int value;  // connect result, I/O error code
+    };
+
     // What a send left for after the queue lock is released.
     struct send_outcome {
         int error = 0;            // an I/O error to handle
         bool half_close = false;  // the queue drained under a graceful close
     };
 
+    void attempt(const char* host, std::uint16_t port, int timeout_seconds);
     void start_attempt(const char* host, std::uint16_t port);  // state lock held; throws
     std::uint32_t run_io();
     bool on_network_event(SOCKET s);
     void on_connected(int error);
     bool on_connect_timeout();
     void receive(SOCKET s, bool draining);
-    void refuse_length(SOCKET s, std::uint64_t size, bool too_long);
+    void refuse_length(SOCKET s, const netbase::cut_result& refused);
     send_outcome send_queued();  // queue lock held
     void after_send(const send_outcome& outcome);
     void io_error(int code);
@@ -88,7 +116,18 @@ private:
     void let_go_of(SOCKET s);
     void release_packet(unsigned char* frame);
     std::string peer_tag(SOCKET s) const;
-    void call_connect(int result);
+    void call_connect(int result);  // posts the connect result
+
+    void post(notice n);
+    // Delivers the notices posted so far unless another thread (or this one,
+    // inside a callback) delivers already. No lock of the socket may be held.
+    void deliver();
+    void drain(std::unique_lock<std::mutex>& held);  // this thread delivers
+    // The I/O thread takes the delivery for the frames of one receive; false
+    // when the socket closed meanwhile.
+    bool begin_frames(callback<clt_handle_pack_cb>* packet_cb);
+    void end_frames();
+    void wake_frames();  // the socket closed: a begin_frames waiting gives up
 
     // Winsock handle and its two holders (the open connection, the I/O thread).
     SOCKET m_socket = INVALID_SOCKET;
@@ -98,7 +137,8 @@ private:
     send_queue m_queue;
     WSABUF m_gather[max_gather];
     std::uint32_t m_outstanding = 0;  // buffers in the send last started; 0 = none
-    frame_reader m_reader;
+    std::unique_ptr<unsigned char[]> m_receive_storage{new unsigned char[receive_buffer_size]};
+    netbase::frame_buffer m_reader{max_frame, min_room};
 
     netbase::lock m_queue_lock;
     netbase::lock m_state_lock;
@@ -112,10 +152,12 @@ private:
     std::uint64_t m_deadline = 0;  // tick count that ends the attempt; 0 = none
 
     pa_mgr m_mgr;
-    callback<clt_connect_cb> m_connect_cb;
-    callback<clt_disconnect_cb> m_disconnect_cb;
-    callback<clt_io_error_cb> m_io_error_cb;
-    callback<clt_handle_pack_cb> m_packet_cb;
+
+    std::mutex m_notice_mutex;  // the notices, the deliverer and the callback pairs
+    std::condition_variable m_delivery_free;
+    std::deque<notice> m_notices;
+    DWORD m_deliverer = 0;  // the thread delivering notices or frames; 0: none
+    callbacks m_callbacks;
 };
 
 }  // namespace zorvclt

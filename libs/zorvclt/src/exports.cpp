@@ -63,6 +63,11 @@ void clt_release_sock(clt_handle sock) {
         zorvclt::write_log(16, "clt_release_sock refused: called on the socket's own I/O thread");
         return;
     }
+    if (s->delivering_here()) {
+        // The socket is still delivering to this thread once the callback returns.
+        zorvclt::write_log(16, "clt_release_sock refused: called from one of the socket's callbacks");
+        return;
+    }
     guarded([&] { delete s; });
 }
 

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ struct library_state {
     std::unique_ptr<netbase::use_winsock> winsock;
 };
 library_state g_library;
+std::atomic<int> g_sockets{0};
 
 // The file this code was loaded from (the DLL, or a test program linking it statically).
 std::wstring own_file() {
@@ -55,7 +57,14 @@ bool library_init(log_handle log) {
     return false;
 }
 
+void count_socket(int change) { g_sockets.fetch_add(change); }
+
 void library_uninit() {
+    // Ending Winsock would pull it from under their I/O threads.
+    if (const int open = g_sockets.load(); open > 0) {
+        write_log(16, "uninit_zorvclt refused: " + std::to_string(open) + " sockets not released");
+        return;
+    }
     g_library.winsock.reset();
     g_library.log = nullptr;
     g_library.initialised = false;

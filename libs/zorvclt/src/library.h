@@ -12,6 +12,9 @@ void library_uninit();
 bool library_initialised();
 log_handle library_log();
 
+// Client sockets that exist; uninit_zorvclt refuses while any does.
+void count_socket(int change);
+
 // One line through the logging library at a level (2, 4, 8 or 16).
 void write_log(int level, const std::string& text);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -171,6 +172,22 @@ TEST(Library, StartsOnceAndCreatesSocketsOnlyWhenStarted) {
     EXPECT_EQ(clt_pamgr(s), 77u);
     EXPECT_FALSE(clt_is_connected(s));
     EXPECT_EQ(clt_sock_handle(s), INVALID_SOCKET);
+    clt_release_sock(s);
+}
+
+TEST(Library, UninitWithSocketsLeftIsRefused) {
+    clt_handle s = clt_create_sock(pa_create_mgr());
+    ASSERT_NE(s, nullptr);
+    const std::size_t mark = log_lines().size();
+    uninit_zorvclt();
+    const auto lines = log_since(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 16);
+    EXPECT_EQ(lines[0].text, "uninit_zorvclt refused: 1 sockets not released");
+    EXPECT_EQ(clt_log(), g_log);  // still started: Winsock stays under the socket
+    clt_handle other = clt_create_sock(pa_create_mgr());
+    EXPECT_NE(other, nullptr);
+    clt_release_sock(other);
     clt_release_sock(s);
 }
 
@@ -632,6 +649,129 @@ TEST(Release, FromItsOwnCallbackIsRefused) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "clt_release_sock refused: called on the socket's own I/O thread");
     EXPECT_TRUE(clt_is_connected(c.h));  // still there, still working
+    closesocket(p);
+}
+
+// ---- the callback contract -------------------------------------------------
+
+// A program that takes its own lock in a callback and around its calls into
+// the library: the callback runs with no lock of the library held, so the
+// other thread's calls go through while the callback waits for the program's lock.
+TEST(Callbacks, RunWithNoLibraryLockHeld) {
+    client c;
+    std::mutex program;
+    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    c.rec.hook = [&](clt_handle, const event&) {
+        SetEvent(entered);
+        std::lock_guard<std::mutex> g(program);
+    };
+    std::atomic<bool> through{false};
+    std::thread other([&] {
+        std::lock_guard<std::mutex> g(program);
+        SetEvent(holding);
+        ASSERT_EQ(WaitForSingleObject(entered, peer::bound_ms), WAIT_OBJECT_0);
+        clt_sock_close(c.h, true);
+        clt_connect(c.h, "", 80, 1);  // answered after the callback in progress, on its thread
+        const std::string f = peer::frame(16, 1);
+        clt_send_packet(c.h, f.data(), 16);
+        through = true;
+    });
+    ASSERT_EQ(WaitForSingleObject(holding, peer::bound_ms), WAIT_OBJECT_0);
+    clt_connect(c.h, "", 80, 1);  // fails at once: its callback runs inside this call
+    other.join();
+    CloseHandle(entered);
+    CloseHandle(holding);
+    EXPECT_TRUE(through);
+    const auto es = c.rec.events();
+    ASSERT_EQ(es.size(), 2u);
+    EXPECT_TRUE(all_on(es, GetCurrentThreadId()));
+    EXPECT_EQ(es[1].value, WSAHOST_NOT_FOUND);
+}
+
+namespace {
+
+// Counts the frames each of two callbacks got and any two callbacks of the
+// socket that ran at once.
+struct overlap_probe {
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> frames[2] = {0, 0};
+    std::atomic<int> disconnects{0};
+    std::mutex order_lock;
+    std::vector<std::uint32_t> tags;
+
+    void enter() {
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        Sleep(0);  // widen the window for a callback that would overlap
+    }
+    void leave() { --inside; }
+
+    template <int Which>
+    static void __cdecl on_packet(void* user, clt_handle, const void* frame, std::uint32_t length) {
+        auto* p = static_cast<overlap_probe*>(user);
+        p->enter();
+        ++p->frames[Which];
+        std::lock_guard<std::mutex> g(p->order_lock);
+        p->tags.push_back(peer::tag_of(std::string(static_cast<const char*>(frame), length)));
+        p->leave();
+    }
+    static void __cdecl on_disconnect(void* user, clt_handle) {
+        auto* p = static_cast<overlap_probe*>(user);
+        p->enter();
+        ++p->disconnects;
+        p->leave();
+    }
+};
+
+}  // namespace
+
+// The packet callback changes while frames arrive; the close from this
+// thread races the I/O thread's deliveries. Every frame goes to exactly one
+// of the two callbacks, in order, and no two callbacks overlap.
+TEST(Callbacks, SettersWhileRunningAndNoTwoAtOnce) {
+    peer::listener l;
+    client c;
+    SOCKET p = c.connect_to(l);
+    overlap_probe probe;
+    clt_set_handle_pack_cb(c.h, &overlap_probe::on_packet<0>, &probe);
+    clt_set_disconnect_cb(c.h, &overlap_probe::on_disconnect, &probe);
+    constexpr std::uint32_t count = 3000;
+    std::thread streamer([&] {
+        std::string burst;
+        for (std::uint32_t i = 0; i < count; ++i) burst += peer::frame(16 + i % 40, i);
+        peer::send_all(p, burst);
+    });
+    for (int i = 0; probe.frames[0] + probe.frames[1] < static_cast<int>(count) / 2; ++i) {
+        if (i % 2 == 0)
+            clt_set_handle_pack_cb(c.h, &overlap_probe::on_packet<1>, &probe);
+        else
+            clt_set_handle_pack_cb(c.h, &overlap_probe::on_packet<0>, &probe);
+        SwitchToThread();
+    }
+    clt_sock_close(c.h, false);
+    streamer.join();
+    closesocket(p);
+    EXPECT_EQ(probe.overlaps.load(), 0);
+    EXPECT_EQ(probe.disconnects.load(), 1);
+    std::lock_guard<std::mutex> g(probe.order_lock);
+    EXPECT_EQ(static_cast<std::size_t>(probe.frames[0] + probe.frames[1]), probe.tags.size());
+    for (std::size_t i = 0; i < probe.tags.size(); ++i) ASSERT_EQ(probe.tags[i], i);
+}
+
+TEST(Release, FromACallbackOnTheCallingThreadIsRefused) {
+    peer::listener l;
+    client c;
+    SOCKET p = c.connect_to(l);
+    c.rec.hook = [](clt_handle h, const event& e) {
+        if (e.what == event::disconnect) clt_release_sock(h);
+    };
+    const std::size_t mark = log_lines().size();
+    clt_sock_close(c.h, false);  // the disconnect runs on this thread
+    ASSERT_EQ(c.rec.count(event::disconnect), 1u);
+    const auto lines = log_since(mark);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "clt_release_sock refused: called from one of the socket's callbacks");
     closesocket(p);
 }
 

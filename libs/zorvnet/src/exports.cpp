@@ -1,12 +1,12 @@
 // The C interface of servers: every call checks its server handle, catches
 // every failure and logs it; none crosses the interface.
-#include "frame_length.h"
 #include "library.h"
 #include "zorv_mem.h"
 #include "zorvnet/zorvnet.h"
 #include "zorvnet_impl.h"
 
 #include "netbase/address.h"
+#include "netbase/framing.h"
 
 #include <cstring>
 
@@ -51,6 +51,12 @@ svr_handle svr_create(svr_pamgr_t mgr, const char* name, const char* address, in
 }
 
 void svr_release(svr_handle server) {
+    if (server == nullptr) return;
+    if (server->on_own_thread()) {
+        // Its threads would be destroyed under the callback that is running on one of them.
+        log_line(level_fault, server->name() + ": svr_release refused: called on one of the server's own threads");
+        return;
+    }
     try {
         delete server;
     } catch (...) {
@@ -124,19 +130,10 @@ void svr_set_disconnect_cb(svr_handle s, svr_disconnect_cb fn, void* user) {
 }
 
 void svr_send_packet(svr_handle server, int id, const char* data, int length) {
-    if (data == nullptr) {
-        log_line(level_fault, "发送包为NULL,  len=" + std::to_string(length));
-        return;
-    }
-    if (length < static_cast<int>(frame::min_length)) {
-        log_line(level_fault, "要发送的数据超过协议最小长度, len=" + std::to_string(length) +
-                                  ", min_len=" + std::to_string(frame::min_length));
-        return;
-    }
-    const std::uint64_t announced = frame::announced_length(data);
-    if (announced != static_cast<std::uint64_t>(length)) {
-        log_line(level_fault, "要发送的数据长度不对, pack_len=" + std::to_string(announced) +
-                                  ", len =" + std::to_string(length));
+    const netbase::send_refusal refusal = netbase::check_send(data, length, zorvnet_sock_impl::max_frame);
+    if (refusal != netbase::send_refusal::none) {
+        log_line(level_fault, netbase::send_refusal_text(refusal, data, length, zorvnet_sock_impl::max_frame,
+                                                         netbase::pack_len_is::announced));
         return;
     }
     if (server == nullptr) return;

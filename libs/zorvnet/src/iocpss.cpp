@@ -5,8 +5,10 @@
 
 #include "netbase/address.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <ctime>
 #include <string>
+#include <vector>
 
 using netbase::my_exception;
 using netbase::scoped_lock;
@@ -36,8 +38,8 @@ void io_completion_port::post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* r
                             static_cast<int>(GetLastError()));
 }
 
-bool io_completion_port::get_io_status(DWORD* bytes, ULONG_PTR* key, OVERLAPPED** record) {
-    return GetQueuedCompletionStatus(m_port, bytes, key, record, INFINITE) != FALSE;
+bool io_completion_port::get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got) {
+    return GetQueuedCompletionStatusEx(m_port, entries, max, got, INFINITE, FALSE) != FALSE;
 }
 
 // ---- timer thread -------------------------------------------------------
@@ -67,7 +69,11 @@ void iocpss::timer_thread::stop() {
 
 unsigned iocpss::timer_thread::run() {
     // Ticks are waits of one second, not readings of a clock.
-    while (WaitForSingleObject(m_stop.handle(), 1000) == WAIT_TIMEOUT) {
+    const auto next_tick = [this] {
+        if (m_ticks != nullptr) return m_ticks->wait_tick(m_stop.handle());
+        return WaitForSingleObject(m_stop.handle(), 1000) == WAIT_TIMEOUT;
+    };
+    while (next_tick()) {
         m_schedule.tick([this](std::int32_t id) {
             try {
                 m_server->post(work_timer, static_cast<ULONG_PTR>(static_cast<std::intptr_t>(id)));
@@ -88,7 +94,6 @@ thread_local const iocpss* t_worker_of = nullptr;
 
 unsigned zorvnet_worker::run() {
     t_worker_of = m_server;
-    srand(GetTickCount() % 1000);
     if (m_server->on_worker_start(name().c_str())) m_server->worker_loop();
     m_server->on_worker_end(name().c_str());
     return 0;
@@ -97,35 +102,58 @@ unsigned zorvnet_worker::run() {
 void iocpss::worker_loop() {
     const std::string who = zorvnet_worker::thread_name + std::string("[") +
                             std::to_string(GetCurrentThreadId()) + "]";
+    OVERLAPPED_ENTRY entries[batch];
     for (;;) {
-        DWORD bytes = 0;
-        ULONG_PTR key = 0;
-        OVERLAPPED* record = nullptr;
-        const bool ok = m_port.get_io_status(&bytes, &key, &record);
-        const int error = ok ? 0 : static_cast<int>(GetLastError());
-        if (!ok && record == nullptr) {
+        ULONG got = 0;
+        if (!m_port.get_io_status(entries, batch, &got)) {
             // The port itself failed: nothing more can come from it.
             log_line(zorvnet::level_error,
                      who + "\r\n" +
-                         zorvnet::failure_text(win_exception("iocpss_worker_thread::run()::get_io_status()", error)));
+                         zorvnet::failure_text(win_exception("iocpss_worker_thread::run()::get_io_status()",
+                                                             static_cast<int>(GetLastError()))));
             return;
         }
-        // A failure in one item is logged and the worker goes on with the next.
-        try {
-            if (is_posting_record(record) && bytes != work_connect && bytes != work_disconnect) {
-                if (!ok) continue;
-                if (bytes == work_quit) return;
-                handle_work(bytes, key);
-            } else if (key != 0) {
-                auto* s = reinterpret_cast<zorvnet_sock_impl*>(key);
-                if (ok)
-                    s->handle_io_status(bytes, record);
-                else if (!is_posting_record(record))
-                    s->io_failed(error);
-            }
-        } catch (...) {
-            log_line(zorvnet::level_error, who + "\r\n" + zorvnet::current_failure_text());
+        // Everything taken is handled, quit items included, before leaving;
+        // quit items meant for other workers go back to the port.
+        ULONG quits = 0;
+        for (ULONG i = 0; i < got; ++i) {
+            const OVERLAPPED_ENTRY& e = entries[i];
+            if (is_posting_record(e.lpOverlapped) && e.dwNumberOfBytesTransferred == work_quit)
+                ++quits;
+            else
+                handle_completion(e, who);
         }
+        if (quits == 0) continue;
+        for (ULONG i = 1; i < quits; ++i) {
+            try {
+                post(work_quit, 0);
+            } catch (const my_exception& e) {
+                log_line(zorvnet::level_error, who + "\r\n" + zorvnet::failure_text(e));
+            }
+        }
+        return;
+    }
+}
+
+void iocpss::handle_completion(const OVERLAPPED_ENTRY& entry, const std::string& who) {
+    const DWORD bytes = entry.dwNumberOfBytesTransferred;
+    const ULONG_PTR key = entry.lpCompletionKey;
+    OVERLAPPED* record = entry.lpOverlapped;
+    // A failure in one item is logged and the worker goes on with the next.
+    try {
+        if (is_posting_record(record) && bytes != work_connect && bytes != work_disconnect) {
+            handle_work(bytes, key);
+        } else if (key != 0) {
+            auto* s = reinterpret_cast<zorvnet_sock_impl*>(key);
+            // A socket operation's outcome is the status in its record.
+            const auto status = is_posting_record(record) ? 0 : static_cast<long>(record->Internal);
+            if (status == 0)
+                s->handle_io_status(bytes, record);
+            else
+                s->io_failed(static_cast<int>(status));
+        }
+    } catch (...) {
+        log_line(zorvnet::level_error, who + "\r\n" + zorvnet::current_failure_text());
     }
 }
 
@@ -155,12 +183,43 @@ int iocpss::default_worker_count() {
     return n < 3 ? n : 3;
 }
 
+namespace {
+
+// Whether every IPv4 TCP provider hands out handles the completion port
+// sees directly; a layered provider that does not must get every packet.
+bool tcp_handles_are_ifs() {
+    int protocols[] = {IPPROTO_TCP, 0};
+    DWORD size = 0;
+    if (WSAEnumProtocolsW(protocols, nullptr, &size) != SOCKET_ERROR || WSAGetLastError() != WSAENOBUFS)
+        return false;
+    std::vector<WSAPROTOCOL_INFOW> infos(size / sizeof(WSAPROTOCOL_INFOW) + 1);
+    size = static_cast<DWORD>(infos.size() * sizeof(WSAPROTOCOL_INFOW));
+    const int n = WSAEnumProtocolsW(protocols, infos.data(), &size);
+    if (n == SOCKET_ERROR || n == 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (infos[static_cast<std::size_t>(i)].iAddressFamily == AF_INET &&
+            (infos[static_cast<std::size_t>(i)].dwServiceFlags1 & XP1_IFS_HANDLES) == 0)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 iocpss::iocpss(std::string name, std::uint32_t ip, std::uint16_t port, int worker_count)
     : m_thread(this, std::move(name)),
       m_worker_count(worker_count > 0 ? worker_count : default_worker_count()),
       m_ip(ip),
       m_port_number(port),
-      m_timers(this) {}
+      m_timers(this),
+      m_can_skip(tcp_handles_are_ifs()) {}
+
+std::int64_t iocpss::now_seconds() const {
+    return m_ticks != nullptr ? m_ticks->now_seconds() : static_cast<std::int64_t>(_time64(nullptr));
+}
+
+bool iocpss::on_own_thread() const {
+    return t_worker_of == this || (GetCurrentThreadId() == m_thread.id() && m_thread.is_alive());
+}
 
 iocpss::~iocpss() = default;
 
@@ -206,7 +265,12 @@ void iocpss::free_sock(zorvnet_sock_impl* s) {
         scoped_lock guard(&m_pool_lock);
         m_pool->give_back(s);
     }
-    m_given_back.fetch_add(1);
+    if (m_given_back.fetch_add(1) + 1 == m_taken.load()) {
+        try {
+            m_all_back.set();  // a stop may be waiting for this
+        } catch (const my_exception&) {
+        }
+    }
 }
 
 // ---- the run ------------------------------------------------------------
@@ -284,11 +348,13 @@ void iocpss::accept_loop() {
         listener = m_listen;
     }
     if (listener == INVALID_SOCKET) return;  // stopped before the loop began
+    DWORD pause_ms = 0;  // grows while accepting fails, back to 0 at the next success
     for (;;) {
         sockaddr_in addr{};
         int size = sizeof(addr);
         SOCKET s = WSAAccept(listener, reinterpret_cast<sockaddr*>(&addr), &size, &iocpss::accept_condition,
                              reinterpret_cast<DWORD_PTR>(this));
+        if (s != INVALID_SOCKET) pause_ms = 0;
         if (s == INVALID_SOCKET) {
             const int code = WSAGetLastError();
             // Closing the listen socket interrupts the accept: 10004 on
@@ -303,14 +369,25 @@ void iocpss::accept_loop() {
                 code == WSAECONNABORTED || code == WSAENOTCONN)
                 continue;
             if (code == WSAENOBUFS) {
-                Sleep(1);
+                pause_accepting(1);
                 continue;
             }
-            throw win_exception("iocpss::run()::WSAAccept()", code);
+            // Anything else (out of sockets, a failing network) is logged and
+            // accepting goes on after a pause that doubles while it lasts;
+            // only a stop ends the loop.
+            const win_exception e("iocpss::run()::WSAAccept()", code);
+            std::string text = name() + "\r\n" + zorvnet::failure_text(e);
+            if (code == WSAEMFILE) text += "\r\ntotal sockets: " + std::to_string(live_sockets());
+            log_line(zorvnet::level_error, text);
+            pause_ms = pause_ms == 0 ? 1 : std::min<DWORD>(pause_ms * 2, max_accept_pause_ms);
+            pause_accepting(pause_ms);
+            continue;
         }
         if (!accept_sock(s)) closesocket(s);
     }
 }
+
+void iocpss::pause_accepting(DWORD ms) { WaitForSingleObject(m_stopping.handle(), ms); }
 
 void iocpss::end_accepting() {
     m_running.reset();
@@ -328,10 +405,14 @@ void iocpss::end_run() {
     if (m_timers.is_alive()) m_timers.stop();
     // Connections still open are closed and their disconnects run on the
     // workers; the pool goes only when the last of them has been given back.
+    // The wait is bounded: a host callback that never returns keeps its
+    // connection, which is then abandoned with the pool.
+    bool abandon = false;
     if (m_pool) {
+        m_all_back.reset();
         close_all_sockets();
-        for (;;) {
-            if (live_sockets() == 0) break;
+        const ULONGLONG until = GetTickCount64() + drain_wait_ms;
+        while (live_sockets() != 0) {
             bool serving = false;
             for (auto& w : m_workers) serving = serving || w->is_alive();
             if (!serving) {
@@ -339,10 +420,19 @@ void iocpss::end_run() {
                 // callback refused): close their handles and let the pool go.
                 log_line(zorvnet::level_fault, name() + ": 没有工作线程处理剩余的连接, total sockets: " +
                                                    std::to_string(live_sockets()));
-                abandon_sockets();
+                abandon = true;
                 break;
             }
-            Sleep(5);
+            const ULONGLONG now = GetTickCount64();
+            if (now >= until) {
+                log_line(zorvnet::level_fault, name() + ": 停止时仍有连接未释放, total sockets: " +
+                                                   std::to_string(live_sockets()));
+                abandon = true;
+                break;
+            }
+            // Woken by the last connection going back; a worker that ends
+            // early is noticed within the step.
+            WaitForSingleObject(m_all_back.handle(), static_cast<DWORD>(std::min<ULONGLONG>(until - now, 100)));
         }
     }
     for (std::size_t i = 0; i < m_workers.size(); ++i) {
@@ -352,8 +442,11 @@ void iocpss::end_run() {
             log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::failure_text(e));
         }
     }
+    // A worker is waited for however long a host callback keeps it: the
+    // memory it works on goes with the pool below.
     for (auto& w : m_workers) w->wait(INFINITE);
     m_workers.clear();
+    if (abandon) abandon_sockets();  // no worker touches them any more
     {
         scoped_lock guard(&m_pool_lock);
         m_pool.reset();

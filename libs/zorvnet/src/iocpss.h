@@ -13,6 +13,7 @@
 #include "netbase/lock.h"
 #include "netbase/thread.h"
 #include "netbase/use_winsock.h"
+#include "buffer_pool.h"
 #include "object_pool.h"
 #include "socket.h"
 #include "timer_schedule.h"
@@ -35,8 +36,9 @@ public:
 
     void associate(SOCKET s, ULONG_PTR key);
     void post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* record);
-    // Waits without limit for one completion; false with last error set when it failed.
-    bool get_io_status(DWORD* bytes, ULONG_PTR* key, OVERLAPPED** record);
+    // Waits without limit for up to `max` completions; false with last error
+    // set when the port itself failed.
+    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got);
 
 private:
     HANDLE m_port;
@@ -62,8 +64,22 @@ public:
     static constexpr long max_connections = 50000;
     static constexpr std::uint32_t sweep_timer = 1000;  // no-data sweep, every second
     static constexpr std::uint32_t count_timer = 1001;  // connection count line, every 900 s
+    static constexpr ULONG batch = 16;                 // completions a worker takes at once
+    // Receive buffers kept by connections with nothing held (16 MiB of them).
+    static constexpr std::size_t recv_buffer_budget = 256;
+    static constexpr DWORD drain_wait_ms = 30000;      // for open connections at a stop
+    static constexpr DWORD max_accept_pause_ms = 1000; // backing off after accept errors
 
     using call_fn = void (*)(iocpss* server, void* argument);
+
+    // The server's clock: the timer thread's one-second tick and the
+    // calendar seconds the no-data time-out counts in. Tests drive it.
+    struct tick_source {
+        virtual ~tick_source() = default;
+        // Waits for the next tick: true when it came, false when `stop` was set first.
+        virtual bool wait_tick(HANDLE stop) = 0;
+        virtual std::int64_t now_seconds() = 0;
+    };
 
     // Ticks once a second and posts a timer work item for every timer due.
     class timer_thread : public netbase::thread<timer_thread> {
@@ -76,10 +92,13 @@ public:
         void start();
         void stop();  // waits for the thread
         bool has_timers() const { return !m_schedule.empty(); }
+        // Set before the thread starts; null: waits of one second.
+        void set_tick_source(tick_source* ticks) { m_ticks = ticks; }
         unsigned run();
 
     private:
         iocpss* m_server;
+        tick_source* m_ticks = nullptr;
         netbase::event m_stop;
         timer_schedule m_schedule;
     };
@@ -100,6 +119,18 @@ public:
     bool is_posting_record(const OVERLAPPED* record) const { return record == &m_posting; }
 
     long live_sockets() const { return m_taken.load() - m_given_back.load(); }
+    // Set before the server starts; null: the real clock.
+    void set_tick_source(tick_source* ticks) {
+        m_ticks = ticks;
+        m_timers.set_tick_source(ticks);
+    }
+    std::int64_t now_seconds() const;
+    buffer_pool& recv_buffers() { return m_recv_buffers; }
+    // Operations that finish at once may skip their completion packets: every
+    // TCP provider hands out handles the completion port sees directly.
+    bool can_skip_completions() const { return m_can_skip; }
+    // The calling thread is this server's own thread or one of its workers.
+    bool on_own_thread() const;
     // Gives a connection object back to the pool once its last reference went.
     void free_sock(zorvnet_sock_impl* s);
 
@@ -153,7 +184,9 @@ private:
     void end_accepting();  // marks the stop and closes the listen socket
     void end_run();
     void worker_loop();
+    void handle_completion(const OVERLAPPED_ENTRY& entry, const std::string& who);
     void handle_work(DWORD code, ULONG_PTR key);
+    void pause_accepting(DWORD ms);  // returns early at a stop
     static int CALLBACK accept_condition(LPWSABUF caller_id, LPWSABUF caller_data, LPQOS sqos,
                                          LPQOS gqos, LPWSABUF callee_id, LPWSABUF callee_data,
                                          GROUP* group, DWORD_PTR context);
@@ -175,4 +208,8 @@ private:
     netbase::event m_stopping{nullptr, nullptr, true};
     std::atomic<long> m_taken{0};
     std::atomic<long> m_given_back{0};
+    netbase::event m_all_back{nullptr, nullptr, true};  // set when the last connection object went back
+    buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
+    bool m_can_skip;
+    tick_source* m_ticks = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "socket.h"
 
-#include "frame_length.h"
 #include "library.h"
 #include "zorvnet_impl.h"
 #include "zorv_mem.h"
@@ -25,6 +24,7 @@ void iocpss_socket::dispose() {
         closesocket(m_handle);
         m_handle = INVALID_SOCKET;
     }
+    m_server->recv_buffers().give_back(m_frames.detach());
     for (const auto& f : m_queue) release_packet(f.packet);
     m_queue.clear();
     m_queued_bytes = 0;
@@ -54,7 +54,11 @@ void iocpss_socket::handle_io_status(DWORD bytes, OVERLAPPED* record) {
     } guard{this};
     auto* self = static_cast<zorvnet_sock_impl*>(this);
     if (record == &m_recv_record) {
-        if (bytes == 0) {
+        if (m_zero_recv) {
+            m_zero_recv = false;
+            m_data_waiting = true;  // the data goes into a buffer now
+            on_recv_done(0);
+        } else if (bytes == 0) {
             {
                 scoped_lock h(&m_lock_handle);
                 m_close_state = state_shut;  // the peer closed
@@ -96,16 +100,57 @@ void iocpss_socket::post_disconnect() {
 
 // ---- receiving ----------------------------------------------------------
 
-void iocpss_socket::start_recv() {
-    add_ref();
-    WSABUF buf;
-    buf.buf = m_recv_buffer + m_data_begin + m_held;
-    buf.len = static_cast<ULONG>(recv_buffer_size - m_data_begin - m_held);
-    DWORD flags = 0;
-    DWORD received = 0;
-    if (WSARecv(m_handle, &buf, 1, &received, &flags, &m_recv_record, nullptr) == SOCKET_ERROR) {
-        const int code = WSAGetLastError();
-        if (code != WSA_IO_PENDING) io_failed(code);
+iocpss_socket::started iocpss_socket::start_recv(DWORD* bytes) {
+    buffer_pool& buffers = m_server->recv_buffers();
+    for (;;) {
+        // Nothing held and the budget spent: wait without a buffer.
+        const bool zero = m_frames.held() == 0 && !m_data_waiting && !buffers.may_keep();
+        if (zero) {
+            buffers.give_back(m_frames.detach());
+        } else if (m_frames.storage() == nullptr) {
+            unsigned char* b = buffers.take();
+            if (b == nullptr) {
+                log_line(zorvnet::level_fault, "[" + std::to_string(m_id) + "]无法分配内存");
+                close(false);
+                post_disconnect();
+                return started::ended;
+            }
+            m_frames.attach(b, buffers.buffer_size());
+        }
+        WSABUF buf;
+        buf.buf = zero ? nullptr : reinterpret_cast<char*>(m_frames.room());
+        buf.len = zero ? 0 : static_cast<ULONG>(m_frames.room_size());
+        m_zero_recv = zero;
+        m_data_waiting = false;
+        add_ref();
+        DWORD flags = 0;
+        DWORD received = 0;
+        if (WSARecv(m_handle, &buf, 1, &received, &flags, &m_recv_record, nullptr) == SOCKET_ERROR) {
+            const int code = WSAGetLastError();
+            if (code == WSA_IO_PENDING) return started::pending;
+            m_zero_recv = false;
+            io_failed(code);
+            return started::ended;
+        }
+        if (!m_skips) return started::pending;  // the completion still comes
+        // Finished at once: this thread goes on with it. The caller's own
+        // reference keeps the object.
+        m_zero_recv = false;
+        release();
+        if (zero) {
+            m_data_waiting = true;
+            continue;
+        }
+        if (received == 0) {
+            {
+                scoped_lock h(&m_lock_handle);
+                m_close_state = state_shut;  // the peer closed
+            }
+            post_disconnect();
+            return started::ended;
+        }
+        *bytes = received;
+        return started::data;
     }
 }
 
@@ -117,6 +162,11 @@ bool iocpss_socket::begin_delivery() {
 }
 
 void iocpss_socket::finish_delivery() {
+    DWORD more = 0;
+    if (finish_delivery(&more)) on_recv_done(more);
+}
+
+bool iocpss_socket::finish_delivery(DWORD* more) {
     enum { receive, repost, report_end } next;
     {
         scoped_lock h(&m_lock_handle);
@@ -130,8 +180,7 @@ void iocpss_socket::finish_delivery() {
     }
     switch (next) {
     case receive:
-        start_recv();
-        break;
+        return start_recv(more) == started::data;
     case repost:
         // The deferred disconnect item still holds its reference.
         try {
@@ -146,6 +195,7 @@ void iocpss_socket::finish_delivery() {
         post_disconnect();
         break;
     }
+    return false;
 }
 
 bool iocpss_socket::begin_disconnect() {
@@ -160,60 +210,43 @@ bool iocpss_socket::begin_disconnect() {
 }
 
 void iocpss_socket::on_recv_done(DWORD bytes) {
-    if (!begin_delivery()) return;
-    char* data = m_recv_buffer + m_data_begin;
-    std::size_t available = m_held + bytes;
-    while (m_close_state.load() == state_open) {
-        const frame::scan_result r = frame::scan(data, available);
-        if (r.result == frame::status::need_more) break;
-        if (r.result != frame::status::complete) {
-            const bool short_frame = r.result == frame::status::too_short;
-            log_line(zorvnet::level_error,
-                     "[" + peer_text() + "]" +
-                         (short_frame ? " 数据包长度小于最小值, pack_len=" + std::to_string(r.length) +
-                                            ", min_pack_len=" + std::to_string(frame::min_length)
-                                      : "数据包长度大于最大值, pack_len=" + std::to_string(r.length) +
-                                            ", max_pack_len=" + std::to_string(frame::max_length)));
-            close(false);
-            break;
+    // Receives that finish at once continue here, not by recursion.
+    for (;;) {
+        if (!begin_delivery()) return;
+        m_frames.commit(bytes);
+        while (m_close_state.load() == state_open) {
+            const unsigned char* frame = nullptr;
+            const netbase::cut_result r = m_frames.next(&frame);
+            if (r.status == netbase::cut_status::need_more) break;
+            if (r.status != netbase::cut_status::frame) {
+                // The short line has a space after the tag, the long one none.
+                log_line(zorvnet::level_error, "[" + peer_text() + "]" +
+                                                   (r.status == netbase::cut_status::too_short ? " " : "") +
+                                                   netbase::cut_refusal_text(r, max_frame));
+                close(false);
+                break;
+            }
+            const auto length = static_cast<std::uint32_t>(r.size);
+            if (!m_server->on_packet(static_cast<zorvnet_sock_impl*>(this), reinterpret_cast<const char*>(frame),
+                                     length))
+                close(false);
         }
-        const auto length = static_cast<std::uint32_t>(r.length);
-        if (!m_server->on_packet(static_cast<zorvnet_sock_impl*>(this), data, length)) close(false);
-        data += length;
-        available -= length;
+        if (m_close_state.load() != state_open) m_frames.reset();  // nothing more goes to the host
+        m_frames.compact();
+        bytes = 0;
+        if (!finish_delivery(&bytes)) return;
     }
-    if (m_close_state.load() != state_open) available = 0;  // nothing more goes to the host
-    // Keep the rest; start over at the buffer's beginning when nothing is
-    // left, or when too little room would remain behind the rest.
-    std::size_t begin = static_cast<std::size_t>(data - m_recv_buffer);
-    if (available == 0) {
-        begin = 0;
-    } else if (begin != 0 && recv_buffer_size - (begin + available) < compact_room) {
-        std::memmove(m_recv_buffer, data, available);
-        begin = 0;
-    }
-    m_data_begin = begin;
-    m_held = available;
-    finish_delivery();
 }
 
 // ---- sending ------------------------------------------------------------
 
 void zorvnet_sock_impl::send_packet(char* packet, std::uint32_t length) {
-    if (packet == nullptr) {
-        log_line(zorvnet::level_fault, "发送包为NULL,  len=" + std::to_string(length));
-        return;
-    }
-    std::string refusal;
-    if (length < frame::min_length)
-        refusal = "要发送的数据超过协议最小长度, len=" + std::to_string(length) +
-                  ", min_len=" + std::to_string(frame::min_length);
-    else if (length > frame::max_length)
-        refusal = "要发送的数据超过协议最大长度, len=" + std::to_string(length) +
-                  ", max_len=" + std::to_string(frame::max_length);
-    if (!refusal.empty()) {
-        log_line(zorvnet::level_fault, refusal);
-        release_packet(packet);
+    const char* frame = packet != nullptr ? packet - 16 : nullptr;
+    const netbase::send_refusal refusal = netbase::check_send(frame, length, max_frame);
+    if (refusal != netbase::send_refusal::none) {
+        log_line(zorvnet::level_fault,
+                 netbase::send_refusal_text(refusal, frame, length, max_frame, netbase::pack_len_is::announced));
+        if (packet != nullptr) release_packet(packet);
         return;
     }
     try {
@@ -243,7 +276,8 @@ void iocpss_socket::send(char* packet, std::uint32_t length, bool start) {
         } else {
             m_queue.push_back({length, packet});
             m_queued_bytes += length;
-            if (start && m_in_flight == 0) error = start_send(0);
+            bool drained = false;  // the connection is open: nothing waits for the drain
+            if (start && m_in_flight == 0) error = start_send(0, &drained);
         }
     }
     if (overflow) {
@@ -255,77 +289,93 @@ void iocpss_socket::send(char* packet, std::uint32_t length, bool start) {
     if (error != 0) io_failed(error);
 }
 
-int iocpss_socket::start_send(std::size_t offset) {
-    if (m_close_state.load() == state_shut) {
-        m_in_flight = 0;  // closed at once: what is queued stays unsent
-        return 0;
-    }
-    int n = 0;
-    for (const auto& f : m_queue) {
-        if (n == max_send_buffers) break;
-        const std::size_t skip = n == 0 ? offset : 0;
-        m_send_bufs[n].buf = f.packet - 16 + skip;
-        m_send_bufs[n].len = static_cast<ULONG>(f.length - skip);
-        ++n;
-    }
-    m_in_flight = n;
-    m_send_offset = offset;
-    add_ref();
-    DWORD sent = 0;
-    if (WSASend(m_handle, m_send_bufs, static_cast<DWORD>(n), &sent, 0, &m_send_record, nullptr) ==
-        SOCKET_ERROR) {
-        const int code = WSAGetLastError();
-        if (code != WSA_IO_PENDING) {
+int iocpss_socket::start_send(std::size_t offset, bool* drained) {
+    for (;;) {
+        if (m_close_state.load() == state_shut) {
+            m_in_flight = 0;  // closed at once: what is queued stays unsent
+            return 0;
+        }
+        int n = 0;
+        for (const auto& f : m_queue) {
+            if (n == max_send_buffers) break;
+            const std::size_t skip = n == 0 ? offset : 0;
+            m_send_bufs[n].buf = f.packet - 16 + skip;
+            m_send_bufs[n].len = static_cast<ULONG>(f.length - skip);
+            ++n;
+        }
+        m_in_flight = n;
+        m_send_offset = offset;
+        add_ref();
+        DWORD sent = 0;
+        if (WSASend(m_handle, m_send_bufs, static_cast<DWORD>(n), &sent, 0, &m_send_record, nullptr) ==
+            SOCKET_ERROR) {
+            const int code = WSAGetLastError();
+            if (code == WSA_IO_PENDING) return 0;
             m_in_flight = 0;
             return code;  // io_failed (outside lock_send) drops the reference
         }
+        if (!m_skips) return 0;  // the completion still comes
+        if (sent == 0) {
+            m_in_flight = 0;
+            return WSAECONNRESET;  // a send that moved nothing will never finish
+        }
+        release();  // finished at once; the caller's own reference keeps the object
+        if (!consume_sent(sent, &offset)) {
+            *drained = true;
+            return 0;
+        }
     }
-    return 0;
+}
+
+bool iocpss_socket::consume_sent(DWORD bytes, std::size_t* offset) {
+    std::size_t left = bytes;
+    int done = 0;
+    while (done < m_in_flight && left >= m_send_bufs[done].len) {
+        left -= m_send_bufs[done].len;
+        release_packet(m_queue.front().packet);
+        m_queued_bytes -= m_queue.front().length;
+        m_queue.pop_front();
+        ++done;
+    }
+    if (m_queue.empty()) {
+        m_in_flight = 0;
+        return false;
+    }
+    // Resume the front frame after the bytes of it already sent.
+    *offset = left + (done == 0 ? m_send_offset : 0);
+    return true;
 }
 
 void iocpss_socket::on_send_done(DWORD bytes) {
     int error = 0;
-    bool stalled = false;
     bool drained = false;
     {
         scoped_lock s(&m_lock_send);
-        std::size_t left = bytes;
-        int done = 0;
-        while (done < m_in_flight && left >= m_send_bufs[done].len) {
-            left -= m_send_bufs[done].len;
-            release_packet(m_queue.front().packet);
-            m_queued_bytes -= m_queue.front().length;
-            m_queue.pop_front();
-            ++done;
-        }
+        std::size_t offset = 0;
         if (bytes == 0) {
             m_in_flight = 0;
-            stalled = true;  // a send that moved nothing will never finish
-        } else if (!m_queue.empty()) {
-            // Resume the front frame after the bytes of it already sent.
-            error = start_send(left + (done == 0 ? m_send_offset : 0));
+            error = WSAECONNRESET;  // a send that moved nothing will never finish
+            add_ref();              // for io_failed to drop: the completion's goes with handle_io_status
+        } else if (consume_sent(bytes, &offset)) {
+            error = start_send(offset, &drained);
         } else {
-            m_in_flight = 0;
             drained = true;
         }
     }
-    if (stalled) {
-        close(false);
-        post_disconnect();
-        return;
-    }
     if (error != 0) {
-        io_failed(error);  // drops the reference start_send took
+        io_failed(error);  // drops the reference of the failed send
         return;
     }
-    if (drained) {
-        // A graceful close waits for the queue to drain before shutting down.
-        scoped_lock h(&m_lock_handle);
-        scoped_lock s(&m_lock_send);
-        if (m_close_state.load() == state_closing && m_queue.empty() && m_in_flight == 0) {
-            m_close_state = state_shut;
-            shutdown(m_handle, SD_SEND);
-        }
+    if (drained) shut_after_drain();
+}
+
+void iocpss_socket::shut_after_drain() {
+    // A graceful close waits for the queue to drain before shutting down.
+    scoped_lock h(&m_lock_handle);
+    scoped_lock s(&m_lock_send);
+    if (m_close_state.load() == state_closing && m_queue.empty() && m_in_flight == 0) {
+        m_close_state = state_shut;
+        shutdown(m_handle, SD_SEND);
     }
 }
 

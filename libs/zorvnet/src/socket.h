@@ -1,5 +1,5 @@
-// One accepted connection: its socket, receive buffer, send queue, locks and
-// reference count. Life: accepted (id given) -> connected (connect callback
+// One accepted connection: its socket, receive buffer (shared, see
+// buffer_pool.h), send queue, locks and reference count. Life: accepted (id given) -> connected (connect callback
 // done, a receive outstanding) -> closing (queued frames still going out) ->
 // shut (nothing more to the host, nothing more queued) -> disconnected
 // (disconnect callback done, id freed) -> given back to the pool when the
@@ -8,11 +8,14 @@
 //
 // Threads: completions and work items run on the server's workers, one
 // receive and one send at a time; send, close and look-ups come from any
-// thread. The host's connect, frame and disconnect callbacks for one
+// thread. Where the platform skips the completion packet of an operation
+// that finishes at once, the thread that started it finishes it in place. The host's connect, frame and disconnect callbacks for one
 // connection never overlap, and no frame follows the disconnect.
 #pragma once
 
+#include "netbase/framing.h"
 #include "netbase/lock.h"
+#include "buffer_pool.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -29,6 +32,7 @@ class iocpss_socket {
 public:
     enum : int { state_open = 0, state_closing = 1, state_shut = 2 };
     static constexpr std::size_t recv_buffer_size = 65536;
+    static constexpr std::uint32_t max_frame = 65535;
     static constexpr int max_send_buffers = 64;
     static constexpr std::size_t compact_room = 2048;
 
@@ -71,8 +75,11 @@ public:
     void set_accepted_time(std::int64_t t) { m_accepted_time.store(t, std::memory_order_relaxed); }
     void set_nodata_timeout(std::int64_t s) { m_nodata_timeout.store(s, std::memory_order_relaxed); }
 
+    // Operations that finish at once queue no completion packet.
+    void skip_completions() { m_skips = true; }
+
     // Before the object goes back to the pool: closes the handle and gives
-    // the frames still queued back to the packet memory.
+    // the frames still queued and the receive buffer back.
     void dispose();
     // The socket is not this object's to close (its accept went wrong).
     void forget_handle() { m_handle = INVALID_SOCKET; }
@@ -86,11 +93,24 @@ private:
         char* packet;  // packet-memory pointer; the frame starts 16 bytes before it
     };
 
-    void start_recv();
+    enum class started { pending, data, ended };
+    // Starts the next receive: a zero-byte one when nothing is held and the
+    // server's buffer budget is spent, else one into the buffer. `data` when
+    // it finished at once with *bytes received (no completion follows).
+    started start_recv(DWORD* bytes);
     void on_recv_done(DWORD bytes);
     void on_send_done(DWORD bytes);
-    int start_send(std::size_t offset);  // lock_send held; 0 or the platform error
+    // lock_send held: sends from the queue, again while sends finish at once.
+    // 0 or the platform error; *drained when the queue emptied.
+    int start_send(std::size_t offset, bool* drained);
+    // lock_send held: takes away what `bytes` sent; false when the queue
+    // emptied, else *offset is where the front frame resumes.
+    bool consume_sent(DWORD bytes, std::size_t* offset);
+    void shut_after_drain();
     bool begin_delivery();
+    // Starts the next receive (or reports the end); true when it finished
+    // at once with *more bytes to cut.
+    bool finish_delivery(DWORD* more);
 
     SOCKET m_handle;
     zorvnet_impl* m_server;
@@ -100,8 +120,10 @@ private:
     std::size_t m_send_offset = 0;  // where descriptor 0 began in the front frame
     std::uint64_t m_queued_bytes = 0;
     std::uint32_t m_send_limit;
-    std::size_t m_data_begin = 0;  // unprocessed received bytes start here
-    std::size_t m_held = 0;        // and are this many
+    netbase::frame_buffer m_frames{max_frame, compact_room};
+    bool m_zero_recv = false;     // the receive outstanding is a zero-byte one
+    bool m_data_waiting = false;  // a zero-byte receive finished: read into a buffer
+    bool m_skips = false;         // no completion packet for what finishes at once
     OVERLAPPED m_send_record{};
     OVERLAPPED m_recv_record{};
     netbase::lock m_lock_send;    // queue, descriptors, in-flight count
@@ -116,8 +138,6 @@ private:
     std::atomic<std::int64_t> m_accepted_time{0};
     std::atomic<std::int64_t> m_nodata_timeout{0};
     int m_id = -1;
-    // Last, so that only the pages in use are ever touched.
-    alignas(16) char m_recv_buffer[recv_buffer_size];
 };
 
 class zorvnet_sock_impl : public iocpss_socket {

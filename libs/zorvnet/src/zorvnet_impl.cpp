@@ -5,8 +5,6 @@
 #include "netbase/address.h"
 #include "netbase/version.h"
 
-#include <cstdlib>
-#include <ctime>
 
 using netbase::my_exception;
 using netbase::scoped_lock;
@@ -31,8 +29,6 @@ bool call_host(const char* what, int id, Call&& call) {
     return false;
 }
 
-std::int64_t now_seconds() { return static_cast<std::int64_t>(_time64(nullptr)); }
-
 }  // namespace
 
 zorvnet_impl::zorvnet_impl(svr_pamgr_t mgr, std::string name, std::uint32_t ip, std::uint16_t port,
@@ -51,7 +47,6 @@ unsigned zorvnet_impl::run() {
              name() + "启动" + "[" + netbase::version_string(netbase::module_version(static_cast<const char*>(nullptr)), 4) + "]");
     log_line(zorvnet::level_banner, "监听地址: " + netbase::ipv4_text(ip()) + ":" + std::to_string(port()));
     log_line(zorvnet::level_banner, " 工作线程数: " + std::to_string(worker_count()));
-    srand(GetTickCount() % 1000);
     try {
         timers().set_timer(sweep_timer, 1000);
         timers().set_timer(count_timer, 900000);
@@ -120,6 +115,11 @@ bool zorvnet_impl::accept_sock(SOCKET s) {
         drop_new_sock(sock);
         return false;
     }
+    // Operations that finish at once are finished by the thread that started them.
+    if (can_skip_completions() &&
+        SetFileCompletionNotificationModes(reinterpret_cast<HANDLE>(s),
+                                           FILE_SKIP_COMPLETION_PORT_ON_SUCCESS | FILE_SKIP_SET_EVENT_ON_HANDLE))
+        sock->skip_completions();
     sock->add_ref();  // the connect work item's
     try {
         post(work_connect, reinterpret_cast<ULONG_PTR>(sock));

@@ -232,8 +232,13 @@ TEST(Ids, FreedIdsComeBackOldestFirstAfterAHundredWait) {
     EXPECT_EQ(s.events.violations, 0);
 }
 
+// On a clock the test drives, with one worker, so that a host timer of one
+// second falling due shows that the sweep of the same second has run.
 TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
-    server s;
+    manual_clock clock;
+    server s(1);
+    s.handle()->set_tick_source(&clock);
+    svr_set_timer(s.handle(), 5, 1000);
     s.events.on_connect = [](svr_handle h, int id) { svr_set_nodata_timeout(h, id, id % 3 == 0 ? 0 : 2); };
     s.start();
     std::vector<std::unique_ptr<client>> clients;
@@ -247,23 +252,23 @@ TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
         std::sort(ids.begin(), ids.end());
         for (std::size_t i = 0; i < ids.size(); ++i) index_of_id[ids[i]] = i;
     }
-    // Talking does not restart the time-out.
-    std::atomic<bool> talking{true};
-    std::thread talker([&] {
-        for (int i = 0; i < 100 && talking; ++i) {
-            for (auto& [id, at] : index_of_id)
-                if (id % 3 != 0) clients[at]->send_all(frame_of(16));
-            Sleep(100);
-        }
-    });
+    const auto seconds_passed = [&](std::size_t n) {
+        clock.advance(1);
+        return s.events.wait([&] { return s.events.timers.size() == n; });
+    };
+    // Talking does not restart the time-out: one second on, everyone talks.
+    ASSERT_TRUE(seconds_passed(1));
+    for (auto& [id, at] : index_of_id) ASSERT_TRUE(clients[at]->send_all(frame_of(16)));
+    ASSERT_TRUE(s.events.wait([&] { return s.events.frame_count == 6; }));
+    EXPECT_EQ(s.events.disconnect_count(), 0u);
+    ASSERT_TRUE(seconds_passed(2));  // two seconds after the acceptance
     for (auto& [id, at] : index_of_id)
         if (id % 3 != 0) {
             EXPECT_TRUE(clients[at]->wait_closed()) << id;
         }
-    talking = false;
-    talker.join();
     ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 4; }));
-    // Time-out 0: still open and served.
+    // Time-out 0: still open and served, however long.
+    ASSERT_TRUE(seconds_passed(3));
     echo(s);
     for (auto& [id, at] : index_of_id) {
         if (id % 3 != 0) continue;
@@ -271,6 +276,7 @@ TEST(Timeouts, NoDataTimeOutCountsFromAcceptance) {
         std::string back;
         EXPECT_TRUE(clients[at]->read_frame(back)) << id;
     }
+    EXPECT_EQ(s.events.disconnect_count(), 4u);
 }
 
 TEST(Timeouts, WithoutAConnectCallbackThirtySecondsApply) {
@@ -379,4 +385,19 @@ TEST(ServerLife, StopFromACallbackDoesNotWaitForItself) {
     EXPECT_TRUE(s.events.wait([&] { return s.events.stops == 1; }));
     EXPECT_TRUE(c.wait_closed());
     EXPECT_EQ(s.events.connect_count(), s.events.disconnect_count());
+}
+
+TEST(ServerLife, ReleaseFromACallbackIsRefused) {
+    server s;
+    s.events.on_frame = [](svr_handle h, int id, const std::string& f) {
+        svr_release(h);  // would destroy the worker it runs on
+        svr_send_packet(h, id, f.data(), static_cast<int>(f.size()));
+    };
+    s.start();
+    client c(s.port());
+    ASSERT_TRUE(c.send_all(frame_of(20, 'r')));
+    std::string back;
+    ASSERT_TRUE(c.read_frame(back));  // still serving
+    EXPECT_EQ(back, frame_of(20, 'r'));
+    EXPECT_TRUE(log_has("测试服务器: svr_release refused: called on one of the server's own threads"));
 }

@@ -147,15 +147,14 @@ TEST(Library, TimerArgumentsAreChecked) {
 }
 
 TEST(Library, UserTimersFallDueOnTheWorkers) {
+    manual_clock clock;
     server s;
+    s.handle()->set_tick_source(&clock);
     svr_set_timer(s.handle(), 5, 1000);
     svr_set_timer(s.handle(), 6, 2000);
     s.start();
-    ASSERT_TRUE(s.events.wait([&] {
-        int sixes = 0;
-        for (int id : s.events.timers) sixes += id == 6;
-        return sixes >= 2;
-    }));
+    clock.advance(6);
+    ASSERT_TRUE(s.events.wait([&] { return s.events.timers.size() == 9; }));  // 6 fives and 3 sixes
     std::lock_guard<std::mutex> g(s.events.lock);
     int fives = 0, sixes = 0;
     for (int id : s.events.timers) {
@@ -163,5 +162,6 @@ TEST(Library, UserTimersFallDueOnTheWorkers) {
         fives += id == 5;
         sixes += id == 6;
     }
-    EXPECT_GE(fives, 2 * sixes - 1);
+    EXPECT_EQ(fives, 6);
+    EXPECT_EQ(sixes, 3);
 }

@@ -55,6 +55,21 @@ bool log_has(const std::string& needle, DWORD timeout_ms) {
     }
 }
 
+// ---- manual clock -------------------------------------------------------
+
+manual_clock::manual_clock() : m_ticks(CreateSemaphoreW(nullptr, 0, 1 << 30, nullptr)) {}
+
+manual_clock::~manual_clock() { CloseHandle(m_ticks); }
+
+bool manual_clock::wait_tick(HANDLE stop) {
+    const HANDLE waits[2] = {stop, m_ticks};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) return false;
+    ++m_now;
+    return true;
+}
+
+void manual_clock::advance(int seconds) { ReleaseSemaphore(m_ticks, seconds, nullptr); }
+
 // ---- client -------------------------------------------------------------
 
 client::client(std::uint16_t port) {

@@ -2,6 +2,7 @@
 // server reports through its callbacks. Every wait is bounded.
 #pragma once
 
+#include "iocpss.h"
 #include "zorvnet/zorvnet.h"
 
 #include <winsock2.h>
@@ -105,6 +106,24 @@ struct host {
         std::lock_guard<std::mutex> g(lock);
         return connects.empty() ? 0 : connects.back();
     }
+};
+
+// A clock the test drives: each advance releases ticks to the timer thread,
+// and the server's seconds count the ticks the timer thread has taken.
+class manual_clock : public iocpss::tick_source {
+public:
+    manual_clock();
+    ~manual_clock() override;
+    manual_clock(const manual_clock&) = delete;
+    manual_clock& operator=(const manual_clock&) = delete;
+
+    bool wait_tick(HANDLE stop) override;
+    std::int64_t now_seconds() override { return m_now.load(); }
+    void advance(int seconds);
+
+private:
+    HANDLE m_ticks;
+    std::atomic<std::int64_t> m_now{1000000};
 };
 
 // A stop callback that counts into the host given as its user pointer.

@@ -1,7 +1,6 @@
 // The engine's plain parts: the object pool, the connection table, the
-// timer schedule and the frame rule.
+// timer schedule (the frame rule is netbase's).
 #include "connection_table.h"
-#include "frame_length.h"
 #include "object_pool.h"
 #include "timer_schedule.h"
 
@@ -200,34 +199,4 @@ TEST(TimerSchedule, SameIdTwiceKeepsOneTimerWithTheLaterPeriod) {
     EXPECT_EQ(s.largest(), 5u);  // the largest only grows
     s.set(5, 1800000);
     EXPECT_EQ(s.largest(), 1800u);
-}
-
-TEST(FrameRule, LengthsAtAndAroundTheBounds) {
-    struct row {
-        std::string bytes;
-        frame::status status;
-        std::uint64_t length;
-    };
-    auto word = [](std::uint32_t w) {
-        return std::string{static_cast<char>(w >> 24), static_cast<char>(w >> 16), static_cast<char>(w >> 8),
-                           static_cast<char>(w)};
-    };
-    const row rows[] = {
-        {"", frame::status::need_more, 0},
-        {std::string(3, '\0'), frame::status::need_more, 0},
-        {word(11), frame::status::too_short, 15},
-        {word(0), frame::status::too_short, 4},
-        {word(12), frame::status::need_more, 16},
-        {word(12) + std::string(12, 'a'), frame::status::complete, 16},
-        {word(12) + std::string(20, 'a'), frame::status::complete, 16},
-        {word(65531), frame::status::need_more, 65535},
-        {word(65532), frame::status::too_long, 65536},
-        {word(0xFFFFFFFFu), frame::status::too_long, 0x100000003ull},  // no wrap-around
-        {word(0xFFFFFFFDu), frame::status::too_long, 0x100000001ull},
-    };
-    for (const auto& r : rows) {
-        const auto got = frame::scan(r.bytes.data(), r.bytes.size());
-        EXPECT_EQ(got.result, r.status) << r.bytes.size();
-        EXPECT_EQ(got.length, r.length) << r.bytes.size();
-    }
 }

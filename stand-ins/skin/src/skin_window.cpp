@@ -154,12 +154,24 @@ void PaintSurface(HDC dc, HWND hwnd, const RECT& container, int depth) {
     Settings s = kit.ItemSettings(sk.item, sk.kind);
     const DrawLayer* layer = kit.state.Layer(reinterpret_cast<WindowKey>(hwnd), kWindowRow, 0);
     Painter p(kit, dc);
-    if (IsDialogKind(sk.kind)) {
+    const Paint* bg = s.PaintOf(L"background");
+    const bool seeThrough = !bg || bg->empty();
+    if (IsDialogKind(sk.kind) && !(seeThrough && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CHILD))) {
         PaintFrame(p, hwnd, container, sk, s, layer, nullptr);
         return;
     }
-    const Paint* bg = s.PaintOf(L"background");
-    if (!bg || bg->empty()) {
+    if (IsDialogKind(sk.kind)) {
+        // A child panel without a background of its own shows its parent's.
+        HWND parent = GetParent(hwnd);
+        POINT at{0, 0};
+        MapWindowPoints(hwnd, parent, &at, 1);
+        RECT pc = Container(parent);
+        OffsetRect(&pc, container.left - at.x, container.top - at.y);
+        PaintSurface(dc, parent, pc, depth + 1);
+        PaintFrame(p, hwnd, container, sk, s, layer, nullptr);
+        return;
+    }
+    if (seeThrough) {
         HWND parent = GetParent(hwnd);
         if (parent) {
             POINT at{0, 0};
@@ -925,6 +937,9 @@ bool DialogErase(const Message& m, LRESULT& result) {
     Kit& kit = Kit::Get();
     std::lock_guard<std::recursive_mutex> guard(kit.lock);
     Settings s = kit.ItemSettings(m.sk.item, m.sk.kind);
+    const Paint* bg = s.PaintOf(L"background");
+    // A child panel without a background of its own shows its parent's.
+    if ((!bg || bg->empty()) && (GetWindowLongPtrW(m.hwnd, GWL_STYLE) & WS_CHILD)) PaintParentSurface(buffer.dc(), m.hwnd);
     Painter p(kit, buffer.dc());
     PaintFrame(p, m.hwnd, rc, m.sk, s, kit.state.Layer(reinterpret_cast<WindowKey>(m.hwnd), kWindowRow, 0), m.ui);
     result = 1;

@@ -1,5 +1,6 @@
 #include "platform_server.h"
 
+#include "crypto/login_cipher.h"
 #include "text/ansi.h"
 
 #include <fstream>
@@ -43,9 +44,15 @@ bool PlatformServer::Start(scenario::Scenario sc, const std::filesystem::path& f
     Stop();
     const std::optional<scenario::Endpoint> web = sc.server.http;
     const std::filesystem::path root = folder / std::filesystem::path(text::from_utf8(sc.server.httpRoot));
+    std::vector<scenario::Diagnostic> wishProblems;
+    auto wishSettings = ReadWishSettings(sc, wishProblems);
+    for (const auto& e : wishProblems) problems->push_back(scenario::FormatDiagnostic(e));
+    const std::uint32_t proofConstant = sc.server.proofConstant.value_or(crypto::CipherSettings{}.proof_constant);
+    if (wishSettings) wishScenario_ = std::make_unique<scenario::Scenario>(sc);
     platform_ = std::make_unique<Platform>(std::move(sc), clock_, net_, log_);
     for (const auto& e : platform_->Problems()) problems->push_back(scenario::FormatDiagnostic(e));
     if (!problems->empty()) return false;
+    if (wishSettings && !StartWish(std::move(*wishSettings), proofConstant, problems)) return false;
 
     std::string error;
     if (!net_.Open(*platform_, &error)) {
@@ -65,7 +72,28 @@ bool PlatformServer::Start(scenario::Scenario sc, const std::filesystem::path& f
     return true;
 }
 
+// The wish service: its own listener, told of every lobby login.
+bool PlatformServer::StartWish(WishSettings settings, std::uint32_t proofConstant, std::vector<std::string>* problems) {
+    wish_ = std::make_unique<WishService>(std::move(settings), *wishScenario_, proofConstant, log_);
+    wishListener_ = std::make_unique<WishListener>(log_);
+    std::string error;
+    if (!wishListener_->Open(*wish_, &error)) {
+        problems->push_back(error);
+        Stop();
+        return false;
+    }
+    platform_->SetLoginListener([wish = wish_.get()](std::int64_t user, const std::u16string& password,
+                                                     std::int64_t session, std::int32_t token) {
+        wish->OnLobbyLogin(user, password, session, token);
+    });
+    return true;
+}
+
 void PlatformServer::Stop() {
+    if (platform_) platform_->SetLoginListener(nullptr);
+    wishListener_.reset();
+    wish_.reset();
+    wishScenario_.reset();
     ticker_.reset();
     http_.Stop();
     net_.Stop();
@@ -83,6 +111,8 @@ std::vector<std::string> PlatformServer::Addresses() const {
     for (const auto& l : platform_->Listeners())
         lines.push_back(l.name + " " + l.endpoint.host + ":" + std::to_string(l.endpoint.port) +
                         (l.refused ? " refused" : ""));
+    if (wish_ && wishListener_)
+        lines.push_back("wish " + wish_->Listen().host + ":" + std::to_string(wishListener_->Port()));
     if (!httpLine_.empty()) lines.push_back(httpLine_);
     return lines;
 }

@@ -7,6 +7,8 @@
 #include "net_server.h"
 #include "platform/platform.h"
 #include "platform/ticker.h"
+#include "platform/wish_service.h"
+#include "wish_listener.h"
 #include "scenario/scenario.h"
 
 #include <filesystem>
@@ -42,12 +44,17 @@ public:
     std::uint16_t HttpPort() const { return http_.Port(); }
 
 private:
+    bool StartWish(WishSettings settings, std::uint32_t proofConstant, std::vector<std::string>* problems);
+
     LogSink& log_;
     SystemClock systemClock_;
     Clock& clock_;
     NetServer net_;
     HttpServer http_;
     std::unique_ptr<Platform> platform_;
+    std::unique_ptr<scenario::Scenario> wishScenario_;
+    std::unique_ptr<WishService> wish_;
+    std::unique_ptr<WishListener> wishListener_;
     std::unique_ptr<Ticker> ticker_;
     std::string httpLine_;
 };

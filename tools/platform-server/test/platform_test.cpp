@@ -678,6 +678,16 @@ TEST(Faults, DelayedReplyToAClosedConnectionIsDropped) {
     EXPECT_TRUE(h.link.sent[c].empty());
 }
 
+TEST(Faults, RequestFaultOfOneListener) {
+    Harness h(kBase + "[fault quiet]\non = 265\naction = silent\nlistener = line1\n");
+    const ConnId one = h.Connect("line1");
+    const ConnId two = h.Connect("line2");
+    h.Request(one, CMD_SpeedReq{});
+    h.Request(two, CMD_SpeedReq{});
+    EXPECT_TRUE(h.Ids(one).empty());
+    EXPECT_EQ(h.Ids(two), (std::vector<std::uint16_t>{CMD_SpeedRsp::kId}));
+}
+
 TEST(Faults, OnAccept) {
     Harness h(kBase + R"(
 [fault door]

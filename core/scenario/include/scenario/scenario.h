@@ -125,6 +125,10 @@ struct Match {
     std::array<std::int32_t, 3> status{};
     std::int32_t seats = 0;
     std::vector<TableEntry> tables;
+    // The match list sends this match's add twice, or adds it and then
+    // removes it again before the end of the list.
+    bool repeated = false;
+    bool removed = false;
 };
 
 struct Plan {
@@ -182,6 +186,9 @@ struct Scenario {
     std::vector<Plan> plans;
     std::vector<Push> pushes;
     std::vector<Fault> faults;
+    // [wish], [goal ID], [wishtask ID] and [wishuser NAME] as written: the
+    // platform server's wish service reads them.
+    std::vector<IniSection> wishSections;
 
     const Account* FindAccount(std::u16string_view name) const;
     const Account* FindUser(std::int64_t userId) const;

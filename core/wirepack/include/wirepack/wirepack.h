@@ -134,17 +134,6 @@ private:
 }  // namespace wirepack
 
 #ifdef _WIN32
-// The C exports of wirepack.dll.
-#ifdef WIREPACK_BUILD_DLL
-#define WIREPACK_API extern "C" __declspec(dllexport)
-#else
-#define WIREPACK_API extern "C" __declspec(dllimport)
-#endif
-WIREPACK_API wirepack::IMsgReader* CreateMsgReader();
-WIREPACK_API wirepack::IMsgWriter* CreateMsgWriter();
-WIREPACK_API wirepack::IBuffer4Read* CreateReadBuffer();
-WIREPACK_API wirepack::IBuffer4Write* CreateWriteBuffer();
-
 // wchar_t and char16_t are both 16-bit UTF-16 units on Windows.
 inline const wchar_t* wp_w(const char16_t* s) noexcept { return reinterpret_cast<const wchar_t*>(s); }
 inline const char16_t* wp_u(const wchar_t* s) noexcept { return reinterpret_cast<const char16_t*>(s); }

@@ -274,6 +274,11 @@ void Platform::SetWakeup(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
+void Platform::SetLoginListener(LoginListener listener) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loginListener_ = std::move(listener);
+}
+
 void Platform::Start() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_) return;
@@ -341,8 +346,10 @@ const Fault* Platform::TakeFault(int on, const std::u16string* account, std::siz
         if (f.on != on) continue;
         if (on == scenario::kOnAccept) {
             if (f.action != FaultAction::Drop || f.listener != listeners_[listener].name) continue;
-        } else if (f.account) {
-            if (!account || *account != *f.account) continue;
+        } else {
+            if (f.account && (!account || *account != *f.account)) continue;
+            // A request fault may be limited to the connections of one listener.
+            if (!f.listener.empty() && f.listener != listeners_[listener].name) continue;
         }
         if (f.times != 0 && faultUses_[i] >= f.times) continue;
         ++faultUses_[i];
@@ -521,6 +528,9 @@ void Platform::OnLogin(Exchange& ex, const CMD_LoginReq& req) {
         rsp.nServiceToken = rsp.nSessionToken;
         rsp.nOnlineSeconds = account ? account->onlineSeconds : 0;
         rsp.info = s.info;
+        if (loginListener_)
+            loginListener_(s.info.userId, account ? account->password : s.info.guestPassword, rsp.nSessionToken,
+                           s.token.value_or(0));
     }
     Reply(ex, rsp);
     if (!s.loggedIn) return;
@@ -643,8 +653,10 @@ void Platform::OnMatchList(Exchange& ex, const CMD_AllMatchInfoReq& req) {
             msg.nConditionCurrency = m.conditionCurrency;
             msg.nConditionAmount = m.condition;
             Reply(ex, msg);
+            if (m.repeated) Reply(ex, msg);
         }
     }
+    if (!rooms) RemoveListed(ex, req.nZoneId);
     if (rooms) {
         CMD_AllFreeMatch end;
         end.nFlag = kMatchListEnd;
@@ -653,6 +665,18 @@ void Platform::OnMatchList(Exchange& ex, const CMD_AllMatchInfoReq& req) {
         CMD_AllMatchInfoRsp end;
         end.nFlag = kMatchListEnd;
         Reply(ex, end);
+    }
+}
+
+void Platform::RemoveListed(Exchange& ex, std::int32_t zone) {
+    for (const auto& m : sc_.matches) {
+        if (m.zone != zone || m.kind == 4 || !m.removed) continue;
+        CMD_AllMatchInfoRsp remove;
+        remove.nFlag = kMatchListRemove;
+        remove.nGameId = m.game;
+        remove.nMatchId = m.id;
+        remove.nZoneId = m.zone;
+        Reply(ex, remove);
     }
 }
 

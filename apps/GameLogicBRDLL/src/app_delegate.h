@@ -1,0 +1,13 @@
+// The engine application of the plug-in: makes the view and runs the table.
+#pragma once
+
+#include <scene/win_view.h>
+
+class AppDelegate : public cocos2d::CCApplication {
+public:
+    ~AppDelegate() override = default;
+    bool initInstance() override;
+    bool applicationDidFinishLaunching() override;
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};

@@ -1,0 +1,46 @@
+#include "expressions.h"
+
+#include "resources.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+namespace {
+std::vector<ExpressionEntry> g_table;
+}
+
+const std::vector<ExpressionEntry>& ExpressionTable() { return g_table; }
+
+bool ParseRowCol(const std::wstring& value, ExpressionEntry& e) {
+    if (value.empty()) return false;
+    std::size_t first = value.find(L','), last = value.rfind(L',');
+    e.rows = static_cast<int>(std::wcstol(value.c_str(), nullptr, 10));
+    e.columns = first == std::wstring::npos ? 0 : static_cast<int>(std::wcstol(value.c_str() + first + 1, nullptr, 10));
+    e.frames = last == std::wstring::npos ? 0 : static_cast<int>(std::wcstol(value.c_str() + last + 1, nullptr, 10));
+    e.hasCells = true;
+    return true;
+}
+
+void LoadExpressionTable() {
+    g_table.clear();
+    wchar_t path[MAX_PATH];
+    DWORD n = GetFullPathNameW(L"resource\\expression.ini", MAX_PATH, path, nullptr);
+    if (n == 0 || n >= MAX_PATH) return;
+    int count = static_cast<int>(GetPrivateProfileIntW(L"Setting", L"count", 0, path));
+    if (count < 0) count = 0;
+    if (count > 1000) count = 1000;  // a bad file does not make us read forever
+    for (int i = 0; i < count; ++i) {
+        ExpressionEntry e;
+        wchar_t key[32], value[257];
+        std::swprintf(key, 32, L"loop%d", i);
+        e.loops = static_cast<int>(GetPrivateProfileIntW(L"Setting", key, 0, path));
+        std::swprintf(key, 32, L"name%d", i);
+        GetPrivateProfileStringW(L"Setting", key, L"", value, 257, path);
+        e.name = value;
+        std::swprintf(key, 32, L"RowCol%d", i);
+        GetPrivateProfileStringW(L"Setting", key, L"", value, 257, path);
+        ParseRowCol(value, e);
+        g_table.push_back(std::move(e));
+    }
+}

@@ -1,0 +1,266 @@
+#include "logic.h"
+
+#include "app_delegate.h"
+#include "game_going.h"
+#include "resources.h"
+
+#include <GL/gl.h>
+#include <mmsystem.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace cocos2d;
+
+void (*g_frameHook)(LONGLONG counter) = nullptr;
+LoopPacing g_loopPacing = LoopPacing::Wait;
+
+namespace {
+
+int g_loopDepth = 0;  // game loops running on this thread
+
+// The version test's context, kept for the life of the process.
+HWND g_testWindow = nullptr;
+HDC g_testDc = nullptr;
+HGLRC g_testContext = nullptr;
+
+// A context on a hidden window of our own: a pixel format on the frame's
+// main window would put an OpenGL surface over the frame's drawing under Wine.
+bool MakeTestContext() {
+    if (g_testContext) return wglMakeCurrent(g_testDc, g_testContext) != FALSE;
+    WNDCLASSW wc{};
+    wc.style = CS_OWNDC;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"GameLogicBRTestContext";
+    RegisterClassW(&wc);
+    g_testWindow = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, wc.hInstance,
+                                   nullptr);
+    if (!g_testWindow) return false;
+    g_testDc = GetDC(g_testWindow);
+    PIXELFORMATDESCRIPTOR pfd{};
+    pfd.nSize = 40;
+    pfd.nVersion = 1;
+    pfd.dwFlags = 0x25;  // draw to window, support OpenGL, double buffer
+    pfd.iPixelType = PFD_TYPE_RGBA;
+    pfd.cColorBits = 32;
+    pfd.cDepthBits = 24;
+    pfd.cStencilBits = 8;
+    pfd.iLayerType = PFD_MAIN_PLANE;
+    int format = ChoosePixelFormat(g_testDc, &pfd);
+    if (!format || !SetPixelFormat(g_testDc, format, &pfd)) return false;
+    g_testContext = wglCreateContext(g_testDc);
+    return g_testContext && wglMakeCurrent(g_testDc, g_testContext);
+}
+
+HWND FrameWindow() { return HostMainWindow(); }
+
+}  // namespace
+
+HWND HostMainWindow() {
+    const GameHostHooks* host = FindGameHost();
+    return host && host->mainWindow ? host->mainWindow() : nullptr;
+}
+
+bool GlVersionSupported(const char* version) {
+    if (!version) return false;
+    char* end = nullptr;
+    long major = std::strtol(version, &end, 10);
+    if (end == version) return false;
+    long minor = 0;
+    if (*end == '.') minor = std::strtol(end + 1, nullptr, 10);
+    return major > 1 || (major == 1 && minor >= 3);
+}
+
+void HidePVRFrameGui() {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Imagination Technologies\\PVRVFRame\\STARTUP\\", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    char value[512] = {};
+    DWORD size = sizeof value - 1, type = 0;
+    LONG read = RegQueryValueExA(key, "hide_gui", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    bool write = read == ERROR_FILE_NOT_FOUND || (read == ERROR_SUCCESS && std::strcmp(value, "YES") != 0);
+    if (write) RegSetValueExA(key, "hide_gui", 0, REG_SZ, reinterpret_cast<const BYTE*>("YES"), 4);
+    RegCloseKey(key);
+}
+
+const CCRect& GetVisibleRect() {
+    static CCRect rect;
+    if (rect.size.width == 0 && rect.size.height == 0) rect = CCRect(0, 0, 0, 0), rect.size = CCDirector::sharedDirector()->getWinSize();
+    return rect;
+}
+
+CCPoint VisibleTop() {
+    const CCRect& r = GetVisibleRect();
+    return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height);
+}
+
+CCPoint VisibleCenter() {
+    const CCRect& r = GetVisibleRect();
+    return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
+}
+
+int IGameLogicBR::SeatToView(int seat) const { return look_on ? seat - 1 : (seat - my_seat + 6) % 6; }
+int IGameLogicBR::ViewToSeat(int view) const { return look_on ? view + 1 : (my_seat + view - 1) % 6 + 1; }
+
+bool IGameLogicBR::Init(const RECT* area) {
+    HWND frame = FrameWindow();
+    if (!area || !MakeTestContext()) return false;
+    if (!GlVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)))) return false;
+    if (gl_view) return true;
+
+    AppDelegate app;
+    if (!app.initInstance()) {
+        CCMessageBox("游戏初始化失败", "可以您的显卡不支持或者显卡驱动过低");
+        return false;
+    }
+    gl_view = CCEGLView::sharedOpenGLView();
+    int width = area->right - area->left, height = area->bottom - area->top;
+    gl_view->resize(width, height);
+    HWND view = gl_view->getHWnd();
+    SetParent(view, frame);
+    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE);
+    SetWindowLongPtrW(view, GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
+    SetWindowPos(view, nullptr, area->left, area->top, width, height,
+                 SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RunGameLoop(&app, this, g_loopPacing);
+    return true;  // `this` may be gone: the frame can end the game from inside the loop
+}
+
+void IGameLogicBR::OnMessage(wirepack::IMsgReader* reader) {
+    if (!reader || !game_layer) return;  // nothing is queued before the table is bound
+}
+
+void IGameLogicBR::OnFrameEvent(protocol::CMD_base* event) {
+    if (!event || event->kind != protocol::MSG_KIND_FRAME_EVENT) return;
+    if (event->id == CMD_Gamesound::kId) OnGameSound(static_cast<const CMD_Gamesound&>(*event));
+}
+
+void IGameLogicBR::OnGameSound(const CMD_Gamesound& e) {
+    if (!game_layer) return;
+    if (e.nSoundType == CMD_Gamesound::kAll) game_layer->musicOn = game_layer->effectsOn = e.bOpen;
+    else if (e.nSoundType == CMD_Gamesound::kMusic) game_layer->musicOn = e.bOpen;
+    else if (e.nSoundType == CMD_Gamesound::kEffects) game_layer->effectsOn = e.bOpen;
+    game_layer->sendLog(game_layer->musicOn ? u"背景音乐开" : u"背景音乐关");
+    game_layer->sendLog(game_layer->effectsOn ? u"音效开" : u"音效关");
+    if (game_layer->musicOn) CocosDenshion::SimpleAudioEngine::sharedEngine()->playBackgroundMusic(res::kMusic, true);
+    else CocosDenshion::SimpleAudioEngine::sharedEngine()->stopBackgroundMusic();
+}
+
+void IGameLogicBR::OnWindowMessage(MSG* msg) {
+    if (!msg) return;
+    if (!game_layer) {
+        CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
+        if (!scene) return;
+        auto* layer = dynamic_cast<GameGoing*>(scene->getChildByTag(0));
+        if (!layer) return;
+        game_layer = layer;
+        layer->setLogic(this);
+        layer->updateWaitingTip();
+        SendMessageW(FrameWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_READY, 0);
+        return;
+    }
+    CCPoint p;
+    if (gl_view && MouseToScene(*msg, gl_view->getHWnd(), VisibleTop().y, p)) game_layer->onMouseMove(p);
+}
+
+bool MouseToScene(const MSG& msg, HWND view, float top, CCPoint& out) {
+    if (msg.message != WM_MOUSEMOVE || !view || msg.hwnd != view) return false;  // only moves over the view
+    out = ccp(static_cast<short>(LOWORD(msg.lParam)), top - static_cast<short>(HIWORD(msg.lParam)));
+    return true;
+}
+
+bool IGameLogicBR::Shutdown() {
+    CCDirector::sharedDirector()->end();
+    // Outside the loop nobody else would finish the engine: the view, whose
+    // window procedure lives in this library, must be gone before unloading.
+    if (g_loopDepth == 0) CCDirector::sharedDirector()->purgeIfEnded();
+    return true;
+}
+
+namespace {
+
+// The engine is gone when the director has ended (the purge closes the view)
+// or somebody closed the view window.
+bool EngineGone() {
+    CCDirector* director = CCDirector::sharedDirector();
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (!view || !view->isOpen()) director->end();
+    return director->purgeIfEnded();
+}
+
+}  // namespace
+
+int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
+    LARGE_INTEGER frequency, counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    LONGLONG last = counter.QuadPart;
+    if (!app->applicationDidFinishLaunching()) return 0;
+    CCDirector* director = CCDirector::sharedDirector();
+    app->setAnimationInterval(director->getAnimationInterval());
+    const LONGLONG interval = app->getAnimationInterval();
+    CCEGLView* view = CCEGLView::sharedOpenGLView();
+    if (view) ShowWindow(view->getHWnd(), SW_SHOW);
+    bool bindPosted = false;
+    const GameHostHooks* host = FindGameHost();
+    timeBeginPeriod(1);
+    ++g_loopDepth;
+    LONGLONG next = last;
+    int result = 0;
+    MSG msg;
+    for (;;) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                result = static_cast<int>(msg.wParam);
+                PostQuitMessage(result);  // the loops outside end too
+                break;
+            }
+            logic->OnWindowMessage(&msg);
+            if (msg.message == WM_MOUSEMOVE && host && host->preTranslate) host->preTranslate(&msg);
+            HACCEL accelerators = app->getAccelerator();
+            if (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            result = static_cast<int>(msg.wParam);
+            if (EngineGone()) break;
+            continue;
+        }
+        if (EngineGone()) break;
+        QueryPerformanceCounter(&counter);
+        LONGLONG now = counter.QuadPart;
+        if (pacing == LoopPacing::Sleep0) {
+            if (now - last > interval) {
+                last = now;
+                director->mainLoop();
+                if (g_frameHook) g_frameHook(now);
+                if (!bindPosted && view) {
+                    bindPosted = true;
+                    PostMessageW(view->getHWnd(), WM_NULL, 0, 0);
+                }
+            } else {
+                Sleep(0);
+            }
+            continue;
+        }
+        if (now >= next) {
+            // Frames keep to the interval on average; after a stall the
+            // schedule starts afresh instead of catching up.
+            next = now - next > interval ? now + interval : next + interval;
+            director->mainLoop();
+            if (g_frameHook) g_frameHook(now);
+            if (!bindPosted && view) {
+                bindPosted = true;  // the first frame runs the scene: a message now binds the table
+                PostMessageW(view->getHWnd(), WM_NULL, 0, 0);
+            }
+            continue;
+        }
+        DWORD wait = static_cast<DWORD>((next - now) * 1000 / frequency.QuadPart);
+        MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+    --g_loopDepth;
+    timeEndPeriod(1);
+    return result;
+}

@@ -1,0 +1,409 @@
+// The table scene on the engine without a window: layout, seats, banker
+// mark, countdown, table tips, waiting tip, reset, and the requests the
+// scene sends to the frame (caught by this program as the host).
+#include "game_going.h"
+#include "logic.h"
+#include "resources.h"
+
+#include "text/ansi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace cocos2d;
+
+namespace {
+
+// Every picture exists (64 x 64, or the sheet sizes the scene cuts), text
+// is 10 pixels a character, the clock is the test's.
+class FakePlatform : public ScenePlatform {
+public:
+    bool missing = false;
+    double clock = 0;
+    bool loadImage(const std::string& path, Image& out) override {
+        if (missing) return false;
+        out.width = out.height = 64;
+        if (path == res::kCard) out.width = 13 * 71, out.height = 5 * 96;
+        if (path == res::kMultiple) out.width = 160, out.height = 36;
+        out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
+        return true;
+    }
+    bool renderText(const std::string& text, const std::string&, float size, Image& out) override {
+        out.width = static_cast<int>(text.size()) * 10;
+        out.height = static_cast<int>(size) + 4;
+        out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
+        return true;
+    }
+    void log(const char*) override {}
+    void messageBox(const char*, const char*) override {}
+    void playEffect(const std::string&) override {}
+    void playMusic(const std::string&, bool) override {}
+    void stopMusic() override {}
+    double now() override { return clock; }
+};
+
+class FakeView : public CCGLViewBase {
+public:
+    CCSize getSize() const override { return CCSize(794, 704); }
+    Renderer* beginFrame() override { return nullptr; }
+    void present() override {}
+    void release() override {}
+};
+
+// The frame's side: a window that records the requests.
+struct Requests {
+    std::vector<std::string> logs;
+    std::vector<std::pair<int, int>> regularActs;  // type, seat
+    int ready = 0;
+};
+Requests g_requests;
+HWND g_frame = nullptr;
+
+LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_LOGIC_REQUEST) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    if (wParam == LOGIC_REQ_LOG) g_requests.logs.push_back(text::to_utf8(text::from_ansi(reinterpret_cast<const char*>(lParam))));
+    if (wParam == LOGIC_REQ_READY) ++g_requests.ready;
+    if (wParam == LOGIC_REQ_SEND) {
+        auto* m = reinterpret_cast<protocol::CMD_base*>(lParam);
+        if (auto* act = dynamic_cast<protocol::CMD_RegularAct*>(m)) g_requests.regularActs.push_back({act->nActType, act->nSeat});
+    }
+    return 0;
+}
+
+HWND MainWindow() { return g_frame; }
+const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
+
+}  // namespace
+
+GAME_HOST_LINK(g_hooks)
+
+class Table : public ::testing::Test {
+protected:
+    FakePlatform platform;
+    FakeView view;
+    IGameLogicBR logic;
+    GameGoing* table = nullptr;
+
+    void SetUp() override {
+        if (!g_frame) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = FrameProc;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"TableTestFrame";
+            RegisterClassW(&wc);
+            g_frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+        }
+        g_requests = {};
+        SetPlatform(&platform);
+        CCDirector::sharedDirector()->reset();
+        CCDirector::sharedDirector()->setOpenGLView(&view);
+        CCDirector::sharedDirector()->runWithScene(GameGoing::scene());
+        Frame(0);
+        table = dynamic_cast<GameGoing*>(CCDirector::sharedDirector()->getRunningScene()->getChildByTag(0));
+        ASSERT_NE(table, nullptr);
+        table->setLogic(&logic);
+        logic.game_layer = table;
+    }
+    void TearDown() override {
+        CCDirector::sharedDirector()->reset();
+        SetPlatform(nullptr);
+    }
+    // One frame `dt` seconds after the last.
+    void Frame(double dt) {
+        platform.clock += dt;
+        CCDirector::sharedDirector()->mainLoop();
+    }
+    void Seconds(double s) {
+        for (int i = 0; i < static_cast<int>(s * 10 + 0.5); ++i) Frame(0.1);
+    }
+    int ClockShows() { return table->clockNumber() ? table->clockNumber()->getNumber() : 999; }
+};
+
+TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
+    EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
+    for (int v = 0; v < kSeats; ++v) {
+        EXPECT_EQ(table->seat(v).state, 0);
+        ASSERT_NE(table->seatItem(v), nullptr);
+        EXPECT_EQ(table->seatItem(v)->getPosition(), g_seatSpots[v]);
+        EXPECT_FALSE(table->doneMark(v)->getIsVisible());
+    }
+    EXPECT_FALSE(table->bankerMark()->getIsVisible());
+    ASSERT_NE(table->menu(), nullptr);
+    struct Button { int tag; CCPoint at; bool enabled; };
+    for (const Button& b : {Button{kTagRules, ccp(738, 682), true}, Button{kTagAddBlood, ccp(738, 68), true},
+                            Button{kTagExpressions, ccp(738, 38), false}, Button{kTagNoAutoReady, ccp(644, 68), true},
+                            Button{kTagContinue, ccp(644, 38), true}}) {
+        auto* item = dynamic_cast<CCMenuItem*>(table->menu()->getChildByTag(b.tag));
+        ASSERT_NE(item, nullptr) << b.tag;
+        EXPECT_EQ(item->getPosition(), b.at) << b.tag;
+        EXPECT_EQ(item->getIsEnabled(), b.enabled) << b.tag;
+    }
+    EXPECT_EQ(table->getDesk()->getPosition(), ccp(397, 378));
+}
+
+TEST_F(Table, WithoutAnyPictureTheTableStillStarts) {
+    CCDirector::sharedDirector()->reset();
+    platform.missing = true;
+    CCDirector::sharedDirector()->setOpenGLView(&view);
+    CCDirector::sharedDirector()->runWithScene(GameGoing::scene());
+    Frame(0.1);
+    auto* bare = dynamic_cast<GameGoing*>(CCDirector::sharedDirector()->getRunningScene()->getChildByTag(0));
+    ASSERT_NE(bare, nullptr);
+    bare->setLogic(&logic);
+    bare->startCountdown(5);
+    bare->showTableTip("x");
+    bare->resetTable();
+    bare->updateWaitingTip();
+    Frame(0.1);
+}
+
+TEST_F(Table, CountdownRunsDownThenThroughTheNegativeRowAndEnds) {
+    struct Case { int from; std::vector<int> shown; };
+    for (const Case& c : {Case{10, {10, 9, 8, 7, 6, -5, -4, -3, -2, -1, 0}}, Case{3, {3, 2, 1, 0}}}) {
+        table->startCountdown(c.from);
+        std::vector<int> shown{ClockShows()};
+        Frame(0.01);  // the timer's first frame
+        for (int i = 1; i < static_cast<int>(c.shown.size()); ++i) {
+            Seconds(1);
+            shown.push_back(ClockShows());
+        }
+        EXPECT_EQ(shown, c.shown);
+        Seconds(1);
+        EXPECT_EQ(table->clock(), nullptr) << c.from;
+    }
+}
+
+TEST_F(Table, ASecondCountdownWhileOneRunsDoesNothing) {
+    table->startCountdown(10);
+    table->startCountdown(3);
+    EXPECT_EQ(ClockShows(), 10);
+    table->stopCountdown();
+    EXPECT_EQ(table->clock(), nullptr);
+}
+
+TEST_F(Table, ClockStartedWhileDealingShowsWithTheArrangePromptOnTheFirstTickOfArranging) {
+    table->deck()->setIsVisible(true);
+    table->startCountdown(8);
+    EXPECT_FALSE(table->clock()->getIsVisible());
+    table->deck()->setIsVisible(false);
+    logic.game_state = 4;
+    logic.look_on = 0;
+    Frame(0.01);
+    Seconds(1);
+    EXPECT_TRUE(table->clock()->getIsVisible());
+    EXPECT_NE(table->menu()->getChildByTag(kTagArranged), nullptr);
+}
+
+TEST_F(Table, TableTipOfTwoPartsMakesTwoLabelsThatLeaveAfterFiveSeconds) {
+    table->showTableTip(text::to_ansi(u"庄家离开|调庄").c_str());
+    std::vector<CCNode*> labels;
+    for (CCNode* n : table->getChildren())
+        if (n->getTag() == kTagTableTip) labels.push_back(n);
+    ASSERT_EQ(labels.size(), 2u);
+    Frame(0.01);
+    Seconds(2.5);
+    float height = labels[0]->getContentSize().height;
+    EXPECT_FLOAT_EQ(labels[0]->getPosition().y, 352 + 86);
+    EXPECT_FLOAT_EQ(labels[1]->getPosition().y, 352 + 86 - height);
+    Seconds(3);
+    EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+    table->showTableTip(" ");
+    EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+}
+
+TEST_F(Table, SeatsTakeHeadsNamesAndBloodOnlyWhenSomebodySits) {
+    table->setSeatBlood(2, 500);
+    EXPECT_EQ(table->seat(2).blood, nullptr);
+    EXPECT_EQ(g_requests.logs.back(), "给座位上没有人的玩家设置血量，出错 seatid");
+    table->setSeatHead(2, 7);
+    EXPECT_EQ(table->seat(2).head, nullptr);
+
+    table->setSeatState(2, 1);
+    EXPECT_NE(table->seat(2).waiting, nullptr);
+    EXPECT_FALSE(table->seatItem(2)->getIsVisible());
+    table->setSeatHead(2, 7);
+    table->setSeatBlood(2, 500);
+    table->setSeatName(text::to_ansi(u"张三").c_str(), 2);
+    ASSERT_NE(table->seat(2).head, nullptr);
+    EXPECT_EQ(table->seat(2).head->getColor(), ccc3(100, 100, 100));
+    EXPECT_STREQ(table->seat(2).blood->getString(), "500");
+    EXPECT_STREQ(table->seat(2).name->getString(), "张三");
+    EXPECT_EQ(table->seat(2).blood->getPosition(), ccp(95 + 60, 565 - 10));
+
+    table->setSeatState(2, 2);
+    EXPECT_EQ(table->seat(2).waiting, nullptr);
+    table->setSeatState(2, 0);
+    EXPECT_EQ(table->seat(2).head, nullptr);
+    EXPECT_EQ(table->seat(2).name, nullptr);
+    EXPECT_TRUE(table->seatItem(2)->getIsVisible());
+    table->setSeatState(-1, 2);  // ignored
+}
+
+TEST_F(Table, BankerMarkShowsOnlyAtAPlayingSeat) {
+    table->setSeatState(4, 1);
+    table->setBanker(4, false);
+    EXPECT_FALSE(table->bankerMark()->getIsVisible());
+    table->setSeatState(4, 2);
+    table->setBanker(4, true);
+    EXPECT_TRUE(table->bankerMark()->getIsVisible());
+    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(397, 352));
+    Frame(0.01);
+    Seconds(0.6);
+    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(696 + 25, 565 + 25));
+    table->setBanker(-1, false);
+    EXPECT_FALSE(table->bankerMark()->getIsVisible());
+}
+
+TEST_F(Table, WaitingTipShowsWhileFewerThanTwoSit) {
+    logic.seated_count = 0;
+    table->updateWaitingTip();
+    auto* tip = dynamic_cast<CCTipDlgNobtn*>(table->getChildByTag(kTagWaitingTip));
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->getPosition(), ccp(0, 50));
+    EXPECT_STREQ(tip->text()->getString(), "等待其他玩家加入，请稍候……");
+    table->updateWaitingTip();  // still one
+    int tips = 0;
+    for (CCNode* n : table->getChildren()) tips += n->getTag() == kTagWaitingTip;
+    EXPECT_EQ(tips, 1);
+    logic.seated_count = 2;
+    table->updateWaitingTip();
+    EXPECT_EQ(table->getChildByTag(kTagWaitingTip), nullptr);
+}
+
+TEST_F(Table, ResetClearsClockMarksAndPrompts) {
+    logic.look_on = 1;
+    table->showSeatDone(0);
+    table->showSeatDone(3);
+    EXPECT_TRUE(table->doneMark(0)->getIsVisible());
+    logic.look_on = 0;
+    table->showSeatDone(0);
+    table->startCountdown(5);
+    table->showArrangePrompt();
+    table->resetTable();
+    EXPECT_EQ(table->clock(), nullptr);
+    for (int v = 0; v < kSeats; ++v) EXPECT_FALSE(table->doneMark(v)->getIsVisible());
+    EXPECT_EQ(table->menu()->getChildByTag(kTagArranged), nullptr);
+}
+
+TEST_F(Table, SitDownButtonsAskForTheSeatTheyShow) {
+    struct Case { int lookOn, mySeat, tag, seat; };
+    for (const Case& c : {Case{0, 3, 7, 3}, Case{0, 3, 10, 6}, Case{0, 3, 12, 2}, Case{1, 0, 9, 3}}) {
+        logic.look_on = static_cast<std::uint8_t>(c.lookOn);
+        logic.my_seat = c.mySeat;
+        g_requests.regularActs.clear();
+        table->activateMenuItem(c.tag);
+        ASSERT_EQ(g_requests.regularActs.size(), 1u);
+        EXPECT_EQ(g_requests.regularActs[0], std::make_pair(6, c.seat)) << c.tag;
+    }
+}
+
+TEST(Logic, GlVersionNeedsOnePointThree) {
+    struct Case { const char* text; bool ok; };
+    for (const Case& c : {Case{"1.3", true}, Case{"1.2.1", false}, Case{"1.30", true}, Case{"2.1 Mesa", true},
+                          Case{"4.5 (Compatibility Profile) Mesa 22.3.6", true}, Case{"", false},
+                          Case{"OpenGL", false}, Case{nullptr, false}})
+        EXPECT_EQ(GlVersionSupported(c.text), c.ok) << (c.text ? c.text : "null");
+}
+
+TEST(Logic, SeatsMapToViewPositions) {
+    IGameLogicBR logic;
+    logic.look_on = 0;
+    logic.my_seat = 3;
+    EXPECT_EQ(logic.SeatToView(3), 0);
+    EXPECT_EQ(logic.SeatToView(2), 5);
+    EXPECT_EQ(logic.ViewToSeat(3), 6);
+    logic.look_on = 1;
+    EXPECT_EQ(logic.SeatToView(1), 0);
+    EXPECT_EQ(logic.ViewToSeat(5), 6);
+    EXPECT_EQ(logic.SeatToView(0), -1);
+}
+
+TEST(Logic, ResourceNamesFollowTheirRules) {
+    EXPECT_EQ(res::HandTypeVoice(0), "bullrush/sound/0.wav");
+    EXPECT_EQ(res::HeadImage(7), "bullrush/Images/HeadImage/K007.png");
+    EXPECT_EQ(res::HeadImage(1234), "bullrush/Images/HeadImage/K1234.png");
+    EXPECT_EQ(res::ExpressionSheet(3), "resource/images.velp/expression/3.png");
+    EXPECT_STREQ(res::kCard, "bullrush/Images/card.png");
+}
+
+TEST(Logic, OnlyMouseMovesOverTheViewReachTheScene) {
+    HWND view = reinterpret_cast<HWND>(0x1234), panel = reinterpret_cast<HWND>(0x5678);
+    struct Case { HWND hwnd; UINT message; int x, y; bool taken; CCPoint at; };
+    for (const Case& c : {Case{view, WM_MOUSEMOVE, 10, 0, true, ccp(10, 704)},
+                          Case{view, WM_MOUSEMOVE, 397, 704, true, ccp(397, 0)},
+                          Case{view, WM_MOUSEMOVE, -3, 5, true, ccp(-3, 699)},
+                          Case{panel, WM_MOUSEMOVE, 10, 10, false, {}},
+                          Case{view, WM_LBUTTONDOWN, 10, 10, false, {}}}) {
+        MSG msg{};
+        msg.hwnd = c.hwnd;
+        msg.message = c.message;
+        msg.lParam = MAKELPARAM(static_cast<WORD>(c.x), static_cast<WORD>(c.y));
+        CCPoint p;
+        EXPECT_EQ(MouseToScene(msg, view, 704, p), c.taken);
+        if (c.taken) EXPECT_EQ(p, c.at);
+    }
+}
+
+TEST(Logic, HideGuiIsWrittenUnlessItAlreadyReadsYes) {
+    const wchar_t* path = L"Software\\Imagination Technologies\\PVRVFRame\\STARTUP\\";
+    auto read = [&] {
+        char value[64] = {};
+        DWORD size = sizeof value - 1;
+        RegGetValueA(HKEY_CURRENT_USER, "Software\\Imagination Technologies\\PVRVFRame\\STARTUP", "hide_gui",
+                     RRF_RT_REG_SZ, nullptr, value, &size);
+        return std::string(value);
+    };
+    RegDeleteKeyW(HKEY_CURRENT_USER, path);
+    HidePVRFrameGui();
+    EXPECT_EQ(read(), "YES");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, "hide_gui", 0, REG_SZ, reinterpret_cast<const BYTE*>("NO"), 3);
+    HidePVRFrameGui();
+    EXPECT_EQ(read(), "YES");
+    RegCloseKey(key);
+}
+
+TEST_F(Table, SoundEventSetsTheFlagsAndLogsThem) {
+    struct Case { int type; bool open; bool music, effects; const char* musicLog; const char* effectsLog; };
+    table->musicOn = true;
+    table->effectsOn = true;
+    for (const Case& c : {Case{2, false, true, false, "背景音乐开", "音效关"},
+                          Case{1, false, false, false, "背景音乐关", "音效关"},
+                          Case{0, true, true, true, "背景音乐开", "音效开"},
+                          Case{7, false, true, true, "背景音乐开", "音效开"}}) {
+        g_requests.logs.clear();
+        CMD_Gamesound e;
+        e.nSoundType = c.type;
+        e.bOpen = c.open;
+        logic.OnFrameEvent(&e);
+        EXPECT_EQ(table->musicOn, c.music) << c.type;
+        EXPECT_EQ(table->effectsOn, c.effects) << c.type;
+        EXPECT_EQ(g_requests.logs, (std::vector<std::string>{c.musicLog, c.effectsLog})) << c.type;
+    }
+}
+
+TEST_F(Table, MessagesBeforeTheTableIsBoundAreIgnored) {
+    IGameLogicBR unbound;
+    CMD_Gamesound e;
+    e.bOpen = true;
+    unbound.OnFrameEvent(&e);
+    unbound.OnMessage(nullptr);
+    EXPECT_TRUE(g_requests.logs.size() == 1);  // only the table's start line
+}
+
+TEST_F(Table, HoverImageShowsUnderTheMouseAndHidesOnTheNextMoveAway) {
+    auto* rules = dynamic_cast<CCMenuItemSprite*>(table->menu()->getChildByTag(kTagRules));
+    ASSERT_NE(rules, nullptr);
+    auto* normal = dynamic_cast<CCSpriteforMenu*>(rules->getNormalImage());
+    ASSERT_NE(normal, nullptr);
+    ASSERT_NE(normal->hoverImage, nullptr);
+    EXPECT_FALSE(normal->hoverImage->getIsVisible());
+    table->onMouseMove(ccp(738, 682));
+    EXPECT_TRUE(normal->hoverImage->getIsVisible());
+    table->onMouseMove(ccp(100, 100));
+    EXPECT_FALSE(normal->hoverImage->getIsVisible());
+}

@@ -1,0 +1,483 @@
+// Granter.exe end to end under Wine: a fake lobby window that starts it,
+// docks it and speaks the link, and the platform server's wish service in
+// this process. What each case proves is in its name.
+#include "fake_lobby.h"
+#include "platform_server.h"
+#include "scenario/scenario.h"
+#include "wishlink/launch_marker.h"
+#include "wishlink/link_records.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <sstream>
+
+using namespace wishlink;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LockedLog final : public platform::LogSink {
+public:
+    void Line(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        all_ += text + "\n";
+    }
+    std::string All() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return all_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::string all_;
+};
+
+const char kScenario[] = R"(
+[server]
+line1 = 127.0.0.1:0
+line2 = 127.0.0.2:0
+[account test]
+password = test123
+user_id = 10001
+wallet = 3:100
+wallet2 = 101:4, 103:5
+[account second]
+password = test123
+user_id = 10002
+[wish]
+listen = 127.0.0.1:0
+%FAULTS%
+[goal 101]
+name = 小熊玩偶
+fragments = 10
+price = 30
+[goal 102]
+name = 智能手机
+fragments = 50
+[goal 103]
+name = 马克杯
+fragments = 5
+price = 12
+[goal 104]
+name = 幸运星
+fragments = 8
+[goal 105]
+name = 充值卡
+fragments = 20
+[goal 106]
+name = 神秘礼盒
+fragments = 15
+[goal 107]
+name = 足球
+fragments = 12
+[wishtask 201]
+name = 参加3场牛牛定时赛
+goal = 101
+target = 3
+[wishtask 202]
+name = 在比赛中获得前三名
+goal = 101
+[wishtask 203]
+name = 累计游戏30分钟
+goal = 103
+target = 30
+[wishuser test]
+follow = 101, 103
+accepted = 202:1
+refreshes = 1
+)";
+
+// A platform server of this process on free ports.
+class Server {
+public:
+    explicit Server(const std::string& faults = "") : server_(log_) {
+        std::string text = kScenario;
+        text.replace(text.find("%FAULTS%"), 8, faults);
+        auto loaded = scenario::LoadScenario(text);
+        EXPECT_TRUE(loaded.ok());
+        std::vector<std::string> problems;
+        started_ = server_.Start(std::move(loaded.scenario), fs::temp_directory_path(), &problems);
+        for (const auto& p : problems) ADD_FAILURE() << p;
+        for (const auto& line : server_.Addresses()) {
+            std::smatch m;
+            if (std::regex_match(line, m, std::regex("wish 127\\.0\\.0\\.1:(\\d+)"))) wishPort_ = std::stoi(m[1]);
+        }
+    }
+    bool Started() const { return started_; }
+    std::uint16_t LobbyPort() const { return server_.Listeners()[0].endpoint.port; }
+    int WishPort() const { return wishPort_; }
+    std::string Log() { return log_.All(); }
+    bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+
+private:
+    LockedLog log_;
+    platform::PlatformServer server_;
+    bool started_ = false;
+    int wishPort_ = 0;
+};
+
+// Granter.exe and its libraries in a folder of their own, with the wish.ini
+// the test wants.
+class Install {
+public:
+    explicit Install(int wishPort) {
+        static int next = 0;
+        folder_ = fs::temp_directory_path() / ("granter-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                              std::to_string(::GetTickCount()) + "-" + std::to_string(next++));
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+        fs::create_directories(folder_ / "LobbyDate");
+        wchar_t self[MAX_PATH];
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const fs::path bin = fs::path(self).parent_path();
+        for (const auto& e : fs::directory_iterator(bin)) {
+            const auto ext = e.path().extension();
+            if (ext == ".dll" || e.path().filename() == "Granter.exe") fs::copy_file(e.path(), folder_ / e.path().filename(), fs::copy_options::overwrite_existing);
+        }
+        std::ofstream(folder_ / "LobbyDate" / "wish.ini")
+            << "[server]\nip=127.0.0.1\nport=" << wishPort << "\naward1=0\n";
+    }
+    ~Install() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    std::wstring Exe() const { return (folder_ / "Granter.exe").wstring(); }
+    std::string Log() const {
+        std::ifstream in(folder_ / "Granter.log", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    fs::path folder_;
+};
+
+struct Found {
+    DWORD pid;
+    int width, height;
+    HWND hwnd;
+};
+
+// A visible top-level window of the process with the given size.
+HWND VisibleWindowOf(DWORD pid, int width, int height) {
+    Found f{pid, width, height, nullptr};
+    ::EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto& f = *reinterpret_cast<Found*>(l);
+            DWORD p = 0;
+            ::GetWindowThreadProcessId(h, &p);
+            RECT r{};
+            ::GetWindowRect(h, &r);
+            if (p != f.pid || !::IsWindowVisible(h) || r.right - r.left != f.width || r.bottom - r.top != f.height)
+                return TRUE;
+            f.hwnd = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&f));
+    return f.hwnd;
+}
+
+std::wstring TextOf(HWND h) {
+    wchar_t text[256] = {};
+    ::GetWindowTextW(h, text, 256);
+    return text;
+}
+
+void Click(HWND dialog, int id) {
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+DWORD Pid(const FakeLobby& lobby) { return ::GetProcessId(lobby.Process()); }
+
+class Granter : public testing::Test {
+protected:
+    // A started, docked, logged-in program whose start-up chain has ended.
+    void StartDocked(Server& server, Install& install) {
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+        ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+        ASSERT_TRUE(lobby.Dock());
+        ASSERT_TRUE(lobby.SendHandshake());
+    }
+    bool WaitLog(Install& install, const std::string& text, DWORD ms = 15000) {
+        return lobby.WaitFor([&] { return install.Log().find(text) != std::string::npos; }, ms);
+    }
+    FakeLobby lobby;
+};
+
+TEST_F(Granter, OnlyTheLaunchMarkerAsLastArgumentStartsIt) {
+    Install install(1);
+    const std::wstring marker = WISH_LAUNCH_MARKER;
+    std::wstring lower = marker;
+    for (auto& ch : lower) ch = wchar_t(towlower(ch));
+    struct Case {
+        std::wstring arguments;
+        bool runs;
+    };
+    const Case cases[] = {
+        {L"", false}, {L"other " + marker, true}, {marker + L" other", false}, {L"/" + marker, true}, {lower, false},
+    };
+    for (const Case& c : cases) {
+        FakeLobby starter;
+        const bool found = starter.Launch(install.Exe(), c.arguments);
+        EXPECT_EQ(found, c.runs) << std::string(c.arguments.begin(), c.arguments.end());
+        if (!c.runs) {
+            // The tip box "命令行参数错误"; closing it ends the program.
+            HWND tip = nullptr;
+            starter.WaitFor([&] { return (tip = VisibleWindowOf(Pid(starter), 397, 201)) != nullptr; }, 10000);
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(TextOf(::GetDlgItem(tip, 1124)), L"命令行参数错误");
+            ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+            EXPECT_NE(starter.WaitExit(10000), -1);
+        }
+    }
+}
+
+TEST_F(Granter, DocksRunsTheStartUpChainAndPublishesTheWishes) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    EXPECT_EQ(::GetAncestor(lobby.WishWindow(), GA_PARENT), lobby.Window());
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000)) << install.Log();
+    // The chain's requests in order, after a login the wish service accepted.
+    const std::string log = server.Log();
+    const auto at = [&](const char* what) { return log.find(what); };
+    ASSERT_NE(at("login of user 10001"), std::string::npos);
+    EXPECT_LT(at("<- CMDGA_list_goals_Req"), at("<- CMDTK_TaskListReq"));
+    EXPECT_LT(at("<- CMDTK_TaskListReq"), at("<- CMD_RreshCountReq"));
+    EXPECT_LT(at("<- CMD_RreshCountReq"), at("<- CMDTK_TaskFullInfoReq"));
+
+    const auto items = DecodeItems(lobby.Received().back().payload);
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 2u);
+    EXPECT_EQ((*items)[0].goalId, 101u);
+    EXPECT_EQ((*items)[0].name, u"小熊玩偶");
+    EXPECT_EQ((*items)[1].goalId, 103u);
+    EXPECT_EQ(install.Log().find("test123"), std::string::npos);  // no password in the log
+
+    // The lobby server's wallet goes on as code 1; the progress comes back as code 9.
+    lobby.RequestWallet();
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_PROGRESS) > 0; }, 10000));
+    const auto progress = DecodeItems(lobby.Received().back().payload);
+    ASSERT_TRUE(progress && progress->size() == 2);
+    EXPECT_EQ((*progress)[0].done, 4u);
+    EXPECT_EQ((*progress)[1].done, 5u);
+
+    // Code 10 shows the wish dialog.
+    EXPECT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
+    HWND wish = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(wish, 1192)), L"1");  // refreshes used
+    EXPECT_EQ(TextOf(::GetDlgItem(wish, 1194)), L"3");  // refreshes left
+
+    // The exchange-record link asks the lobby for a token of link kind 2001.
+    Click(wish, 1184);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_LOBBY_ACTION) > 0; }, 5000));
+    EXPECT_EQ(DecodeArgs(lobby.Received().back().payload)->words[0], 1u);
+
+    // A refresh, confirmed (an accepted task is given up): the server's
+    // refreshed list, then the counter.
+    Click(wish, 1185);
+    HWND question = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (question = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(question, 1124)), L"刷新会导致已经接受的任务被取消, 是否刷新");
+    ::PostMessageW(question, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return TextOf(::GetDlgItem(wish, 1192)) == L"2"; }, 15000)) << server.Log();
+    EXPECT_TRUE(server.LogHas("-> CMDTK_TaskListRsp"));
+}
+
+TEST_F(Granter, RecordsOfWrongSizeOrFromAnotherWindowAreRefused) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    HWND stranger = ::CreateWindowExW(0, L"STATIC", L"x", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    const Bytes args = EncodeArgs({});
+    Bytes money = EncodeMoney({{{3, 30, u""}}, {}});
+    Bytes wrapped(8 + 32, 0);  // counts whose record bytes wrap 32 bits to 32
+    wrapped[0] = 0x72;
+    wrapped[1] = 0x1C;
+    wrapped[2] = 0xC7;
+    wrapped[3] = 0x01;
+    Bytes unterminated = EncodeText(u"uid:1");
+    unterminated.resize(unterminated.size() - 2);
+    struct Case {
+        const char* what;
+        std::uint32_t code;
+        Bytes payload;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"hide, 16 bytes", WISH_CD_HIDE, args, true},
+        {"hide, 15 bytes", WISH_CD_HIDE, Bytes(15, 0), false},
+        {"hide, 17 bytes", WISH_CD_HIDE, Bytes(17, 0), false},
+        {"money", WISH_CD_FUND_MONEY, money, true},
+        {"money, one byte short", WISH_CD_FUND_MONEY, Bytes(money.begin(), money.end() - 1), false},
+        {"money, seven bytes", WISH_CD_FUND_MONEY, Bytes(7, 0), false},
+        {"money, wrapped counts", WISH_CD_FUND_MONEY, wrapped, false},
+        {"task finished, 19 bytes", WISH_CD_TASK_FINISHED, Bytes(19, 0), false},
+        {"login without its zero", WISH_CD_LOGIN, unterminated, false},
+        {"login missing keys", WISH_CD_LOGIN, EncodeText(u"uid:1/pwd:00"), false},
+        {"the program's own code", WISH_CD_WISH_ITEMS, EncodeItems({}), false},
+        {"code 21", 21, args, false},
+        {"hide all", WISH_CD_HIDE_ALL, args, true},
+        {"move window", WISH_CD_MOVE_WINDOW, args, true},
+        {"system command", WISH_CD_LOBBY_SYSCOMMAND, EncodeArgs({{SC_MINIMIZE, 0, 0, 0}}), true},
+        {"redock", WISH_CD_REDOCK, args, true},
+        {"exchange record of kind 2", WISH_CD_EXCHANGE_RECORD, EncodeArgs({{2, 5, 0, 0}}), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lobby.Send(c.code, c.payload), c.handled) << c.what;
+    // Another window of the lobby's process may not speak for the lobby.
+    EXPECT_FALSE(lobby.SendFrom(stranger, WISH_CD_HIDE, args));
+    EXPECT_FALSE(lobby.SendFrom(stranger, WISH_CD_LOBBY_WINDOW,
+                                EncodeArgs({{HandleWord(std::uintptr_t(stranger)), 0, 0, 0}})));
+    EXPECT_FALSE(lobby.SendFrom(stranger, WISH_CD_LOBBY_EXIT, args));
+    ::DestroyWindow(stranger);
+    EXPECT_TRUE(::IsWindow(lobby.WishWindow()));
+    EXPECT_NE(install.Log().find("refused record"), std::string::npos);
+}
+
+TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    EXPECT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD));
+    HWND centre = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = VisibleWindowOf(Pid(lobby), 527, 515)) != nullptr; }, 10000));
+    // The scroll bar window: 3 rows of 202 and 65 over 396 visible.
+    HWND scroll = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] {
+        for (HWND c = ::GetWindow(centre, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+            if (::GetWindowLongW(c, GWL_STYLE) & WS_VSCROLL) scroll = c;
+        return scroll != nullptr;
+    }, 10000));
+    // Three pages down move the cells up by three steps of (671 - 396) / 10.
+    const auto topCell = [&] {
+        int top = INT_MAX;
+        for (HWND grid = ::GetWindow(centre, GW_CHILD); grid; grid = ::GetWindow(grid, GW_HWNDNEXT))
+            for (HWND c = ::GetWindow(grid, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                RECT r{};
+                ::GetWindowRect(c, &r);
+                if (r.right - r.left == 96 && r.bottom - r.top == 96) top = std::min<int>(top, r.top);
+            }
+        return top;
+    };
+    ASSERT_TRUE(WaitLog(install, "chain 0, status 1"));  // the award list has arrived and been laid out
+    const int before = topCell();
+    for (int i = 0; i < 3; ++i) ::PostMessageW(scroll, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_TRUE(lobby.WaitFor([&] { return topCell() == before - 81; }, 5000)) << before << " " << topCell();
+    EXPECT_TRUE(server.LogHas("<- CMDGA_Goals_Full_Req"));
+    // Its link tells the lobby.
+    Click(centre, 6000);
+    EXPECT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_AWARD_CENTER) > 0; }, 5000));
+}
+
+TEST_F(Granter, ExchangeWithCouponsThroughTheBuyDialog) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    lobby.RequestWallet();
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_PROGRESS) > 0; }, 10000));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
+    HWND wish = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    Click(wish, 1104);  // slot 1: 小熊玩偶, 30 coupons
+    HWND buy = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = VisibleWindowOf(Pid(lobby), 431, 230)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(buy, 1215)), L"30晶券");
+    EXPECT_EQ(TextOf(::GetDlgItem(buy, 1216)), L"10碎片");
+    ::PostMessageW(buy, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("exchange of goal 101 with coupons: done"); }, 15000))
+        << server.Log();
+    HWND tip = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 晶券合成小熊玩偶成功。");
+    ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
+    Server server;
+    {
+        Install install(server.WishPort());
+        StartDocked(server, install);
+        EXPECT_TRUE(lobby.SendArgs(WISH_CD_LOBBY_EXIT));
+        EXPECT_NE(lobby.WaitExit(10000), -1);
+        EXPECT_EQ(lobby.CountOf(WISH_CD_WISH_EXIT), 0u);
+    }
+    FakeLobby second;
+    Install install(server.WishPort());
+    ASSERT_TRUE(second.LobbyLogin(server.LobbyPort(), u"second", u"test123"));
+    ASSERT_TRUE(second.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(second.Dock());
+    ASSERT_TRUE(second.SendHandshake());
+    ::PostMessageW(second.WishWindow(), WM_CLOSE, 0, 0);
+    EXPECT_NE(second.WaitExit(10000), -1);
+    EXPECT_EQ(second.CountOf(WISH_CD_WISH_EXIT), 1u);
+}
+
+TEST_F(Granter, WatchdogClosesItWhenTheLobbyIsGone) {
+    Install install(1);
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    // Never told of a lobby window: gone at the first check.
+    EXPECT_NE(lobby.WaitExit(15000), -1);
+    EXPECT_NE(install.Log().find("exit state 3"), std::string::npos) << install.Log();
+}
+
+TEST_F(Granter, FailuresEndTheStartUpChainWithTheirStatus) {
+    struct Case {
+        const char* what;
+        std::string faults;
+        bool closedPort;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"server silent", "silent = 4097", false, "status 3"},
+        {"wrong field type", "wrong_type = 4:3", false, "status 7"},
+        {"port closed", "", true, "status 6"},
+    };
+    for (const Case& c : cases) {
+        Server server(c.faults);
+        const int port = c.closedPort ? 1 : server.WishPort();
+        Install install(port);
+        FakeLobby one;
+        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+        ASSERT_TRUE(one.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+        ASSERT_TRUE(one.Dock());
+        ASSERT_TRUE(one.SendHandshake());
+        EXPECT_TRUE(one.WaitFor([&] { return install.Log().find(std::string("chain 1, ") + c.status) != std::string::npos; },
+                                20000))
+            << c.what << "\n" << install.Log();
+        if (c.closedPort) EXPECT_NE(install.Log().find("not reachable"), std::string::npos);
+        EXPECT_EQ(one.CountOf(WISH_CD_WISH_ITEMS), 0u) << c.what;
+    }
+}
+
+TEST_F(Granter, LoginWithATokenTheLobbyNeverIssuedIsRefused) {
+    Server server;
+    Install install(server.WishPort());
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_LOBBY_WINDOW, HandleWord(std::uintptr_t(lobby.Window()))));
+    WishLogin forged;
+    forged.userId = 10001;
+    forged.password = u"";
+    forged.token = 424242;
+    forged.account = u"test";
+    ASSERT_TRUE(lobby.Send(WISH_CD_LOGIN, EncodeText(FormatLoginText(forged))));
+    EXPECT_TRUE(lobby.WaitFor([&] { return server.LogHas("login refused"); }, 15000)) << server.Log();
+    EXPECT_TRUE(WaitLog(install, "chain 1, status 2"));
+}
+
+}  // namespace

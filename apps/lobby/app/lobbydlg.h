@@ -1,0 +1,123 @@
+// The lobby's main window: its layout and skin, the connections to the
+// lobby server (speed test, connect with retries, token, login, heartbeat,
+// logout), the dispatcher of every server message, the session timers and
+// closing through the close dialog. Children: the login window, the
+// self-information panel, the clock, the information window and the
+// play-time tip. The games, match and companion views of the lobby join
+// through CreateViewPanes and the handlers marked as theirs.
+//
+// UI thread only; the socket threads reach it by posted messages.
+#pragma once
+
+#include "afx/afx.h"
+#include "lobby/session.h"
+#include "logindlg.h"
+#include "selfinfo.h"
+#include "small_dialogs.h"
+#include "timedlg.h"
+
+#include <cstdint>
+#include <string>
+
+namespace protocol {
+struct CMD_TokenRsp;
+struct CMD_Login_Rsp;
+struct CMD_SpeedRsp;
+struct CMD_PlayerInfoRsp;
+struct CMD_FundAgentMoneyInfoRsp;
+}  // namespace protocol
+
+class CLobbyDlg : public afx::CDialog {
+public:
+    // Window timers.
+    static constexpr UINT_PTR kHeartbeatTimer = 1;
+    static constexpr UINT_PTR kPlayTimeTimer = 2;
+    static constexpr UINT_PTR kSpeedTimer = 3;
+    static constexpr UINT_PTR kRetryTimer = 4;
+    static constexpr UINT_PTR kMatchListTimer = 5;
+    static constexpr UINT_PTR kMatchStatusTimer = 6;
+    static constexpr UINT_PTR kReplyTimer = 8;  // token and login replies
+    static constexpr UINT kHeartbeatMs = 10000;
+    static constexpr UINT kReplyWaitMs = 10000;
+
+    CLobbyDlg();
+    ~CLobbyDlg() override;
+
+    void StartSpeedTest();
+    void ShowLoginWindow();
+    void ResetSession();
+    void ShowInfoText(const std::wstring& text);
+    void HideInfoText();
+    void ShowIndulgeTip();
+    void DispatchServerMessage(wirepack::IMsgReader* reader);
+
+    CLoginDlg& Login() { return login_; }
+    CSelfInfoFrame& SelfInfo() { return selfInfo_; }
+    CTimeDlg& Clock() { return clock_; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<CLobbyDlg> messageMap;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override;
+
+private:
+    // Window and session
+    void SkinMainWindow();
+    void CreateViewPanes();
+    void LayoutMainWindow(int width, int height);
+    LRESULT OnSize(WPARAM, LPARAM);
+    LRESULT OnMove(WPARAM, LPARAM);
+    LRESULT OnPaint(WPARAM, LPARAM);
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
+    LRESULT OnClose(WPARAM, LPARAM);
+    LRESULT OnNcDestroy(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
+    void OnPlayTimeTick();
+
+    // Connections
+    void ConnectSpeedLine(int line);
+    void SendSpeedReq();
+    void RunSpeedStep(lobby::SpeedTest::Step step);
+    void StartUpdateCheck();
+    void ConnectLobby();
+    void SendTokenReq();
+    void SendLoginReq();
+    void SendLogoutReq();
+    void FailLogin(int result);
+    LRESULT OnLobbyConnect(WPARAM, LPARAM);
+    LRESULT OnLobbyDisconnect(WPARAM, LPARAM);
+    LRESULT OnLobbyPacket(WPARAM, LPARAM);
+    LRESULT OnWealthSockConnect(WPARAM, LPARAM);
+    LRESULT OnMatchSockConnect(WPARAM, LPARAM);
+    LRESULT OnStartLogin(WPARAM, LPARAM);
+
+    // Handlers of server messages
+    void OnTokenRsp(const protocol::CMD_TokenRsp& m);
+    void OnLoginRsp(const protocol::CMD_Login_Rsp& m);
+    void OnSpeedRsp(const protocol::CMD_SpeedRsp& m);
+    void OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m);
+    void OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRsp& m);
+    void OnTaskFinished(wirepack::IMsgReader* reader);
+
+    // Requests of the views and the companions (their own work joins here)
+    LRESULT OnWebCommand(WPARAM, LPARAM);
+    LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
+    void OnNavigate(UINT id);
+    void OnLoginButton(UINT);
+
+    lobby::SpeedTest speed_;
+    bool speedTimerArmed_ = false;
+    lobby::ConnectAttempts attempts_;
+    bool layoutReady_ = false;
+    int playSeconds_ = 0;
+    HICON icon_ = nullptr;
+    CLoginDlg login_;
+    CSelfInfoFrame selfInfo_;
+    CTimeDlg clock_;
+    CDlgInfo info_;
+    CIndulgeTipDlg indulge_;
+};

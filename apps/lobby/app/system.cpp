@@ -1,0 +1,222 @@
+#include "system.h"
+
+#include "lobby/startup.h"
+#include "lobby/views.h"
+#include "lobby/web.h"
+#include "lobby_app.h"
+#include "win_profile.h"
+
+#include <iphlpapi.h>
+#include <sensapi.h>
+#include <shellapi.h>
+#include <dbghelp.h>
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+const std::wstring& GetModuleDir() {
+    static const std::wstring dir = [] {
+        wchar_t path[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+        std::wstring p = path;
+        return p.substr(0, p.rfind(L'\\'));
+    }();
+    return dir;
+}
+
+const std::wstring& GetSkinMainDir() {
+    static const std::wstring dir = GetModuleDir() + L"\\resource\\skin\\main";
+    return dir;
+}
+
+bool MakeFolders(const std::wstring& folder) {
+    if (folder.empty()) return false;
+    for (std::size_t i = folder.find(L'\\', 3); ; i = folder.find(L'\\', i + 1)) {
+        const std::wstring part = folder.substr(0, i);
+        if (!::CreateDirectoryW(part.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+            const DWORD attributes = ::GetFileAttributesW(part.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+        }
+        if (i == std::wstring::npos) return true;
+    }
+}
+
+void DeleteLeftoverFiles(const std::wstring& folder) {
+    std::wstring base = folder;
+    if (base.empty() || base.back() != L'\\') base += L'\\';
+    WIN32_FIND_DATAW found;
+    HANDLE find = ::FindFirstFileW((base + L"*.*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteLeftoverFiles(base + name);
+        } else if (lobby::IsLeftoverName(U(name))) {
+            ::DeleteFileW((base + name).c_str());
+        }
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+}
+
+namespace {
+
+std::uint64_t CreationTime(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+    return (std::uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+}  // namespace
+
+void WaitForParentExit() {
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        ::Sleep(1000);
+        return;
+    }
+    DWORD parent = 0;
+    bool found = false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL ok = ::Process32FirstW(snapshot, &entry); ok; ok = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == ::GetCurrentProcessId()) {
+            parent = entry.th32ParentProcessID;
+            found = true;
+            break;
+        }
+    }
+    ::CloseHandle(snapshot);
+    if (!found) return;
+
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
+    if (!process) {
+        ::Sleep(1000);
+        return;
+    }
+    // The id may belong to a newer process that took it over: only a
+    // process created before this one can be our parent.
+    const std::uint64_t parentCreated = CreationTime(process);
+    const std::uint64_t ownCreated = CreationTime(::GetCurrentProcess());
+    if (parentCreated != 0 && ownCreated != 0 && parentCreated > ownCreated) {
+        ::CloseHandle(process);
+        return;
+    }
+    if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
+        DWORD code = STILL_ACTIVE;
+        while (::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) ::Sleep(100);
+    }
+    ::CloseHandle(process);
+}
+
+bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stagingDir) {
+    const std::wstring file = programDir + L"\\renewer.exe";
+    const std::wstring parameters = W(lobby::RenewerParameters(U(programDir), U(stagingDir)));
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpVerb = L"runas";
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.c_str();
+    info.lpDirectory = programDir.c_str();
+    info.nShow = SW_HIDE;
+    if (!::ShellExecuteExW(&info) || !info.hProcess) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_CANCELLED)
+            ::MessageBoxW(nullptr, L"用户拒绝提升权限！", L"提示", MB_OK | MB_ICONINFORMATION);
+        else if (error == ERROR_FILE_NOT_FOUND)
+            ::MessageBoxW(nullptr, L"文件没有找到！", L"提示", MB_OK | MB_ICONINFORMATION);
+        else
+            ::MessageBoxW(nullptr, LoadText(102).c_str(), L"", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    ::WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD code = static_cast<DWORD>(-3);
+    ::GetExitCodeProcess(info.hProcess, &code);
+    ::CloseHandle(info.hProcess);
+    const int result = static_cast<int>(code);
+    if (result == 0 || result == -2) return true;
+    ::MessageBoxW(nullptr, LoadText(102).c_str(), L"", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
+    SYSTEMTIME t;
+    ::GetLocalTime(&t);
+    const std::string name = lobby::DumpFileName(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        std::printf("Create File %s Failed %lu\n", name.c_str(), ::GetLastError());
+        return EXCEPTION_EXECUTE_HANDLER;
+    }
+    MINIDUMP_EXCEPTION_INFORMATION info{};
+    info.ThreadId = ::GetCurrentThreadId();
+    info.ExceptionPointers = pointers;
+    info.ClientPointers = FALSE;
+    if (::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpWithFullMemory, &info,
+                            nullptr, nullptr))
+        std::printf("Create Dump File Success!\n");
+    else
+        std::printf("MiniDumpWriteDump Failed: %lu\n", ::GetLastError());
+    ::CloseHandle(file);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+bool IsNetworkAliveDelayed() {
+    ::Sleep(50);
+    DWORD flags = 0;
+    return ::IsNetworkAlive(&flags) != FALSE;
+}
+
+std::wstring GetMacByIp(const char* address) {
+    ULONG size = 0;
+    if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return {};
+    std::vector<unsigned char> buffer(size);
+    auto* list = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
+    if (::GetAdaptersInfo(list, &size) != NO_ERROR) return {};
+    const IP_ADAPTER_INFO* byAddress = nullptr;
+    const IP_ADAPTER_INFO* ethernet = nullptr;
+    const IP_ADAPTER_INFO* wireless = nullptr;
+    const IP_ADAPTER_INFO* anySix = nullptr;
+    for (const IP_ADAPTER_INFO* a = list; a; a = a->Next) {
+        for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip && address; ip = ip->Next)
+            if (::strcmp(ip->IpAddress.String, address) == 0 && !byAddress) byAddress = a;
+        if (a->Type == MIB_IF_TYPE_ETHERNET && !ethernet) ethernet = a;
+        if (a->Type == IF_TYPE_IEEE80211 && !wireless) wireless = a;
+        if (a->AddressLength == 6 && !anySix) anySix = a;
+    }
+    const IP_ADAPTER_INFO* chosen = byAddress ? byAddress : ethernet ? ethernet : wireless ? wireless : anySix;
+    if (!chosen) return {};
+    wchar_t text[32] = {};
+    const UINT n = std::min<UINT>(chosen->AddressLength, 6);
+    for (UINT i = 0; i < n; ++i) std::swprintf(text + 2 * i, 3, L"%02x", chosen->Address[i]);
+    return text;
+}
+
+bool OpenWebAddress(const std::wstring& url) {
+    if (!lobby::IsWebAddress(U(url))) {
+        LogLine("refused to open a non-web address");
+        return false;
+    }
+    return reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+}
+
+void BringToFront(HWND window) {
+    const DWORD foreground = ::GetWindowThreadProcessId(::GetForegroundWindow(), nullptr);
+    const DWORD own = ::GetCurrentThreadId();
+    const bool attached = foreground && foreground != own && ::AttachThreadInput(own, foreground, TRUE);
+    ::ShowWindow(window, SW_SHOWNORMAL);
+    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::SetForegroundWindow(window);
+    if (attached) ::AttachThreadInput(own, foreground, FALSE);
+}
+
+int CutoffToday() {
+    SYSTEMTIME t;
+    ::GetLocalTime(&t);
+    return lobby::AdultCutoff(t.wYear, t.wMonth, t.wDay);
+}

@@ -1,0 +1,47 @@
+// What the lobby asks of the system outside its windows: folders, the
+// restart wait and the updater run, leftover files, the crash-dump filter,
+// the network-alive test, the MAC address of a connection, shell opening.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+// The program's folder, without a trailing "\".
+const std::wstring& GetModuleDir();
+const std::wstring& GetSkinMainDir();
+
+// Creates every missing level of a folder; false when it cannot exist.
+bool MakeFolders(const std::wstring& folder);
+
+// Deletes the updater's leftover files (name ending ".del" and one
+// character) below the folder.
+void DeleteLeftoverFiles(const std::wstring& folder);
+
+// Waits for the process that started this one, when it was created before
+// this one (a reused process id is never waited for).
+void WaitForParentExit();
+
+// Runs the updater elevated on the staged files and waits for it; false
+// (after a message) when it could not run or failed.
+bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stagingDir);
+
+LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers);
+
+// Waits 50 ms, then the system's network-alive test.
+bool IsNetworkAliveDelayed();
+
+// 12 lower-case hex digits of the MAC address of the adapter holding the
+// IPv4 address (fallbacks: first Ethernet, first wireless, first 6-byte).
+std::wstring GetMacByIp(const char* address);
+
+// Opens an http or https address with the shell; anything else is refused
+// and logged. True when it was handed over.
+bool OpenWebAddress(const std::wstring& url);
+
+// Today's date less 18 years, as (year - 18) * 10000 + month * 100 + day.
+int CutoffToday();
+
+// Brings a window of another instance to the front.
+void BringToFront(HWND window);

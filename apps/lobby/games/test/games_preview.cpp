@@ -1,0 +1,62 @@
+// The games pane filled with a sample lobby, for people to look at
+// (scripts/screenshot OUT.png 大厅 games_preview.exe [signup|tables|process]).
+#include "dskin.h"
+#include "games_host.h"
+
+#include <string>
+
+namespace {
+
+class PreviewArgs : public afx::CCommandLineInfo {
+public:
+    std::wstring variant;
+    void ParseParam(const wchar_t* param, bool isSwitch, bool isLast) override {
+        CCommandLineInfo::ParseParam(param, isSwitch, isLast);
+        if (!isSwitch) variant = param;
+    }
+};
+
+std::wstring ProgramFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    folder.resize(folder.find_last_of(L'\\'));
+    return folder;
+}
+
+class PreviewApp : public afx::CWinApp {
+public:
+    bool InitInstance() override {
+        PreviewArgs args;
+        ParseCommandLine(args);
+        const std::wstring folder = ProgramFolder();
+        dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0);
+        host_.folder = std::u16string(folder.begin(), folder.end());
+        GamesPaneSettings settings;
+        settings.rankInfoText = L"[查看称号晋级条件]";
+        host_.Pane().SetSettings(settings);
+        if (!host_.Create()) return false;
+        FeedSampleLobby(host_);
+        auto& model = host_.Logic().Model();
+        if (args.variant == L"signup") {
+            host_.Pane().ShowSignupDialog(model.FindMatch64(101, 5003)->key, 7201);
+        } else if (args.variant == L"full") {
+            host_.Pane().ShowSignupDialog(model.FindMatch64(101, 5002)->key, 7101);
+        } else if (args.variant == L"process") {
+            host_.Pane().ShowMatchProcess(model.FindMatch64(101, 5004)->key, 7301);
+        } else if (args.variant == L"tables") {
+            host_.Pane().PrepareMatchDisplay(model.FindMatch64(101, 6002)->key, false);
+            std::vector<matchdata::IMatchViews::Table> tables;
+            for (int i = 0; i < 14; ++i) tables.push_back({i % 7, 6, 900 + i});
+            host_.Pane().ShowMatchTables(tables, 6);
+        }
+        return true;
+    }
+
+private:
+    GamesHost host_;
+};
+
+PreviewApp app;
+
+}  // namespace

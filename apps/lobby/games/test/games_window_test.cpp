@@ -1,0 +1,357 @@
+// The games pane as real windows under the skin kit, fed with protocol
+// objects by a stand-in main window: what the zone list, the match tree and
+// the room list show (read through the skin's draw items), and what clicks
+// ask of the main window, down to the table frame's command line, recorded
+// by a stub game program.
+#include "dskin.h"
+#include "games_host.h"
+#include "res/games_resource.h"
+#include "wide.h"
+#include "windriver/windriver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace protocol;
+
+std::wstring ModuleDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+// A program folder with the stub game as Tabletop.exe and as ddz\ddz.exe.
+std::wstring MakeProgramFolder() {
+    const std::wstring root = ModuleDir() + L"\\games-test-root";
+    ::CreateDirectoryW(root.c_str(), nullptr);
+    ::CreateDirectoryW((root + L"\\ddz").c_str(), nullptr);
+    const std::wstring stub = ModuleDir() + L"\\stub_game.exe";
+    ::CopyFileW(stub.c_str(), (root + L"\\Tabletop.exe").c_str(), FALSE);
+    ::CopyFileW(stub.c_str(), (root + L"\\ddz\\ddz.exe").c_str(), FALSE);
+    return root;
+}
+
+std::string ReadRecord(const std::wstring& program) {
+    std::ifstream in(std::filesystem::path(program + L".cmdline.txt"), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Utf8(const std::wstring& w) {
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// Runs drive on a driver thread while this (the windows') thread handles
+// messages; returns when the driver is done.
+void Drive(const std::function<void()>& drive) {
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread driver([&] {
+        drive();
+        ::SetEvent(done);
+    });
+    while (::MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) GamesHost::Pump();
+    driver.join();
+    ::CloseHandle(done);
+    GamesHost::Pump();
+}
+
+class GamesWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0); }
+    static void TearDownTestSuite() { dsExitSkin(); }
+
+    void SetUp() override {
+        root = MakeProgramFolder();
+        ::DeleteFileW((root + L"\\Tabletop.exe.cmdline.txt").c_str());
+        ::DeleteFileW((root + L"\\ddz\\ddz.exe.cmdline.txt").c_str());
+        host.folder = U16(root);
+        ASSERT_TRUE(host.Create());
+        FeedSampleLobby(host);
+        GamesHost::Pump();
+        tree = host.Pane().MatchTree().m_hWnd;
+        rooms = host.Pane().RoomList().m_hWnd;
+        zones = host.Pane().ZoneList().m_hWnd;
+    }
+
+    HTREEITEM Find(const std::wstring& text, HTREEITEM from = TVI_ROOT) {
+        auto& t = host.Pane().MatchTree();
+        for (HTREEITEM i = from == TVI_ROOT ? t.GetRootItem() : t.GetChildItem(from); i; i = t.GetNextSiblingItem(i)) {
+            if (t.GetItemText(i) == text) return i;
+            if (HTREEITEM below = t.GetChildItem(i) ? Find(text, i) : nullptr) return below;
+        }
+        return nullptr;
+    }
+    std::wstring Value(HWND w, INT_PTR row, const wchar_t* name) { return wd::NamedDrawItem(w, name, row).value; }
+    bool Visible(HWND w, INT_PTR row, const wchar_t* name) { return wd::NamedDrawItem(w, name, row).visible; }
+    // The shown state button of a row and its look.
+    std::wstring Button(HTREEITEM item) {
+        for (const wchar_t* name : {L"baoming", L"baomingend", L"tuisai", L"zhunbei", L"matching", L"matchend"})
+            if (Visible(tree, reinterpret_cast<INT_PTR>(item), name))
+                return std::wstring(name) + L"=" + Value(tree, reinterpret_cast<INT_PTR>(item), name);
+        return L"";
+    }
+    POINT ButtonPoint(HTREEITEM item) {
+        RECT r{};
+        host.Pane().MatchTree().GetItemRect(item, r, false);
+        return POINT{r.left + 380, r.top + 15};
+    }
+
+    std::wstring root;
+    GamesHost host;
+    HWND tree = nullptr, rooms = nullptr, zones = nullptr;
+};
+
+TEST_F(GamesWindowTest, ZonesTreeAndRoomsShowTheLobby) {
+    ASSERT_EQ(host.Pane().ZoneList().GetCount(), 3);
+    EXPECT_TRUE(Visible(zones, 0, L"101_nomal"));
+    EXPECT_TRUE(Visible(zones, 2, L"103_check"));
+    EXPECT_EQ(host.Pane().ZoneList().GetCurSel(), 0);
+
+    auto& t = host.Pane().MatchTree();
+    HTREEITEM timed = t.GetRootItem();
+    ASSERT_NE(timed, nullptr);
+    EXPECT_EQ(t.GetItemText(timed), L"定时赛");
+    EXPECT_EQ(wd::NamedDrawItem(tree, L"itemtext", reinterpret_cast<INT_PTR>(timed)).style, L"Type");
+    EXPECT_EQ(t.GetItemText(t.GetNextSiblingItem(timed)), L"满人赛");
+    EXPECT_TRUE(t.IsExpanded(timed));
+
+    struct Row { const wchar_t* name; const wchar_t* num; const wchar_t* num2; const wchar_t* time; const wchar_t* button; };
+    const Row rows[] = {
+        {L"牛牛定时赛", L"8", L"/60", L"今天 20:00", L"baoming=match.tree.btn.baoming"},
+        {L"斗地主晚场", L"60", L"", L"今天 21:30", L"baoming=match.tree.btn.baoming"},
+        {L"斗地主早场", L"60", L"", L"今天 07:30", L"matchend=match.tree.btn.matchend"},
+        {L"斗地主午场", L"60", L"", L"今天 12:30", L"baomingend=match.tree.btn.baomingend"},
+        {L"牛牛满人赛", L"4", L"/60", L"满6人开赛", L"baoming=match.tree.btn.baoming"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Utf8(r.name));
+        HTREEITEM item = Find(r.name);
+        ASSERT_NE(item, nullptr);
+        const INT_PTR row = reinterpret_cast<INT_PTR>(item);
+        EXPECT_EQ(wd::NamedDrawItem(tree, L"itemtext", row).style, L"Plan");
+        EXPECT_EQ(Value(tree, row, L"itemtext"), r.name);
+        EXPECT_EQ(Value(tree, row, L"matchnum"), r.num);
+        if (*r.num2) EXPECT_EQ(Value(tree, row, L"matchnum2"), r.num2);
+        EXPECT_EQ(Value(tree, row, L"matchtime"), r.time);
+        EXPECT_EQ(Button(item), r.button);
+    }
+    EXPECT_TRUE(Visible(tree, reinterpret_cast<INT_PTR>(Find(L"牛牛定时赛")), L"new"));
+    EXPECT_TRUE(Visible(tree, reinterpret_cast<INT_PTR>(Find(L"斗地主晚场")), L"free"));
+
+    // The plans of the timed match, in order, every second one shaded.
+    HTREEITEM plan = t.GetChildItem(Find(L"牛牛定时赛"));
+    const wchar_t* planButtons[] = {L"matching=match.tree.btn.matching", L"baoming=match.tree.btn.baoming",
+                                    L"zhunbei=match.tree.btn.ready"};
+    for (int i = 0; i < 3; ++i, plan = t.GetNextSiblingItem(plan)) {
+        ASSERT_NE(plan, nullptr);
+        EXPECT_EQ(Button(plan), planButtons[i]);
+        EXPECT_EQ(Visible(tree, reinterpret_cast<INT_PTR>(plan), L"itembg"), i == 1);
+    }
+    EXPECT_EQ(plan, nullptr);
+
+    ASSERT_EQ(host.Pane().RoomList().GetCount(), 3);
+    EXPECT_EQ(Value(rooms, 0, L"btnsignup"), L"room.listbox.item.btn_roomsignup.1119");
+    EXPECT_EQ(Value(rooms, 0, L"roomicon"), L"room.listbox.item.icon.lv12");
+    EXPECT_EQ(Value(rooms, 0, L"roominfo"), L"仅供体验, 不回兑");
+    EXPECT_EQ(Value(rooms, 1, L"roominfo"), L"底:5豆, 1000豆进场, 可回兑");
+    EXPECT_EQ(Value(rooms, 2, L"btnsignup"), L"room.listbox.item.btn_roomsignup");
+    EXPECT_EQ(wd::Place(rooms).bottom - wd::Place(rooms).top, 3 * 80 + 4);
+
+    EXPECT_EQ(wd::Text(wd::Control(host.Pane(), IDC_RANK_NAME)), L"棋手");
+    EXPECT_EQ(wd::Text(wd::Control(host.Pane(), IDC_RANK_EXP)), L"经验: 1200/5000");
+}
+
+TEST_F(GamesWindowTest, RemovedMatchAndRepeatedAddRebuildTheTree) {
+    CMD_AllMatchInfoRsp remove;
+    remove.nFlag = kMatchListRemove;
+    remove.nZoneId = 101;
+    remove.nMatchId = 5004;
+    host.Feed(remove);
+    GamesHost::Pump();
+    EXPECT_EQ(Find(L"斗地主早场"), nullptr);
+    EXPECT_NE(Find(L"斗地主午场"), nullptr);
+    // Every node left belongs to a row of the tree.
+    EXPECT_EQ(host.Pane().MatchTree().NodeCount(), 2u + 4u + 3u);
+
+    // The same match added again updates its one row.
+    CMD_AllMatchInfoRsp again;
+    again.nFlag = kMatchListAdd;
+    again.nZoneId = 101;
+    again.nMatchId = 5003;
+    again.nGameId = 2301;
+    again.strName = u"斗地主夜场";
+    again.strCategory = u"定时赛";
+    again.nMatchKind = 2;
+    again.nPlayerCount = 99;
+    again.plans = {MatchPlan{7201, 20260310223000, 21, true, 1}};
+    host.Feed(again);
+    host.Feed(CMD_AllMatchInfoRsp{});
+    GamesHost::Pump();
+    EXPECT_EQ(Find(L"斗地主晚场"), nullptr);
+    HTREEITEM renamed = Find(L"斗地主夜场");
+    ASSERT_NE(renamed, nullptr);
+    EXPECT_EQ(Value(tree, reinterpret_cast<INT_PTR>(renamed), L"matchtime"), L"今天 22:30");
+    EXPECT_EQ(host.Pane().MatchTree().NodeCount(), 2u + 4u + 3u);
+}
+
+TEST_F(GamesWindowTest, HoverLooksComeBackWhenTheMouseLeaves) {
+    HTREEITEM running = host.Pane().MatchTree().GetChildItem(Find(L"牛牛定时赛"));
+    host.Pane().MatchTree().Expand(Find(L"牛牛定时赛"), TVE_EXPAND);
+    GamesHost::Pump();
+    const POINT p = ButtonPoint(running);
+    ::SendMessageW(tree, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_EQ(Button(running), L"matching=match.tree.btn.matching.hot");
+    ::SendMessageW(tree, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Button(running), L"matching=match.tree.btn.matching");
+
+    RECT row{};
+    host.Pane().RoomList().GetItemRect(1, row);
+    ::SendMessageW(rooms, WM_MOUSEMOVE, 0, MAKELPARAM(row.left + 100, row.top + 20));
+    EXPECT_EQ(Value(rooms, 1, L"btnsignup"), L"room.listbox.item.btn_roomsignup.hot.1119");
+    ::SendMessageW(rooms, WM_MOUSEMOVE, 0, MAKELPARAM(row.left + 150, row.top + 20));
+    EXPECT_EQ(Value(rooms, 1, L"btnsignup"), L"room.listbox.item.btn_roomsignup.1119");
+    EXPECT_EQ(Value(rooms, 1, L"btndetail"), L"room.listbox.item.btn_roomdetail.hot");
+}
+
+TEST_F(GamesWindowTest, SignUpThroughTheDialogThenWithdraw) {
+    HTREEITEM evening = Find(L"斗地主晚场");
+    ASSERT_NE(evening, nullptr);
+    const POINT p = ButtonPoint(evening);
+    Drive([&] {
+        wd::ClickAt(tree, p);
+        HWND dialog = wd::WaitForWindow(::GetCurrentProcessId(), {L"快捷报名", L"#32770"});
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(wd::Text(wd::Control(dialog, IDC_SIGNUP_TITLE)), L"斗地主晚场");
+        EXPECT_EQ(wd::Text(wd::Control(dialog, IDC_SIGNUP_FEE_TEXT1)), L"100晶豆");
+        wd::Click(wd::Control(dialog, IDOK));
+        EXPECT_TRUE(wd::WaitUntil([&] { return host.SignUps().size() == 1; }));
+    });
+    ASSERT_EQ(host.SignUps().size(), 1u);
+    const CMD_SignUpReq req = host.SignUps()[0];
+    EXPECT_EQ(req.nWho, host.userId);
+    EXPECT_EQ(req.nPlanId, 7201);
+    EXPECT_EQ(req.nMatchId, 5003);
+    EXPECT_EQ(req.nRoom, 0);
+    EXPECT_EQ(req.nOper, 0);
+    EXPECT_EQ(req.nFeeType, 2);
+    EXPECT_EQ(req.nFeeCount, 100);
+
+    CMD_SignUpRsp ok;
+    ok.nWho = host.userId;
+    ok.nPlanId = 7201;
+    ok.nMatchId = 5003;
+    host.Feed(ok);
+    GamesHost::Pump();
+    ASSERT_EQ(host.Tips().size(), 1u);
+    EXPECT_EQ(host.Tips()[0], L"恭喜您报名成功!请在赛前5分钟开启游戏，预祝您取得佳绩.");
+    evening = Find(L"斗地主晚场");
+    EXPECT_EQ(Button(evening), L"tuisai=match.tree.btn.tuisai");
+
+    Drive([&] {
+        wd::ClickAt(tree, ButtonPoint(evening));
+        EXPECT_TRUE(wd::WaitUntil([&] { return host.SignUps().size() == 2; }));
+    });
+    ASSERT_EQ(host.SignUps().size(), 2u);
+    EXPECT_EQ(host.SignUps()[1].nOper, 1);
+    EXPECT_EQ(host.SignUps()[1].nPlanId, 7201);
+}
+
+TEST_F(GamesWindowTest, ServerStartOfTheSecondGameStartsItsProgram) {
+    CMD_PlayerHaveMatchStart start;
+    start.nUserId = host.userId;
+    start.nPlanId = 7201;
+    start.nMatchId = 5003;
+    start.nGameId = 2301;
+    start.nOpType = 1;
+    start.nServerIp = 0x0100007f;
+    start.nServerPort = 9101;
+    host.Logic().Model().FindMatch64(101, 5003)->chosenFeeCurrency = 2;
+    host.Logic().Model().FindMatch64(101, 5003)->chosenFeeAmount = 100;
+    host.Feed(start);
+    const std::wstring program = root + L"\\ddz\\ddz.exe";
+    ASSERT_TRUE(wd::WaitUntil([&] { return !ReadRecord(program).empty(); }));
+    EXPECT_EQ(ReadRecord(program), "\"" + Utf8(program) +
+                                       "\" /uid:10001/pwd:5e8c0d2a9f41b7e3/ip:16777343/port:9101/nettype:0"
+                                       "/matchid:7201/feetype:2/feecnt:100");
+    const auto sent = host.SentIds();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), CMD_ClientMatchStartRsp::kId), sent.end());
+
+    // An account change ends the programs started for it.
+    ASSERT_EQ(host.Logic().Processes().size(), 1u);
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, host.Logic().Processes()[0].processId);
+    ASSERT_NE(process, nullptr);
+    host.Logic().TerminateGameProcesses();
+    EXPECT_EQ(::WaitForSingleObject(process, 10000), WAIT_OBJECT_0);
+    ::CloseHandle(process);
+}
+
+TEST_F(GamesWindowTest, RoomTablesJoinByTheClickedButton) {
+    RECT row{};
+    host.Pane().RoomList().GetItemRect(1, row);
+    Drive([&] { wd::ClickAt(rooms, POINT{row.left + 110, row.top + 25}); });
+    CMatchShowDlg* show = host.Pane().ShowDialog();
+    ASSERT_NE(show, nullptr);
+    EXPECT_FALSE(show->IsVisible());  // until the table list arrives
+
+    CMD_MatchListRsp list;
+    list.nSeats = 6;
+    list.nValue2 = 6;
+    list.tables = {{901, 0, 2, 0}, {902, 0, 5, 0}, {903, 0, 6, 0}, {904, 0, 0, 0}};
+    host.Feed(list);
+    GamesHost::Pump();
+    ASSERT_TRUE(show->IsVisible());
+    CTableWnd& tables = show->Tables();
+    ASSERT_EQ(tables.TileCount(), 4u);
+    EXPECT_EQ(wd::Text(tables.Tile(1).players), L"5/6");
+    EXPECT_EQ(wd::Text(tables.Tile(3).number), L"04");
+    EXPECT_EQ(tables.Tile(2).separator != nullptr, true);  // after the third of four
+    EXPECT_EQ(tables.Tile(0).separator, nullptr);
+
+    // Hover the first tile, then press the second tile's own join button.
+    const RECT first = wd::Place(tables.Tile(0).background);
+    ::SendMessageW(tables, WM_MOUSEMOVE, 0, MAKELPARAM(first.left + 5, first.top + 5));
+    EXPECT_TRUE(wd::IsShown(tables.Tile(0).join));
+    Drive([&] { wd::Click(tables.Tile(1).join); });
+    const std::wstring program = root + L"\\Tabletop.exe";
+    ASSERT_TRUE(wd::WaitUntil([&] { return !ReadRecord(program).empty(); }));
+    EXPECT_EQ(ReadRecord(program), "\"" + Utf8(program) +
+                                       "\" /uid:10001/pwd:5e8c0d2a9f41b7e3/ip:16777343/port:9102/nettype:0"
+                                       "/matchid:902/signup:1/feetype:2/feecnt:1000");
+    EXPECT_FALSE(show->IsVisible());
+}
+
+TEST_F(GamesWindowTest, TableListsAreBoundedAndAnEmptyOneClears) {
+    const auto* room = host.Logic().Model().FindMatch64(101, 6003);
+    host.Pane().PrepareMatchDisplay(room->key, false);
+    CMD_MatchListRsp list;
+    list.nSeats = 6;
+    for (int i = 0; i < 1200; ++i) list.tables.push_back({10000 + i, 0, i % 7, 0});
+    host.Feed(list);
+    GamesHost::Pump();
+    CTableWnd& tables = host.Pane().ShowDialog()->Tables();
+    ASSERT_EQ(tables.TileCount(), 1000u);
+    EXPECT_EQ(wd::Text(tables.Tile(99).number), L"100");
+    // The join buttons and the tiles' other windows never share an id.
+    for (std::size_t i = 0; i < tables.TileCount(); ++i) {
+        const TableTile& t = tables.Tile(i);
+        ASSERT_EQ(::GetDlgCtrlID(t.join), CTableWnd::kFirstJoinId + static_cast<int>(i));
+        ASSERT_GE(::GetDlgCtrlID(t.background), CTableWnd::kFirstTileId);
+    }
+    host.Pane().ShowDialog()->Show(false);
+    host.Feed(CMD_MatchListRsp{});
+    GamesHost::Pump();
+    EXPECT_EQ(tables.TileCount(), 0u);
+}
+
+}  // namespace

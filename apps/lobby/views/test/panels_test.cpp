@@ -1,0 +1,284 @@
+// The main window's panels as real windows under the skin kit, read through
+// the kit's draw-item queries: the clock's digits and online light, the
+// self-information panel's wallet layout and head picture, the play-time
+// tip's layout, and the page control's navigations and "app:" commands.
+#include "htmlctrl.h"
+#include "http_server.h"
+#include "lobby_messages.h"
+#include "res/resource.h"
+#include "selfinfo.h"
+#include "small_dialogs.h"
+#include "timedlg.h"
+#include "windriver/windriver.h"
+
+#include "dskin.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring ModuleDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+// Runs this thread's messages until the condition holds or the bound passes.
+bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 10000) {
+    const DWORD start = ::GetTickCount();
+    while (!done()) {
+        if (::GetTickCount() - start > boundMs) return false;
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// Stands in for the lobby main window: the parent of the panels, keeping
+// the web commands and the commands its children post.
+class HostWindow : public afx::CWnd {
+public:
+    bool Create() {
+        static const wchar_t* cls = [] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = ::DefWindowProcW;
+            wc.hInstance = ::GetModuleHandleW(nullptr);
+            wc.lpszClassName = L"LobbyPanelsHost";
+            ::RegisterClassExW(&wc);
+            return L"LobbyPanelsHost";
+        }();
+        return CreateEx(0, cls, L"大厅", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 600}, nullptr, 0);
+    }
+    std::vector<std::wstring> webCommands;
+    std::vector<UINT> commands;
+    std::vector<std::pair<UINT, WPARAM>> posted;
+
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<HostWindow> messageMap;
+
+private:
+    LRESULT OnWebCommand(WPARAM wParam, LPARAM) {
+        webCommands.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
+        return 0;
+    }
+    void OnAnyCommand(UINT id) { commands.push_back(id); }
+    LRESULT OnWebLink(WPARAM wParam, LPARAM) {
+        posted.emplace_back(WM_OPEN_WEB_LINK, wParam);
+        return 0;
+    }
+};
+using HostMap = afx::MessageMap<HostWindow>;
+const HostMap HostWindow::messageMap{&afx::CWnd::messageMap, {
+    HostMap::On(WM_WEB_COMMAND, &HostWindow::OnWebCommand),
+    HostMap::On(WM_OPEN_WEB_LINK, &HostWindow::OnWebLink),
+    HostMap::CommandRange(1, 2, &HostWindow::OnAnyCommand),
+}};
+
+class QuietLog final : public platform::LogSink {
+public:
+    void Line(const std::string&) override {}
+};
+
+class PanelsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0);
+        host_ = new HostWindow;
+        host_->Create();
+        afx::SetMainWnd(host_);
+    }
+    static void TearDownTestSuite() {
+        afx::SetMainWnd(nullptr);
+        delete host_;
+        host_ = nullptr;
+        dsExitSkin();
+    }
+    static inline HostWindow* host_ = nullptr;
+};
+
+std::int64_t LocalSeconds(int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 11;
+    t.tm_mday = 14;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&t));
+}
+
+// Which of the numbered items first..last of a control is visible (-1: none, -2: more than one).
+int ShownItem(HWND control, int first, int last) {
+    int shown = -1;
+    for (int n = first; n <= last; ++n)
+        if (wd::NumberedDrawItem(control, n).visible) shown = shown == -1 ? n : -2;
+    return shown;
+}
+
+TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
+    bool loggedIn = false;
+    CTimeDlg clock([&] { return loggedIn; });
+    ASSERT_TRUE(clock.Create(*host_));
+    EXPECT_EQ(wd::SkinOf(clock).item, L"timedialog");
+    EXPECT_EQ(wd::SkinOf(clock.Item(IDC_TIME_H1)).item, L"timestatic2");
+
+    clock.SetClock(LocalSeconds(9, 59, 59));
+    clock.Tick();  // 10:00:00: both hour digits and both minute digits change in one tick
+    EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_H1), 100, 109), 101);
+    EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_H2), 100, 109), 100);
+    EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_M1), 100, 109), 100);
+    EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_M2), 100, 109), 100);
+    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_DATE)), L"2026-12-14");
+    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_WEEKDAY)), L"星期一");
+    EXPECT_FALSE(wd::IsShown(clock.Item(IDC_TIME_ONLINE)));
+
+    loggedIn = true;
+    clock.SetLoginTime(10799);
+    EXPECT_TRUE(wd::IsShown(clock.Item(IDC_TIME_ONLINE)));
+    EXPECT_FALSE(wd::IsShown(clock.Item(IDC_TIME_DATE)));
+    clock.Tick();
+    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_ONLINE)), L"已在线  03:00");
+    EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_LIGHT), 100, 102), 101);
+
+    loggedIn = false;  // logging out stops the count
+    clock.SetLoginTime(0);
+    clock.Tick();
+    EXPECT_EQ(clock.OnlineSeconds(), 0);
+    clock.Destroy();
+}
+
+TEST_F(PanelsTest, SelfInformationWalletAndHead) {
+    CSelfInfoFrame panel;
+    ASSERT_TRUE(panel.Create(*host_));
+    EXPECT_EQ(wd::SkinOf(panel).item, L"selfinfodialog");
+    EXPECT_FALSE(wd::SkinOf(panel.Item(IDC_SELF_HEAD)).skinned);  // the head picture stays plain
+    EXPECT_EQ(wd::SkinOf(panel.Item(IDC_SELF_SALARY)).item, L"selfinfobtn_salary");
+
+    panel.ShowWallet({{1, 5000}, {2, 3000000000LL}, {4, 1200}});
+    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_COIN2)), L"晶豆:3000000000");
+    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_COIN3)), L"晶券:0");
+    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_EXP)), L"总经验:1200");
+    EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_RECHARGE)).left, 7 * 13 + 212);
+    EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_EXCHANGE)).top, 43);
+
+    protocol::PlayerInfo player;
+    player.nickname = u"四个汉字";
+    player.value1 = 77;
+    player.headImage = 3;
+    panel.ShowUserInfo(player, ModuleDir() + L"\\resource\\skin\\main");
+    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_NICK)), L"四个汉字");
+    EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_MODIFY)).left, 122);
+    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_PROMOTION)), L"推广号:77");
+    EXPECT_TRUE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));
+    EXPECT_FALSE(panel.SetHeadImage(ModuleDir() + L"\\resource\\skin\\main\\HeadImage\\K999.bmp"));
+    EXPECT_FALSE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));  // never the previous picture
+
+    ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_SELF_MODIFY, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(static_cast<HWND>(panel.Item(IDC_SELF_MODIFY))));
+    PumpUntil([&] { return !host_->posted.empty(); });
+    ASSERT_EQ(host_->posted.size(), 1u);
+    EXPECT_EQ(host_->posted[0], std::make_pair(WM_OPEN_WEB_LINK, WPARAM(3)));
+    host_->posted.clear();
+    panel.Destroy();
+}
+
+TEST_F(PanelsTest, PlayTimeTipLayout) {
+    CIndulgeTipDlg tip;
+    ASSERT_TRUE(tip.Create(*host_));
+    EXPECT_EQ(wd::SkinOf(tip).item, L"indulgetipdialog");
+    const struct {
+        std::wstring text, link;
+        int height;
+        bool linkShown;
+    } cases[] = {
+        {std::wstring(17, L'时'), L"", 14, false},
+        {std::wstring(18, L'时'), L"请尽快完成实名注册。", 28, true},
+    };
+    for (const auto& c : cases) {
+        tip.text = c.text;
+        tip.linkText = c.link;
+        tip.Layout();
+        const RECT text = wd::Place(tip.Item(IDC_INDULGE_TEXT));
+        EXPECT_EQ(text.bottom - text.top, c.height);
+        EXPECT_EQ(wd::IsShown(tip.Item(IDC_INDULGE_LINK)), c.linkShown);
+        if (c.linkShown) {
+            const RECT link = wd::Place(tip.Item(IDC_INDULGE_LINK));
+            EXPECT_EQ(link.left, text.left);
+            EXPECT_EQ(link.top, text.bottom + 1);
+        }
+    }
+    tip.Destroy();
+}
+
+TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
+    const fs::path root = fs::temp_directory_path() / ("lobby-pages-" + std::to_string(::GetCurrentProcessId()));
+    fs::create_directories(root);
+    std::ofstream(root / "page.html", std::ios::binary)
+        << "<html><head><title>比赛详情</title></head><body><p>第一名 1000晶豆</p>"
+           "<a href=\"next.html\">下一页</a><a href=\"app:gourl:http://127.0.0.1/x\">官网</a>"
+           "<a href=\"APP:CANCLE\">关闭</a><a href=\"app:Login\">登录</a></body></html>";
+    std::ofstream(root / "next.html", std::ios::binary) << "<title>第二页</title>";
+    QuietLog log;
+    platform::HttpServer http(log);
+    std::string error;
+    ASSERT_TRUE(http.Open({"127.0.0.1", 0}, root, &error)) << error;
+    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
+
+    CHtmlCtrl page;
+    ASSERT_TRUE(page.Create(*host_, RECT{0, 0, 400, 300}));
+    page.Navigate(base + L"page.html");
+    ASSERT_TRUE(PumpUntil([&] { return !page.Loading(); }));
+    EXPECT_EQ(page.Page().title, u"比赛详情");
+    ASSERT_EQ(page.Page().links.size(), 4u);
+
+    page.ClickLink(1);  // app:gourl: reaches the main window; the page stays
+    EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
+    EXPECT_EQ(page.Url(), base + L"page.html");
+    page.ClickLink(2);  // "cancle" in any case closes the hosting dialog
+    PumpUntil([&] { return !host_->commands.empty(); });
+    EXPECT_EQ(host_->commands, std::vector<UINT>{IDCANCEL});
+    page.ClickLink(3);  // "login" is compared with its case: "Login" does nothing
+    EXPECT_EQ(host_->webCommands.size(), 1u);
+
+    page.ClickLink(0);  // an ordinary link loads through the same path
+    ASSERT_TRUE(PumpUntil([&] { return !page.Loading() && page.Page().title == u"第二页"; }));
+    EXPECT_EQ(page.Url(), base + L"next.html");
+
+    page.Navigate(L"about:blank");
+    EXPECT_TRUE(page.Page().title.empty());
+    EXPECT_EQ(FetchPageText(base + L"next.html"), L"<title>第二页</title>\r\n");
+    EXPECT_EQ(FetchPageText(L"file:///c:/windows/win.ini"), L"");
+    page.Destroy();
+    http.Stop();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+TEST_F(PanelsTest, CloseDialogSkin) {
+    CCloseDlg dialog(*host_);
+    dialog.line1 = L"更换账号或退出大厅会关闭";
+    ASSERT_TRUE(dialog.Create(*host_));
+    EXPECT_EQ(wd::SkinOf(dialog).item, L"closedialog");
+    EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_EXIT)).item, L"radiobutton");
+    EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_LINE1)).item, L"tipdlgstaticred");
+    EXPECT_EQ(wd::Text(dialog.Item(IDC_CLOSE_PROMPT)), L"请选择操作:");
+    EXPECT_EQ(wd::ClientSize(dialog).cx > 0, true);
+    dialog.Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Start-up rules of the lobby: its command-line switches, the updater's
+// command line, the updater's leftover files, the crash dump's file name.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lobby {
+
+enum class LobbySwitch { None, Restart, RenewNow };
+// A switch parameter (the text after "/" or "-"), compared without case.
+LobbySwitch ParseLobbySwitch(std::u16string_view param);
+
+// The updater's parameters: /d:, /s: (and /l:, /waitparentexit when
+// `lobbyPath` is given), each value between three double quotes.
+std::u16string RenewerParameters(std::u16string_view programDir, std::u16string_view stagingDir,
+                                 std::u16string_view lobbyPath = {});
+
+// A file the updater could not remove: its name ends in ".del" and one more
+// character (compared exactly).
+bool IsLeftoverName(std::u16string_view name);
+
+// "%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", blank-padded.
+std::string DumpFileName(int year, int month, int day, int hour, int minute, int second, int millisecond);
+
+}  // namespace lobby

@@ -1,0 +1,90 @@
+#include "lobby/session.h"
+
+#include <gtest/gtest.h>
+
+namespace lobby {
+namespace {
+
+using Step = SpeedTest::Step;
+
+// Runs both lines with the given round trips (an empty list: the line
+// cannot be connected; fewer than five: the next probe times out).
+SpeedTest RunLines(const std::vector<double>& one, const std::vector<double>& two, Step* last) {
+    SpeedTest t;
+    Step s = t.Start();
+    for (const auto* line : {&one, &two}) {
+        EXPECT_EQ(s, line == &one ? Step::ConnectLine1 : Step::ConnectLine2);
+        s = t.OnConnected(line->empty() ? 10061 : 0);
+        if (line->empty()) continue;
+        for (double ms : *line) {
+            EXPECT_EQ(s, Step::SendProbe);
+            s = t.OnAnswer(ms);
+        }
+        if (s == Step::SendProbe) s = t.OnTimeout();
+    }
+    *last = s;
+    return t;
+}
+
+TEST(SpeedTest, TrimmedMeanAndChoice) {
+    struct Case {
+        std::vector<double> one, two;
+        int choice;
+        Step last;
+    } cases[] = {
+        {{10, 20, 30, 40, 1000}, {50, 50, 50, 50, 50}, 0, Step::Finished},
+        {{50, 50, 50, 50, 50}, {10, 20, 30, 40, 1000}, 1, Step::Finished},
+        {{30, 30, 30, 30, 30}, {30, 30, 30, 30, 30}, 0, Step::Finished},  // a tie keeps line 1
+        {{}, {9, 9, 9, 9, 9}, 1, Step::Finished},                          // line 1 unreachable is never chosen
+        {{5, 5}, {40, 40, 40, 40, 40}, 1, Step::Finished},                 // line 1 went silent
+        {{5, 5, 5, 5, 5}, {1, 1}, 0, Step::Finished},                      // line 2 went silent
+        {{5, 5, 5, 5, 5}, {}, 0, Step::Unreachable},
+    };
+    for (const auto& c : cases) {
+        Step last;
+        const SpeedTest t = RunLines(c.one, c.two, &last);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(t.choice(), c.choice);
+        EXPECT_EQ(t.phase(), 0);
+    }
+    Step last;
+    const SpeedTest t = RunLines({10, 20, 30, 40, 1000}, {1, 1, 1, 1, 1}, &last);
+    EXPECT_DOUBLE_EQ(t.line(0).mean, 30.0);
+    EXPECT_DOUBLE_EQ(t.line(0).minimum, 10.0);
+    EXPECT_DOUBLE_EQ(t.line(0).maximum, 1000.0);
+}
+
+TEST(SpeedTest, EventsOutsideAPhaseAreIgnored) {
+    SpeedTest t;
+    EXPECT_EQ(t.OnAnswer(5), Step::None);
+    EXPECT_EQ(t.OnTimeout(), Step::None);
+    EXPECT_EQ(t.OnConnected(0), Step::None);
+}
+
+TEST(SpeedTest, RoundTrip) {
+    EXPECT_DOUBLE_EQ(RoundTripMs(1000, 3000, 1000), 2000.0);
+    EXPECT_DOUBLE_EQ(RoundTripMs(0, 0, 0), 0.0);
+    EXPECT_GT(RoundTripMs(UINT64_MAX, 9, 10), 0.0);  // the counter went round
+}
+
+TEST(ConnectAttempts, SixthFailureGivesUpOnce) {
+    ConnectAttempts a;
+    int giveUps = 0;
+    for (int i = 0; i < 6; ++i) {
+        a.Begin();
+        if (a.OnFailed() == ConnectAttempts::Failure::GiveUp) ++giveUps;
+    }
+    EXPECT_EQ(giveUps, 1);
+    EXPECT_EQ(a.count(), 0);
+}
+
+TEST(ConnectAttempts, AfterAConnectionAFailureIsReportedNotRetried) {
+    ConnectAttempts a;
+    a.Begin();
+    a.OnConnected();
+    a.Begin();
+    EXPECT_EQ(a.OnFailed(), ConnectAttempts::Failure::GiveUp);
+}
+
+}  // namespace
+}  // namespace lobby

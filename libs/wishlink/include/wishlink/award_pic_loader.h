@@ -1,0 +1,67 @@
+// Award pictures: put into a picture static at once from the cache folder
+// (or the placeholder), fetched over HTTP on a worker thread when missing,
+// and put into every static that waited for it, as long as a registered
+// owner still claims that static. A UI thread timer collects finished
+// downloads. Every member is called on the UI thread that made the loader.
+#pragma once
+
+#include "wishlink/wish_widgets.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AwardPicLoader {
+public:
+    struct Settings {
+        std::wstring cacheFolder;      // "...\wishAward" (created when missing)
+        std::wstring placeholder;      // shown until the picture is here
+        UINT pollMs = 3000;            // how often finished downloads are collected
+        DWORD timeoutMs = 10000;       // each step of a download
+        std::size_t maxBytes = 2u << 20;  // a larger picture is refused
+    };
+
+    explicit AwardPicLoader(Settings settings);
+    ~AwardPicLoader();
+    AwardPicLoader(const AwardPicLoader&) = delete;
+    AwardPicLoader& operator=(const AwardPicLoader&) = delete;
+
+    // Registers a window that owns pictures; null is ignored.
+    void AddOwner(const IWishPicOwner* owner);
+    // Shows the award picture of `address` in `picture` now, and again when
+    // a missing one has been downloaded.
+    void Load(HWND picture, const std::wstring& address);
+    // Ends all downloads (their workers finish on their own and are forgotten).
+    void CloseDownloads();
+    // Collects finished downloads now (the timer calls it).
+    void Poll();
+
+    std::size_t JobCount() const { return jobs_.size(); }
+    std::wstring CachePath(const std::wstring& address) const;
+
+    // Loads a picture file into a picture static, keeping the static's size.
+    // False (and nothing changed) when the file is no picture.
+    static bool SetPicture(const std::wstring& file, HWND picture);
+
+private:
+    struct Download;
+    struct Job {
+        std::wstring address;
+        std::wstring file;
+        std::vector<HWND> targets;
+        std::shared_ptr<Download> download;
+    };
+
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);
+    void StartTimer();
+    void StopTimer();
+    bool Claimed(HWND picture) const;
+
+    Settings settings_;
+    std::vector<std::unique_ptr<Job>> jobs_;
+    std::vector<const IWishPicOwner*> owners_;
+    UINT_PTR timer_ = 0;
+};

@@ -1,0 +1,138 @@
+#include "wishlink/award_pic_loader.h"
+
+#include "afx/http.h"
+#include "afx/image.h"
+#include "wishlink/award_cache.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+// What a worker hands back: written by the worker before `done` is set.
+struct AwardPicLoader::Download {
+    std::atomic<bool> done{false};
+    afx::HttpResponse response;
+};
+
+namespace {
+
+// Timer id -> loader, for the thread timer's procedure (UI thread only).
+std::map<UINT_PTR, AwardPicLoader*>& Timers() {
+    static std::map<UINT_PTR, AwardPicLoader*> timers;
+    return timers;
+}
+
+}  // namespace
+
+AwardPicLoader::AwardPicLoader(Settings settings) : settings_(std::move(settings)) {}
+
+AwardPicLoader::~AwardPicLoader() { CloseDownloads(); }
+
+void AwardPicLoader::AddOwner(const IWishPicOwner* owner) {
+    if (owner) owners_.push_back(owner);
+}
+
+std::wstring AwardPicLoader::CachePath(const std::wstring& address) const {
+    return settings_.cacheFolder + L"\\" + ToWide(wishlink::AwardCacheName(ToU16(address)));
+}
+
+bool AwardPicLoader::SetPicture(const std::wstring& file, HWND picture) {
+    if (!picture || !::IsWindow(picture)) return false;
+    afx::CImage image;
+    if (!image.Load(file)) return false;
+    HBITMAP bitmap = image.CreateBitmap(RGB(255, 255, 255));
+    if (!bitmap) return false;
+    RECT before{};
+    ::GetWindowRect(picture, &before);
+    const bool visible = ::IsWindowVisible(picture) != FALSE;
+    if (visible) ::ShowWindow(picture, SW_HIDE);
+    HBITMAP old = reinterpret_cast<HBITMAP>(
+        ::SendMessageW(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+    if (old && old != bitmap) ::DeleteObject(old);
+    if (visible) ::ShowWindow(picture, SW_SHOW);
+    const int width = before.right - before.left;
+    const int height = before.bottom - before.top;
+    if (width > 0 && height > 0)
+        ::SetWindowPos(picture, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::InvalidateRect(picture, nullptr, TRUE);
+    return true;
+}
+
+void AwardPicLoader::Load(HWND picture, const std::wstring& address) {
+    const std::wstring file = CachePath(address);
+    if (SetPicture(file, picture)) return;
+    SetPicture(settings_.placeholder, picture);
+    afx::UrlParts parts;
+    if (!afx::SplitUrl(address, parts)) return;  // nothing to fetch
+
+    for (auto& job : jobs_) {
+        if (job->address != address) continue;
+        if (std::find(job->targets.begin(), job->targets.end(), picture) == job->targets.end())
+            job->targets.push_back(picture);
+        return;
+    }
+    ::CreateDirectoryW(settings_.cacheFolder.c_str(), nullptr);
+    auto job = std::make_unique<Job>();
+    job->address = address;
+    job->file = file;
+    job->targets.push_back(picture);
+    job->download = std::make_shared<Download>();
+    afx::HttpOptions options;
+    options.timeoutMs = settings_.timeoutMs;
+    options.maxBodyBytes = settings_.maxBytes;
+    // The worker owns a reference to its result; the file is written beside
+    // the cache file and renamed, so no half picture is ever seen.
+    std::thread([download = job->download, address, file, options] {
+        download->response = afx::HttpGetToFile(address, file, options);
+        download->done.store(true, std::memory_order_release);
+    }).detach();
+    jobs_.push_back(std::move(job));
+    StartTimer();
+}
+
+bool AwardPicLoader::Claimed(HWND picture) const {
+    return std::any_of(owners_.begin(), owners_.end(), [&](const IWishPicOwner* o) { return o->IsPicWnd(picture); });
+}
+
+void AwardPicLoader::Poll() {
+    StopTimer();
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        Job& job = **it;
+        if (!job.download->done.load(std::memory_order_acquire)) {
+            ++it;
+            continue;
+        }
+        // 200: the file is in the cache; any other outcome leaves the
+        // placeholder, and the next showing asks again.
+        if (job.download->response.ok() && job.download->response.status == 200) {
+            for (HWND target : job.targets)
+                if (Claimed(target)) SetPicture(job.file, target);
+        }
+        it = jobs_.erase(it);
+    }
+    if (!jobs_.empty()) StartTimer();
+}
+
+void AwardPicLoader::CloseDownloads() {
+    StopTimer();
+    jobs_.clear();
+}
+
+void AwardPicLoader::StartTimer() {
+    if (timer_) return;
+    timer_ = ::SetTimer(nullptr, 0, settings_.pollMs, &AwardPicLoader::OnTimer);
+    if (timer_) Timers()[timer_] = this;
+}
+
+void AwardPicLoader::StopTimer() {
+    if (!timer_) return;
+    ::KillTimer(nullptr, timer_);
+    Timers().erase(timer_);
+    timer_ = 0;
+}
+
+void CALLBACK AwardPicLoader::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    const auto it = Timers().find(id);
+    if (it != Timers().end()) it->second->Poll();
+}
