@@ -3,9 +3,8 @@
 // other call comes from the UI thread.
 #pragma once
 
-#include "log.h"
+#include "cltsock/clt_socket.h"
 #include "protocol/cmd_base.h"
-#include "zorvclt.h"
 
 #include <windows.h>
 
@@ -19,29 +18,10 @@ constexpr UINT WM_SOCKET_CONNECTED = 0x180E;     // lParam: connect result
 constexpr UINT WM_SOCKET_DISCONNECTED = 0x1810;  // lParam: the report flag
 constexpr UINT WM_SOCKET_MESSAGE = 0x1811;       // lParam: IMsgReader*, released by the receiver
 
-// The client socket base: one connection handle whose callbacks forward to
-// the virtual operations.
-class clt_socket {
-public:
-    explicit clt_socket(pa_mgr mgr);
-    virtual ~clt_socket();  // releases the connection
-    clt_socket(const clt_socket&) = delete;
-    clt_socket& operator=(const clt_socket&) = delete;
-
-    virtual void on_connect(clt_handle sock, int result) { clt_def_connect_cb(sock, result); }
-    virtual void on_packet(clt_handle, const void*, std::uint32_t) {}
-    virtual void on_disconnect(clt_handle) {}
-    virtual void on_io_error(clt_handle, int) {}
-
-    clt_handle handle() const { return handle_; }
-
-protected:
-    clt_handle handle_ = nullptr;
-};
-
-class game_socket final : public clt_socket {
+class game_socket final : public cltsock::clt_socket {
 public:
     explicit game_socket(pa_mgr mgr) : clt_socket(mgr) {}
+    ~game_socket() override { ::CloseHandle(closed_); }
 
     void SetOwner(HWND owner) { owner_ = owner; }
     // Closes at once without reporting the disconnect, then connects.
