@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <filesystem>
@@ -188,6 +189,82 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     ASSERT_NE(exitAt, std::string::npos);
     EXPECT_LT(exitAt, shutdownAt);
     EXPECT_LT(shutdownAt, returnAt);  // shut down first, deleted after Init returned
+}
+
+}  // namespace
+
+namespace {
+
+// Confirms a message box of the frame by its caption.
+bool Confirm(DWORD pid, const wchar_t* caption) {
+    HWND box = wd::WaitForWindow(pid, {caption, L""}, 20000);
+    return box && wd::PressKey(box, VK_RETURN);
+}
+
+TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
+    PlayerFolder folder("faults");
+    MatchScript script;
+    script.dropAfterRound = 1;
+    script.seatsOutOfRange = true;
+    script.wrongTypes = true;
+    LoopbackServer server{script};
+    Frame frame(folder, server.Port());
+    ASSERT_TRUE(frame.Started());
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().prizeSent; }, 30000));
+    const auto seen = server.Service().Observed();
+    EXPECT_EQ(seen.connects, 2);  // the dropped connection came back
+    EXPECT_EQ(seen.logins, 2);
+    EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 2, 3}));  // not restarted by the reconnect
+    HWND panel = Panel(main);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"冠军奖杯"); }));
+    const std::wstring chat = ChatOutput(panel);
+    EXPECT_TRUE(Contains(chat, L"插件: 您已经断开连接!"));  // the plug-in was told, and wrote it
+    EXPECT_TRUE(Contains(chat, L"正在连接服务器..."));
+    // Seat 9 and the eighth seat were left out: six rows, one per seat.
+    EXPECT_EQ(::SendMessageW(wd::Control(panel, 1000), LVM_GETITEMCOUNT, 0, 0), 6);
+    const std::string log = folder.Log();
+    EXPECT_NE(log.find("CMDMS_Rank FromReader error"), std::string::npos);
+    EXPECT_NE(log.find("座位号无效"), std::string::npos);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(frame.WaitExit(), 0u);
+}
+
+TEST(TabletopEndToEnd, WrongPasswordEndsWithTheFatalBox) {
+    PlayerFolder folder("password");
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port(), u"wrong");
+    ASSERT_TRUE(frame.Started());
+    ASSERT_TRUE(Confirm(frame.Pid(), L"错误"));
+    EXPECT_EQ(frame.WaitExit(), 0u);
+    const auto seen = server.Service().Observed();
+    EXPECT_EQ(seen.logins, 6);  // the sixth refusal brings the box; no seventh request
+    EXPECT_EQ(seen.badProofs, 6);
+    EXPECT_EQ(seen.logouts, 1);
+    EXPECT_NE(folder.Trace().find("shutdown"), std::string::npos);
+}
+
+TEST(TabletopEndToEnd, MissingPlugInIsReportedAndTheFrameCloses) {
+    PlayerFolder folder("noplugin");
+    fs::remove(folder.Dir() / "GameLogicBRDLL.dll");
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port());
+    ASSERT_TRUE(frame.Started());
+    ASSERT_TRUE(Confirm(frame.Pid(), L"Tabletop"));
+    EXPECT_EQ(frame.WaitExit(), 0u);
+}
+
+TEST(TabletopEndToEnd, FailedInitShowsTheGraphicsBox) {
+    PlayerFolder folder("initfail");
+    WritePrivateProfileStringW(L"plugin", L"initfail", L"1", (folder.Dir() / "testplugin.ini").c_str());
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port());
+    ASSERT_TRUE(frame.Started());
+    ASSERT_TRUE(Confirm(frame.Pid(), L"错误"));
+    EXPECT_EQ(frame.WaitExit(), 0u);
+    EXPECT_NE(folder.Log().find("游戏初始化失败"), std::string::npos);
 }
 
 }  // namespace
