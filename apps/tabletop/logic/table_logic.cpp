@@ -16,6 +16,13 @@ std::array<int, kSeats> SeatsFromOwn(int mySeat) {
     return seats;
 }
 
+bool FollowReceiveSerial(std::uint32_t& counter, std::uint32_t serial) {
+    ++counter;
+    if (serial == counter) return false;
+    counter = serial;
+    return true;
+}
+
 std::array<int, 6> ClockDigits(std::uint32_t seconds) {
     const std::uint32_t h = std::min<std::uint32_t>(seconds / 3600, 99);
     const std::uint32_t m = (seconds % 3600) / 60, c = seconds % 60;

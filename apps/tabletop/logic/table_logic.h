@@ -21,6 +21,10 @@ int ViewSeat(int seat, int mySeat);
 // The seats going round the table from the own seat (1 to 6 without one).
 std::array<int, kSeats> SeatsFromOwn(int mySeat);
 
+// ---- the receive serial of in-game messages: the counter counts them and
+// follows the server's serial when the two differ. True on a difference.
+bool FollowReceiveSerial(std::uint32_t& counter, std::uint32_t serial);
+
 // ---- panel digits: skin draw item numbers
 constexpr int kDigitItem = 100;     // 100 + digit
 constexpr int kDashItem = 110;

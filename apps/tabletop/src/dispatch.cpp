@@ -1,5 +1,6 @@
 // The dispatcher of received messages and the session handlers (token,
 // login, speed probes, web token, another login).
+#include "gbk.h"
 #include "match_flow.h"
 #include "protocol/notice_messages.h"
 #include "protocol/session_messages.h"
@@ -18,12 +19,10 @@ void on_pro_dispatch(wirepack::IMsgReader* r, CTabletopDlg& dlg) {
     CTabletopApp& app = theApp();
     app.Logf(false, " 线程ID=%lu  --- 报文ID = %lld", ::GetCurrentThreadId(), static_cast<long long>(r->GetId()));
     if (r->GetKind() == protocol::MSG_KIND_GAME) {
-        ++app.recvSerial;
+        const bool differs = FollowReceiveSerial(app.recvSerial, r->MessageSerial());
         app.Logf(false, " 客户端记录的报文序列 = %u", app.recvSerial);
-        if (r->MessageSerial() != app.recvSerial) {
-            app.recvSerial = r->MessageSerial();
+        if (differs)
             app.Logf(true, " 客户端记录的报文序列与服务器发送的序列不一致!!!! rr->MessageSerial() = %u", app.recvSerial);
-        }
     }
     if (IGameLogicBase* logic = dlg.Logic()) logic->OnMessage(r);
     switch (r->GetId()) {
@@ -57,7 +56,7 @@ void CTabletopDlg::StoreOwnRecord(const protocol::PlayerInfo& info) {
     CTabletopApp& app = theApp();
     app.me.TakeReceived(info);
     app.args.myID = info.userId;
-    app.myNickAnsi = text::to_ansi(info.nickname);
+    app.myNickAnsi = ToGbk(std::wstring(info.nickname.begin(), info.nickname.end()));
     app.m_matchplayer_info[info.userId] = info.nickname;
     panel_.List().Invalidate();
     app.Log("----------登录报文 end----------");
@@ -140,7 +139,14 @@ void CTabletopDlg::on_CMD_SpeedRsp(wirepack::IMsgReader* r) {
         app.Log("----------CMD_SpeedRsp FromReader error----------");
         return;
     }
-    // Answered once per probe of ours: an echo is not probed again.
+    // Probed back once per connection, so that two sides cannot echo for ever.
+    if (!speedProbed) {
+        speedProbed = true;
+        protocol::CMD_SpeedReq req;
+        req.nCounter = static_cast<std::int64_t>(::GetTickCount64());
+        app.send_game_cmd(req);
+        app.Logf(true, " -------发送测速CMD_SpeedReq: nTimeParameters = %lld ---------", static_cast<long long>(req.nCounter));
+    }
     app.Log("----------### CMD_SpeedRsp收到测速报文 end----------");
 }
 

@@ -1,6 +1,7 @@
 #include "match_flow.h"
 
 #include "chat.h"
+#include "gbk.h"
 #include "protocol/match_messages.h"
 #include "protocol/table_messages.h"
 #include "tabletop_app.h"
@@ -503,7 +504,7 @@ void OnPrize(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CMD_Prize m;
     if (!Read(m, r, "奖励指示开始", "CMD_Prize")) return;
     const std::wstring head =
-        L"[" + W(text::from_ansi(app.myNickAnsi)) + L"]恭喜您在Corvalo[" + W(app.matchName) + L"]比赛中";
+        L"[" + FromGbk(app.myNickAnsi) + L"]恭喜您在Corvalo[" + W(app.matchName) + L"]比赛中";
     const bool champion = m.nRank == 1;
     const auto lines = [&] {
         for (const PrizeItem& p : m.arrPrizes) dlg.SystemLine(Fmt(L"  ▲ %d  ", p.amount) + W(p.name));
@@ -538,7 +539,7 @@ void OnChatAct(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     const std::string chat = m.strChat.substr(0, m.strChat.find('\0'));
     if (!chat.empty()) {
         dlg.Panel().Output(L"[" + W(NameOf(m.nPlayerId)) + L"]", false, RGB(160, 122, 78));
-        dlg.Panel().Output(L"说：" + W(text::from_ansi(chat)), true, RGB(212, 185, 160));
+        dlg.Panel().Output(L"说：" + FromGbk(chat), true, RGB(212, 185, 160));
     }
     End("接收聊天报文");
 }

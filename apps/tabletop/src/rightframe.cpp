@@ -3,6 +3,7 @@
 #include "../res/resource.h"
 #include "chat.h"
 #include "dskin.h"
+#include "gbk.h"
 #include "protocol/table_messages.h"
 #include "tabletop_app.h"
 #include "tabletopdlg.h"
@@ -226,7 +227,7 @@ LRESULT CRightFrame::OnChatSend(NMHDR&) {
     wchar_t input[1024] = {};
     chat_get_input_raw(chat_, input, sizeof input);
     const std::wstring wide(input);
-    const std::string line = TrimBlank(text::to_ansi(std::u16string(wide.begin(), wide.end())));
+    const std::string line = TrimBlank(ToGbk(wide));
     ChatFlood::Timers timers;
     const ChatFlood::Verdict v = flood_.Enter(line, &timers);
     if (timers.startRepeat) SetTimer(504, ChatFlood::kRepeatWindowSeconds * 1000);

@@ -394,6 +394,7 @@ LRESULT CTabletopDlg::OnGameConnect(WPARAM, LPARAM result) {
         g_reconnectDelay = 2000;
         loginAnswered = false;
         loginAttempts = 0;
+        speedProbed = false;
         protocol::CMD_TokenReq req;
         app.send_game_cmd(req);
         if (app.install.heartbeat == 1) SetTimer(kHeartbeatTimer, 5000);

@@ -127,6 +127,7 @@ public:
     int loginAttempts = 0;
     bool reconnecting = false;
     bool reconnect = false;
+    bool speedProbed = false;  // a speed echo was answered on this connection
     std::int32_t largestCount = 0;
     bool signedUp = false;
 

@@ -78,6 +78,19 @@ TEST(Seats, ViewPositionsAndRoundTheTable) {
     EXPECT_EQ(SeatsFromOwn(9), (std::array<int, 6>{1, 2, 3, 4, 5, 6}));  // out of range: as without a seat
 }
 
+TEST(ReceiveSerial, FollowsTheServerAndLogsOnlyDifferences) {
+    std::uint32_t counter = 0;
+    struct Case {
+        std::uint32_t serial;
+        bool differs;
+        std::uint32_t after;
+    } cases[] = {{1, false, 1}, {3, true, 3}, {4, false, 4}, {2, true, 2}, {0, true, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FollowReceiveSerial(counter, c.serial), c.differs) << c.serial;
+        EXPECT_EQ(counter, c.after);
+    }
+}
+
 TEST(PanelDigits, ClockRanksAndShift) {
     EXPECT_EQ(ClockDigits(3725), (std::array<int, 6>{0, 1, 0, 2, 0, 5}));
     EXPECT_EQ(ClockDigits(400000), (std::array<int, 6>{9, 9, 0, 6, 4, 0}));  // hours clamped to 99

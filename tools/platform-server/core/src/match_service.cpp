@@ -93,7 +93,7 @@ std::vector<PlayerData> MatchService::Table() const {
         p.nSeatIndex = static_cast<std::int32_t>(i + 1);
         p.seated = true;
         p.nScore = points_[i];
-        p.nHealth = 1000 + points_[i];
+        p.nHealth = sc_.matchMode == 0 ? 1000 + points_[i] : points_[i];  // a tournament counts points only
         p.rank = static_cast<std::int32_t>(i + 1);
         table.push_back(p);
     }
@@ -287,6 +287,12 @@ void MatchService::StartMatch(ConnId conn) {
     }
     Reply(conn, setup);
     SendRank(conn);
+    if (round_ == 0 && !sc_.others.empty()) {  // a greeting from the table
+        CMDMS_ChatAct hello;
+        hello.nPlayerId = sc_.others.front().id;
+        hello.strChat = text::to_ansi(u"各位好，祝大家好运！");
+        Reply(conn, hello);
+    }
     if (round_ == 0) round_ = 1;
     StartRound(conn);
 }
