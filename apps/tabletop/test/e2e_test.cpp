@@ -97,12 +97,13 @@ private:
 // The frame, started as the lobby starts it.
 class Frame {
 public:
-    Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret") {
+    Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret",
+          const std::wstring& extra = L"") {
         const std::u16string hex = *crypto::EncryptToHex(password);
         const std::int32_t ip = platform::AddressWord("127.0.0.1");
         std::wstring cmd = L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:10001/pwd:" +
                            std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" +
-                           std::to_wstring(port) + L"/nettype:1/matchid:7001/feetype:0/feecnt:0";
+                           std::to_wstring(port) + L"/nettype:1/matchid:7001" + extra + L"/feetype:0/feecnt:0";
         STARTUPINFOW si{};
         si.cb = sizeof si;
         const std::wstring dir = folder.Dir().wstring();
@@ -265,6 +266,49 @@ TEST(TabletopEndToEnd, FailedInitShowsTheGraphicsBox) {
     ASSERT_TRUE(Confirm(frame.Pid(), L"错误"));
     EXPECT_EQ(frame.WaitExit(), 0u);
     EXPECT_NE(folder.Log().find("游戏初始化失败"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TabletopEndToEnd, StartWhenFullSignsUpAndWithdrawsOnClose) {
+    PlayerFolder folder("full");
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port(), u"secret", L"/matchtype:1/signup:1");
+    ASSERT_TRUE(frame.Started());
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().prizeSent; }, 20000));
+    HWND panel = Panel(main);
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"您已成功报名比赛！"); }));
+    // The welcome came with the waiting room's data: the match definition adds none.
+    EXPECT_FALSE(Contains(ChatOutput(panel), L"欢迎来到[周末牛牛锦标赛]比赛场"));
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(frame.WaitExit(), 0u);
+    EXPECT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().withdrawals == 1; }));
+    EXPECT_EQ(server.Service().Observed().logouts, 1);
+}
+
+TEST(TabletopEndToEnd, FreeGameShowsHealth) {
+    PlayerFolder folder("free");
+    MatchScript script;
+    script.matchMode = 0;
+    script.matchName = u"欢乐自由赛";
+    LoopbackServer server{script};
+    Frame frame(folder, server.Port());
+    ASSERT_TRUE(frame.Started());
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().prizeSent; }, 20000));
+    HWND panel = Panel(main);
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"欢迎来到自由赛[欢乐自由赛]"); }));
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"获得了第1名") ||
+                                           Contains(ChatOutput(panel), L"奖励如下："); }));
+    EXPECT_EQ(wd::Text(wd::Control(panel, 1039)), L"当前血量:");
+    EXPECT_EQ(wd::Text(wd::Control(panel, 1042)), L"血量出局");
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(frame.WaitExit(), 0u);
 }
 
 }  // namespace
