@@ -365,6 +365,7 @@ BOOL CMatchDetail::OnInitDialog() {
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"matchdetaildlg", 1);
     list_.SubclassDlgItem(IDC_DETAILLIST, m_hWnd);
     dsSkinWindow(list_, DS_KIND_LISTCTRL, L"detaillist", 0);
+    list_.owner = m_hWnd;
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT);
     list_.Send(LVM_SETBKCOLOR, 0, 0xE0FDFE);
     RECT r{};

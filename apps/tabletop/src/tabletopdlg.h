@@ -51,6 +51,17 @@ private:
     Itf* (*factory_)() = nullptr;
 };
 
+// A list that passes message 3007 on to its owner (as 0x464 with lParam 5)
+// before handling it.
+class CListCtrlEx final : public afx::CListCtrl {
+public:
+    HWND owner = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == 3007 && owner) ::SendMessageW(owner, 0x464, wParam, 5);
+        return afx::CListCtrl::WindowProc(message, wParam, lParam);
+    }
+};
+
 // The match detail dialog: the match's players with state and a look-on link.
 class CMatchDetail final : public afx::CDialogEx {
 public:
@@ -66,6 +77,7 @@ public:
     void AddRow(const Row& row);
     void Clear();
     const std::map<int, std::int64_t>& RowIds() const { return rowIds_; }
+    CListCtrlEx& List() { return list_; }
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CMatchDetail> messageMap;
@@ -75,7 +87,7 @@ protected:
 
 private:
     LRESULT OnLookOnClick(WPARAM, LPARAM) { return 0; }
-    afx::CListCtrl list_;
+    CListCtrlEx list_;
     HFONT headerFont_ = nullptr;
     std::map<int, std::int64_t> rowIds_;
 };

@@ -4,6 +4,7 @@
 #include "dskin.h"
 #include "rightframe.h"
 #include "tabletop_app.h"
+#include "tabletopdlg.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +125,36 @@ TEST_F(PanelTest, FloodControlAnswersInThePane) {
     const std::wstring out = wd::Text(::GetDlgItem(pane, 3001));
     EXPECT_NE(out.find(L"您说话太快，请稍做休息!"), std::wstring::npos);
     EXPECT_EQ(out.find(L"友情提醒"), std::wstring::npos);
+}
+
+TEST(MatchDetail, RowsCellsAndTheirIds) {
+    CMatchDetail detail;
+    detail.AddRow({1, 1, 10, u"a", u"", false});  // no window yet: nothing
+    EXPECT_TRUE(detail.RowIds().empty());
+    ASSERT_TRUE(detail.Create(nullptr));
+    const CMatchDetail::Row rows[] = {
+        {501, 0, 30, u"", u"", false},
+        {502, 7, -5, u"东方不败", u"晋级", true},
+        {503, 2, 0, u"风清扬", u"待定 (比赛中)", false},
+    };
+    for (const auto& r : rows) detail.AddRow(r);
+    EXPECT_EQ(detail.RowIds(), (std::map<int, std::int64_t>{{0, 501}, {1, 502}, {2, 503}}));
+    auto& list = detail.List();
+    EXPECT_EQ(list.GetItemText(0, 1), L"-");
+    EXPECT_EQ(list.GetItemText(0, 2), L" ");
+    EXPECT_EQ(list.GetItemText(0, 4), L"未知状态");
+    EXPECT_EQ(list.GetItemText(1, 1), L"7");
+    EXPECT_EQ(list.GetItemText(1, 5), L"旁观");
+    EXPECT_EQ(wd::NamedDrawItem(list, L"textdefault", 1, 5).style, L"linkstatic");
+    EXPECT_EQ(list.GetItemText(2, 5), L"");
+    EXPECT_EQ(wd::NamedDrawItem(list, L"textdefault1", 1, 1).value, L"7");
+    // 3007 reaches the dialog first as 0x464, which changes nothing.
+    EXPECT_EQ(list.Send(3007, 4, 0), 0);
+    EXPECT_EQ(list.GetItemCount(), 3);
+    detail.Clear();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_TRUE(detail.RowIds().empty());
+    detail.Destroy();
 }
 
 }  // namespace
