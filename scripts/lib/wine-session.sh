@@ -2,7 +2,13 @@
 # persistent wineserver for the prefix of build folder $1, and stops exactly
 # those at exit.
 wine_session_pids=()
+wine_session_prefix=
 wine_session_stop() {
+    # Wine's own services of our prefix end with its server (-k); killing
+    # the server alone would leave them behind.
+    if [ -n "$wine_session_prefix" ]; then
+        WINEPREFIX="$wine_session_prefix" /usr/bin/wineserver -k 2>/dev/null || true
+    fi
     for pid in "${wine_session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${wine_session_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
@@ -27,6 +33,7 @@ wine_session_start() {
     fi
     /usr/bin/wineserver -f -p &
     wine_session_pids+=($!)
+    wine_session_prefix=$WINEPREFIX
     # Start Wine's own services now, with no pipes of ours: a service started
     # by a test program would inherit its output and hold ctest until the end.
     /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true

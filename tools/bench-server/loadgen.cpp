@@ -241,6 +241,11 @@ int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds, 
 }
 
 int run_hold(std::uint16_t port, int count, long pid) {
+    // A few descriptors stay free, for reading the server's memory at the end.
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur != RLIM_INFINITY && static_cast<long>(files.rlim_cur) - 64 < count)
+        count = static_cast<int>(files.rlim_cur) - 64;
     const long before = rss_kib(pid);
     std::vector<connection> all;
     int held = 0;

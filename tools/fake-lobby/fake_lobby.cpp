@@ -252,3 +252,29 @@ void FakeLobby::Vanish() {
     if (window_) ::DestroyWindow(window_);
     window_ = nullptr;
 }
+
+bool FakeLobby::ClickWishWindow(int width, int height) {
+    struct Search {
+        DWORD pid;
+        int width, height;
+        HWND found;
+    } s{pid_, width, height, nullptr};
+    ::EnumWindows(
+        [](HWND h, LPARAM l) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(l);
+            DWORD pid = 0;
+            ::GetWindowThreadProcessId(h, &pid);
+            RECT r{};
+            ::GetWindowRect(h, &r);
+            if (pid != s.pid || !::IsWindowVisible(h) || r.right - r.left != s.width || r.bottom - r.top != s.height)
+                return TRUE;
+            s.found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    if (!s.found) return false;
+    const LPARAM middle = MAKELPARAM(width / 2, height / 2);
+    ::PostMessageW(s.found, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    ::PostMessageW(s.found, WM_LBUTTONUP, 0, middle);
+    return true;
+}

@@ -63,6 +63,8 @@ public:
     std::size_t CountOf(std::uint32_t code) const;
     // Pumps messages until the predicate holds or the time is up.
     bool WaitFor(const std::function<bool()>& done, DWORD ms);
+    // A click in the middle of the wish program's visible window of this size.
+    bool ClickWishWindow(int width, int height);
     // Closes the window (the lobby is gone).
     void Vanish();
 

@@ -2,7 +2,7 @@
 // Logs in to the platform server's lobby line at 127.0.0.1:PORT, starts
 // Granter.exe beside this program, docks it, sends the handshake and the
 // wallet, then runs the steps: show-award (code 10), query-award (16),
-// wait-MS. Keeps running until its window is closed.
+// click-icon (a click on the floating wish icon), wait-MS. Keeps running until its window is closed.
 #include "fake_lobby.h"
 #include "wishlink/launch_marker.h"
 
@@ -29,6 +29,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const std::wstring step = argv[i];
         if (step == L"show-award") lobby.SendArgs(wishlink::WISH_CD_SHOW_AWARD);
         else if (step == L"query-award") lobby.SendArgs(wishlink::WISH_CD_QUERY_AWARD);
+        else if (step == L"click-icon") lobby.ClickWishWindow(111, 111);
         else if (step.rfind(L"wait-", 0) == 0) lobby.WaitFor([] { return false; }, DWORD(_wtoi(step.c_str() + 5)));
     }
     ::LocalFree(argv);

@@ -83,7 +83,8 @@ BOOL CAwardCenterDlg::OnInitDialog() {
     ::SetWindowLongPtrW(grid_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     ::SetWindowSubclass(grid_, &GridProc, 1, reinterpret_cast<DWORD_PTR>(this));
 
-    couponLabel_.CreateEx(0, L"STATIC", L"我的晶券: ", WS_CHILD, RECT{367, 470, 422, 498}, m_hWnd, 0);
+    // Wide enough for the label in the skin's font.
+    couponLabel_.CreateEx(0, L"STATIC", L"我的晶券: ", WS_CHILD | SS_RIGHT, RECT{332, 470, 422, 498}, m_hWnd, 0);
     dsSkinWindow(couponLabel_, 106, L"myjingquan_gray", 0);
     couponCount_.CreateEx(0, L"STATIC", L"0", WS_CHILD, RECT{422, 468, 502, 496}, m_hWnd, IDC_COUPON_COUNT);
     dsSkinWindow(couponCount_, 106, L"myjingquan_yellow", 0);

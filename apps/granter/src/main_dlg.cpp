@@ -340,7 +340,8 @@ void CLobbyDlg::StartInitTransaction() {
                        SWP_NOZORDER | SWP_NOACTIVATE);
         move_->Show(true);
     }
-    HideWishWindows(false);
+    for (HWND w : {taskTip_.m_hWnd, wish_.m_hWnd, wish_.ChooseCenter().m_hWnd})
+        if (w) ::ShowWindow(w, SW_HIDE);
     DockToLobby();
     for (HWND w : {move_ ? move_->m_hWnd : nullptr, taskTip_.m_hWnd, wish_.m_hWnd, wish_.ChooseCenter().m_hWnd})
         if (w) ::EnableWindow(w, TRUE);
@@ -440,7 +441,6 @@ LRESULT CLobbyDlg::OnChainDone(WPARAM kind, LPARAM status) {
     case kChainAutoRefresh:
         SetWishDefaultAward();
         UpdateView(kViewSlots | kViewTasks | kViewCounters | kViewHoverFrame);
-        if (move_) move_->Show(true);
         HideWishWindows(false);
         if (move_) move_->Show(true);
         break;

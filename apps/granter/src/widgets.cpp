@@ -218,20 +218,20 @@ BOOL CWishMoveDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     picture_.Load(picturePath_);
     ModifyExStyle(0, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-    ::SetLayeredWindowAttributes(m_hWnd, RGB(255, 0, 255), BYTE(alpha_), LWA_ALPHA | LWA_COLORKEY);
+    ::SetLayeredWindowAttributes(m_hWnd, 0, BYTE(alpha_), LWA_ALPHA);
     return TRUE;
 }
 
 LRESULT CWishMoveDlg::OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
 
-// The picture over the colour key, so only the picture shows.
+// The round picture; the window's region cuts away the corners.
 LRESULT CWishMoveDlg::OnPaint(WPARAM, LPARAM) {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     const RECT client = ClientRect();
-    HBRUSH key = ::CreateSolidBrush(RGB(255, 0, 255));
-    ::FillRect(dc, &client, key);
-    ::DeleteObject(key);
+    HBRUSH back = ::CreateSolidBrush(RGB(240, 138, 18));
+    ::FillRect(dc, &client, back);
+    ::DeleteObject(back);
     if (!picture_.IsNull()) picture_.Draw(dc, client);
     ::EndPaint(m_hWnd, &ps);
     return 0;
@@ -239,6 +239,10 @@ LRESULT CWishMoveDlg::OnPaint(WPARAM, LPARAM) {
 
 // The first showing fades the icon in on a UI timer.
 LRESULT CWishMoveDlg::OnShowWindow(WPARAM wParam, LPARAM) {
+    if (wParam) {
+        const RECT r = ClientRect();
+        ::SetWindowRgn(m_hWnd, ::CreateEllipticRgn(1, 1, r.right, r.bottom), TRUE);
+    }
     if (wParam && !fadeStarted_) {
         fadeStarted_ = true;
         SetTimer(kFadeTimer, kFadeStepMs);
@@ -248,7 +252,7 @@ LRESULT CWishMoveDlg::OnShowWindow(WPARAM wParam, LPARAM) {
 
 void CWishMoveDlg::OnFadeTick(UINT_PTR) {
     alpha_ = std::min(255, alpha_ + kFadeStep);
-    ::SetLayeredWindowAttributes(m_hWnd, RGB(255, 0, 255), BYTE(alpha_), LWA_ALPHA | LWA_COLORKEY);
+    ::SetLayeredWindowAttributes(m_hWnd, 0, BYTE(alpha_), LWA_ALPHA);
     if (alpha_ >= 255) KillTimer(kFadeTimer);
 }
 

@@ -196,6 +196,12 @@ void Click(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
+std::size_t CountIn(const std::string& text, const std::string& needle) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+    return n;
+}
+
 DWORD Pid(const FakeLobby& lobby) { return ::GetProcessId(lobby.Process()); }
 
 class Granter : public testing::Test {
@@ -324,6 +330,7 @@ TEST_F(Granter, RecordsOfWrongSizeOrFromAnotherWindowAreRefused) {
         {"money, one byte short", WISH_CD_FUND_MONEY, Bytes(money.begin(), money.end() - 1), false},
         {"money, seven bytes", WISH_CD_FUND_MONEY, Bytes(7, 0), false},
         {"money, wrapped counts", WISH_CD_FUND_MONEY, wrapped, false},
+        {"task finished", WISH_CD_TASK_FINISHED, EncodeTaskFinished({202, 101, 1, 1, 1}), true},
         {"task finished, 19 bytes", WISH_CD_TASK_FINISHED, Bytes(19, 0), false},
         {"login without its zero", WISH_CD_LOGIN, unterminated, false},
         {"login missing keys", WISH_CD_LOGIN, EncodeText(u"uid:1/pwd:00"), false},
@@ -382,7 +389,7 @@ TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
     EXPECT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_AWARD_CENTER) > 0; }, 5000));
 }
 
-TEST_F(Granter, ExchangeWithCouponsThroughTheBuyDialog) {
+TEST_F(Granter, ExchangeWithCouponsAndWithFragments) {
     Server server;
     Install install(server.WishPort());
     StartDocked(server, install);
@@ -404,6 +411,39 @@ TEST_F(Granter, ExchangeWithCouponsThroughTheBuyDialog) {
     ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
     EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 晶券合成小熊玩偶成功。");
     ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return VisibleWindowOf(Pid(lobby), 397, 201) == nullptr; }, 5000));
+
+    // Slot 2 (马克杯, 5 of 5 fragments) paid with fragments.
+    Click(wish, 1142);
+    ASSERT_TRUE(lobby.WaitFor([&] { return (buy = VisibleWindowOf(Pid(lobby), 431, 230)) != nullptr; }, 5000));
+    ::SendMessageW(::GetDlgItem(buy, 1216), BM_CLICK, 0, 0);
+    ::PostMessageW(buy, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("exchange of goal 103 with fragments: done"); }, 15000))
+        << server.Log();
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 10000));
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, 1123)), L"恭喜, 碎片合成马克杯成功。");
+    ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(Granter, AGuestWhoWantsToExchangeIsOfferedTheRegistration) {
+    Server server;
+    Install install(server.WishPort());
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake(0, 1));
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
+    HWND wish = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+    Click(wish, 1104);
+    HWND tip = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (tip = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, 1124)), L"您还不是正式用户，部分功能受限!");
+    EXPECT_EQ(TextOf(::GetDlgItem(tip, IDOK)), L"立即注册");
+    ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_GUEST_LOGOUT) == 1; }, 5000));
+    EXPECT_TRUE(lobby.WaitFor([&] { return !::IsWindowVisible(wish); }, 5000));
 }
 
 TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
@@ -432,6 +472,73 @@ TEST_F(Granter, WatchdogClosesItWhenTheLobbyIsGone) {
     // Never told of a lobby window: gone at the first check.
     EXPECT_NE(lobby.WaitExit(15000), -1);
     EXPECT_NE(install.Log().find("exit state 3"), std::string::npos) << install.Log();
+}
+
+TEST_F(Granter, WatchdogClosesItWhenTheDockingLobbyGoes) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    lobby.Vanish();
+    EXPECT_NE(lobby.WaitExit(15000), -1);
+}
+
+TEST_F(Granter, WishAcceptAndGiveUpFromTheDialogs) {
+    Server server;
+    Install install(server.WishPort());
+    StartDocked(server, install);
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
+    HWND wish = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (wish = VisibleWindowOf(Pid(lobby), 527, 527)) != nullptr; }, 5000));
+
+    // Row 0 (参加3场牛牛定时赛, available): accepted.
+    ::PostMessageW(wish, 0x1795, 0, 0);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("<- CMDTK_TaskActionReq"); }, 15000));
+    ASSERT_TRUE(WaitLog(install, "chain 0, status 1"));
+
+    // Row 1 (accepted): giving it up asks first.
+    ::PostMessageW(wish, 0x1796, 1, 0);
+    HWND question = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (question = VisibleWindowOf(Pid(lobby), 397, 201)) != nullptr; }, 5000));
+    EXPECT_EQ(TextOf(::GetDlgItem(question, 1124)), L"放弃任务将清除已完成的进度, 是否放弃");
+    ::PostMessageW(question, WM_COMMAND, IDOK, 0);
+    const auto userDone = [&](std::size_t n) {
+        return lobby.WaitFor([&] { return CountIn(install.Log(), "chain 0, status 1") == n; }, 15000);
+    };
+    ASSERT_TRUE(userDone(2));
+    EXPECT_EQ(CountIn(server.Log(), "<- CMDTK_TaskActionReq"), 2u);
+
+    // The third slot's plus button opens the award centre to choose a wish.
+    Click(wish, 1204);
+    HWND centre = nullptr;
+    ASSERT_TRUE(lobby.WaitFor([&] { return (centre = VisibleWindowOf(Pid(lobby), 527, 515)) != nullptr; }, 10000));
+    ASSERT_TRUE(userDone(3));  // the award list
+    ASSERT_TRUE(lobby.WaitFor([&] {
+        // The top-left cell (goal 107, the largest id) once the grid has been laid out.
+        HWND first = nullptr;
+        RECT best{INT_MAX, INT_MAX, 0, 0};
+        for (HWND grid = ::GetWindow(centre, GW_CHILD); grid; grid = ::GetWindow(grid, GW_HWNDNEXT))
+            for (HWND c = ::GetWindow(grid, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+                RECT r{};
+                ::GetWindowRect(c, &r);
+                if (r.right - r.left != 96 || !::IsWindowVisible(c)) continue;
+                if (r.top < best.top || (r.top == best.top && r.left < best.left)) {
+                    best = r;
+                    first = c;
+                }
+            }
+        if (first) ::PostMessageW(centre, 0x1795, reinterpret_cast<WPARAM>(first), 0);
+        return first != nullptr;
+    }, 10000));
+    Click(centre, 6001);
+    ASSERT_TRUE(lobby.WaitFor([&] { return server.LogHas("<- CMDGA_interest_act_Req"); }, 15000)) << install.Log();
+    ASSERT_TRUE(lobby.WaitFor([&] {
+        const auto& r = lobby.Received();
+        for (auto it = r.rbegin(); it != r.rend(); ++it)
+            if (it->code == WISH_CD_WISH_ITEMS) return DecodeItems(it->payload)->size() == 3;
+        return false;
+    }, 15000));
 }
 
 TEST_F(Granter, FailuresEndTheStartUpChainWithTheirStatus) {

@@ -46,6 +46,7 @@ constexpr ViewRequest kViewRequests[] = {
 };
 
 constexpr std::uint32_t kWishHide = 7;
+constexpr std::uint32_t kWishMoveWindow = 18;
 
 lobby_socket* LobbySocket() { return App().lobbySocket.get(); }
 
@@ -174,7 +175,8 @@ void CLobbyDlg::LayoutMainWindow(int w, int h) {
 
 LRESULT CLobbyDlg::OnSize(WPARAM wParam, LPARAM lParam) {
     Default();
-    // WISH_CD_MOVE_WINDOW to the wish program joins with the wish link.
+    const std::uint32_t args[4] = {static_cast<std::uint32_t>(wParam), 0, 0, 0};
+    SendToWishProgram(kWishMoveWindow, args, sizeof args, m_hWnd);
     if (wParam != SIZE_MINIMIZED) LayoutMainWindow(LOWORD(lParam), HIWORD(lParam));
     return 0;
 }
@@ -314,8 +316,8 @@ void CLobbyDlg::OnTimer(UINT_PTR id) {
         FailLogin(WSAETIMEDOUT);
         break;
     default:
-        // Timers 5 and 6 belong to the games pane and the match display.
-        KillTimer(id);
+        // Timers 5 and 6 are started and served by the games pane and the
+        // match display, which join here.
         break;
     }
 }

@@ -97,6 +97,7 @@ private:
 
     // Handlers of server messages
     void OnTokenRsp(const protocol::CMD_TokenRsp& m);
+    void LoginReplyArrived();
     void OnLoginRsp(const protocol::CMD_Login_Rsp& m);
     void OnSpeedRsp(const protocol::CMD_SpeedRsp& m);
     void OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m);

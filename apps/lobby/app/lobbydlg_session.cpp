@@ -244,8 +244,14 @@ void CLobbyDlg::SendLogoutReq() {
 
 // ---- the login reply -------------------------------------------------------------------
 
-void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
+void CLobbyDlg::LoginReplyArrived() {
     KillTimer(kReplyTimer);
+    Enable(true);
+    HideInfoText();
+    if (login_.IsVisible()) login_.EnableLoginControls(true);
+}
+
+void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     CLobbyApp& app = App();
     LobbySession& session = app.session;
 
@@ -326,10 +332,8 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     }
     // The welcome text, the new-player guide, the wish program, the
     // right-hand page's web token and the salary request join with their views.
-    Enable(true);
     CenterWindow();
     Invalidate();
-    HideInfoText();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
 }
 
@@ -389,8 +393,8 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
     }
     case protocol::CMD_Login_Rsp::kId: {
         protocol::CMD_Login_Rsp m;
+        LoginReplyArrived();  // a reply that does not read is dropped, the window usable again
         if (Read(m, reader)) OnLoginRsp(m);
-        else KillTimer(kReplyTimer), FailLogin(WSAEPROTONOSUPPORT);
         return;
     }
     case protocol::CMD_SpeedRsp::kId: {

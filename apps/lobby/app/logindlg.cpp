@@ -279,7 +279,9 @@ void CLoginDlg::OnOK() {
     platformValue = 1;
     accountType = 1;
     book.typedAccount = lobby::TrimBlanks(book.typedAccount);
-    if (book.typedAccount.empty() || W(book.typedAccount) == LoadText(IDS_ACCOUNT_HINT)) {
+    const std::wstring typed = W(book.typedAccount);
+    const std::wstring hint = LoadText(IDS_ACCOUNT_HINT);
+    if (typed.empty() || typed == hint) {
         Item(IDC_LOGIN_ACCOUNT).SetFocus();
         ShowTipsString(IDS_ENTER_ACCOUNT);
         return;

@@ -7,7 +7,6 @@
 #include "win_profile.h"
 
 #include <iphlpapi.h>
-#include <sensapi.h>
 #include <shellapi.h>
 #include <dbghelp.h>
 #include <tlhelp32.h>
@@ -167,8 +166,12 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
 
 bool IsNetworkAliveDelayed() {
     ::Sleep(50);
+    // Not every tool chain has sensapi's import library: take it at run time.
+    using IsNetworkAliveFn = BOOL(WINAPI*)(LPDWORD);
+    static const auto isAlive = reinterpret_cast<IsNetworkAliveFn>(
+        reinterpret_cast<void*>(::GetProcAddress(::LoadLibraryW(L"sensapi.dll"), "IsNetworkAlive")));
     DWORD flags = 0;
-    return ::IsNetworkAlive(&flags) != FALSE;
+    return !isAlive || isAlive(&flags) != FALSE;
 }
 
 std::wstring GetMacByIp(const char* address) {

@@ -392,7 +392,12 @@ const TablesMap CTableWnd::messageMap{&afx::CDialog::messageMap, {
     TablesMap::On(WM_MOUSEMOVE, &CTableWnd::OnMouseMove),
     TablesMap::On(WM_CTLCOLORSTATIC, &CTableWnd::OnCtlColor),
     TablesMap::CommandRange(3024, 4024, &CTableWnd::OnJoinTable),
+    TablesMap::On(WM_APP + 177, &CTableWnd::OnBuildMore),
 }};
+
+namespace {
+constexpr UINT WM_BUILD_MORE = WM_APP + 177;  // to the panel itself: wParam the build's serial
+}
 
 CTableWnd::~CTableWnd() {
     if (numberFont_) ::DeleteObject(numberFont_);
@@ -415,15 +420,35 @@ HWND Child(HWND parent, const wchar_t* cls, const wchar_t* text, DWORD style, in
 
 void CTableWnd::BuildTiles(const std::vector<matchdata::IMatchViews::Table>& tables) {
     DestroyTiles();
-    const std::size_t n = std::min<std::size_t>(tables.size(), kMaxTiles);
-    tiles_.reserve(n);
-    int x = kTileLeft, y = kTileTop;
-    for (std::size_t i = 0; i < n; ++i) {
+    planned_.assign(tables.begin(), tables.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(tables.size(), kMaxTiles)));
+    tiles_.reserve(planned_.size());
+    ++buildSerial_;
+    AddTiles();
+    if (Building()) Post(WM_BUILD_MORE, buildSerial_);
+}
+
+LRESULT CTableWnd::OnBuildMore(WPARAM serial, LPARAM) {
+    if (serial != buildSerial_ || !Building()) return 0;  // a later list replaced this one
+    AddTiles();
+    if (Building()) Post(WM_BUILD_MORE, buildSerial_);
+    return 0;
+}
+
+void CTableWnd::AddTiles() {
+    const std::size_t n = planned_.size();
+    // Tiles come at their place in the unscrolled panel, moved by the scrolling so far.
+    const int scrolled = owner_.ScrollPos();
+    Send(WM_SETREDRAW, FALSE);
+    const ULONGLONG start = ::GetTickCount64();
+    while (tiles_.size() < n && ::GetTickCount64() - start < kSliceMs) {
+        const std::size_t i = tiles_.size();
+        const int x = kTileLeft + static_cast<int>(i % 3) * kTileWidth;
+        const int y = kTileTop + static_cast<int>(i / 3) * kTileHeight - scrolled;
         TableTile t;
         t.tableNumber = static_cast<int>(i) + 1;
-        t.current = tables[i].players;
-        t.seats = tables[i].seats;
-        t.tableId = tables[i].tableId;
+        t.current = planned_[i].players;
+        t.seats = planned_[i].seats;
+        t.tableId = planned_[i].tableId;
         const int base = kFirstTileId + static_cast<int>(i) * 5;
         t.background = Child(m_hWnd, L"BUTTON", L"游戏背景", WS_VISIBLE, base, x, y - 20, x + 124, y + 48);
         ::EnableWindow(t.background, FALSE);
@@ -447,19 +472,17 @@ void CTableWnd::BuildTiles(const std::vector<matchdata::IMatchViews::Table>& tab
         dsSkinWindow(t.players, DS_KIND_STATIC, L"matchshowstaticplayernum", 0);
         ::SendMessageW(t.progress, PBM_SETRANGE, 0, MAKELPARAM(0, static_cast<WORD>(t.seats)));
         ::SendMessageW(t.progress, PBM_SETPOS, static_cast<WPARAM>(t.current), 0);
-        x += kTileWidth;
-        if (i % 3 == 2) {
-            y += kTileHeight;
-            x = kTileLeft;
-            if (i + 1 < n) {
-                t.separator = Child(m_hWnd, L"BUTTON", L"分隔线", WS_VISIBLE, base + 4, 2, y - 33, 532, y - 29);
-                ::EnableWindow(t.separator, FALSE);
-                dsSkinWindow(t.separator, DS_KIND_BUTTON, L"matchshowtablesepimg", 0);
-            }
+        // A line under each full row of three that is not the last.
+        if (i % 3 == 2 && i + 1 < n) {
+            const int line = y + kTileHeight;
+            t.separator = Child(m_hWnd, L"BUTTON", L"分隔线", WS_VISIBLE, base + 4, 2, line - 33, 532, line - 29);
+            ::EnableWindow(t.separator, FALSE);
+            dsSkinWindow(t.separator, DS_KIND_BUTTON, L"matchshowtablesepimg", 0);
         }
         tiles_.push_back(t);
     }
-    hovered_ = 0;
+    Send(WM_SETREDRAW, TRUE);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CTableWnd::UpdateTile(std::size_t index, int current, int seats) {
@@ -478,6 +501,8 @@ void CTableWnd::DestroyTiles() {
             if (w) ::DestroyWindow(w);
     }
     tiles_.clear();
+    planned_.clear();
+    ++buildSerial_;
     hovered_ = 0;
 }
 

@@ -112,10 +112,16 @@ public:
     static constexpr int kFirstJoinId = 3025;
     static constexpr int kFirstTileId = 5000;  // five ids a tile
 
+    // Tiles are made in slices of at most kSliceMs between other messages,
+    // so a room of a thousand tables keeps the window live.
+    static constexpr unsigned kSliceMs = 25;
+
     explicit CTableWnd(CMatchShowDlg& owner) : CDialog(177), owner_(owner) {}
     ~CTableWnd() override;
 
     void BuildTiles(const std::vector<matchdata::IMatchViews::Table>& tables);
+    // True while tiles of the last list are still to come.
+    bool Building() const { return tiles_.size() < planned_.size(); }
     void UpdateTile(std::size_t index, int current, int seats);
     void DestroyTiles();
     std::size_t TileCount() const { return tiles_.size(); }
@@ -132,10 +138,14 @@ protected:
 private:
     LRESULT OnMouseMove(WPARAM, LPARAM);
     LRESULT OnCtlColor(WPARAM, LPARAM);
+    LRESULT OnBuildMore(WPARAM, LPARAM);
     void OnJoinTable(UINT id);
+    void AddTiles();
 
     CMatchShowDlg& owner_;
     std::vector<TableTile> tiles_;
+    std::vector<matchdata::IMatchViews::Table> planned_;  // at most kMaxTiles
+    std::uint32_t buildSerial_ = 0;
     int hovered_ = 0;
     HFONT numberFont_ = nullptr;  // made once per panel
 };
@@ -151,6 +161,7 @@ public:
     void SetTables(const std::vector<matchdata::IMatchViews::Table>& tables, std::int32_t playersValue);
     void OnBtnTables(UINT = 0);
     void OnBtnRules(UINT = 0);
+    int ScrollPos() const { return scrollPos_; }
     // The chosen fee into the record, with the dialog's radio choice.
     void ChooseFee(matchdata::MatchRecord& r);
     CTableWnd& Tables() { return tables_; }

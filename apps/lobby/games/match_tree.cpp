@@ -136,7 +136,7 @@ void CMatchTreeCtrl::Fill(std::int32_t zone, const matchdata::LocalTime& today,
             for (const MatchRecord* r : g.records) pending_.push_back({group, r->key});
         }
     }
-    FillSlice(kSlice);
+    FillSlice();
     Send(WM_SETREDRAW, TRUE);
     ::SetScrollPos(m_hWnd, SB_VERT, 0, TRUE);
     Send(WM_VSCROLL, SB_TOP);
@@ -144,8 +144,9 @@ void CMatchTreeCtrl::Fill(std::int32_t zone, const matchdata::LocalTime& today,
     if (Filling()) Post(WM_FILL_MORE, fillSerial_);
 }
 
-void CMatchTreeCtrl::FillSlice(std::size_t count) {
-    for (std::size_t end = std::min(pending_.size(), next_ + count); next_ < end; ++next_) {
+void CMatchTreeCtrl::FillSlice() {
+    const ULONGLONG start = ::GetTickCount64();
+    for (; next_ < pending_.size() && (::GetTickCount64() - start < kSliceMs); ++next_) {
         const Pending& p = pending_[next_];
         // A record that left the model since the fill began gets no row.
         if (const MatchRecord* r = model_ ? model_->ByKey(p.key) : nullptr) AddRecordRows(p.group, *r, fillToday_, fillLog_);
@@ -160,7 +161,7 @@ void CMatchTreeCtrl::FillSlice(std::size_t count) {
 LRESULT CMatchTreeCtrl::OnFillMore(WPARAM serial, LPARAM) {
     if (serial != fillSerial_ || !Filling()) return 0;  // a later fill replaced this one
     Send(WM_SETREDRAW, FALSE);
-    FillSlice(kSlice);
+    FillSlice();
     Send(WM_SETREDRAW, TRUE);
     Invalidate(false);
     if (Filling()) Post(WM_FILL_MORE, fillSerial_);

@@ -27,8 +27,9 @@ public:
 
     // Rebuilds every row from the zone's records; log gets the lines of
     // matches without plans. The first rows come at once, the rest in
-    // slices between other messages, so a long list keeps the window live.
-    static constexpr std::size_t kSlice = 10;
+    // slices of at most kSliceMs between other messages, so a long list
+    // keeps the window live.
+    static constexpr unsigned kSliceMs = 25;
     void Fill(std::int32_t zone, const matchdata::LocalTime& today,
               const std::function<void(const std::u16string&)>& log);
     // Refreshes the row of one match (and its plan rows).
@@ -64,7 +65,7 @@ private:
     LRESULT OnEraseBkgnd(WPARAM, LPARAM);
     LRESULT OnDestroy(WPARAM, LPARAM);
     LRESULT OnFillMore(WPARAM, LPARAM);
-    void FillSlice(std::size_t count);
+    void FillSlice();
 
     const matchdata::MatchModel* model_ = nullptr;
     HTREEITEM hotButton_ = nullptr;

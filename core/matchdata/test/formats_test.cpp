@@ -169,5 +169,18 @@ TEST(Formats, PrizeLines) {
     EXPECT_EQ(PrizeLines(u"one")[0], u"one");
 }
 
+TEST(Formats, PageAddressesAreWebPagesOnly) {
+    struct Case { const char16_t* url; const char* page; } cases[] = {
+        {u"http://a.example/rules.html", "http://a.example/rules.html?temp=1700000000"},
+        {u"HTTPS://a.example/r?id=3", "HTTPS://a.example/r?id=3&temp=1700000000"},
+        {u"file:///C:/Windows/notepad.exe", "about:blank"},
+        {u"C:\\Windows\\notepad.exe", "about:blank"},
+        {u"http://a.example/x y", "about:blank"},
+        {u"", "about:blank"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(S(PageAddress(c.url, 1700000000)), c.page) << S(c.url);
+    EXPECT_EQ(S(PageAddress(u"http://a/", 0x1'0000'0005LL)), "http://a/?temp=5");  // low 32 bits
+}
+
 }  // namespace
 }  // namespace matchdata

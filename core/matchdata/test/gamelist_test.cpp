@@ -1,5 +1,6 @@
 // The game list, engine names, rank files.
 #include "matchdata/game_list.h"
+#include "matchdata/launch.h"
 #include "text/ansi.h"
 #include "xml/xml_document.h"
 
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace matchdata {
 namespace {
@@ -72,6 +74,20 @@ TEST(RankFile, TitlesAndThresholds) {
 
 TEST(RankFile, MissingFileGivesNothing) {
     EXPECT_TRUE(LoadRankFile(std::filesystem::temp_directory_path() / "no-such-rank.ini").empty());
+}
+
+TEST(GameList, TheInstalledFilesNameBothGamesAndTheLinePairs) {
+    const auto games = LoadGameList(std::filesystem::path("LobbyDate") / "gamelist.xml");
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[0].gameId, 4105);
+    EXPECT_EQ(games[1].gameId, 2301);
+    EXPECT_EQ(games[1].engName, u"ddz");
+    EXPECT_EQ(games[1].gameName, u"斗地主");
+    std::ifstream in(std::filesystem::path("LobbyDate") / "gamesvrlist.cfg", std::ios::binary);
+    const std::string cfg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto pairs = ParseGameServerPairs(cfg);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].line2, "127.0.0.2");
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ public:
                                   360, 420, host_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::SendMessageW(edit_, EM_EXLIMITTEXT, 0, 64 << 20);
     }
+    // Frees its document, so that it burdens no later measurement.
+    void Close() {
+        ::DestroyWindow(host_);
+        Pump();
+    }
     void Append(int n) {
         ::SendMessageW(edit_, WM_SETREDRAW, FALSE, 0);
         const std::wstring text = Line(n) + L"\n";
@@ -129,7 +134,8 @@ int main(int argc, char** argv) {
     std::printf("%-10s %14s %14s %10s %12s\n", "line", "pane us/line", "plain us/line", "plain/pane", "commit MiB");
     double firstPane = 0, lastPane = 0;
     int n = 0;
-    for (int mark : marks) {
+    for (size_t m = 0; m < marks.size(); ++m) {
+        const int mark = marks[m];
         const int batch = kRounds * kRoundLines;
         for (; n < mark - batch; ++n) {
             pane.Append(n);
@@ -158,6 +164,7 @@ int main(int argc, char** argv) {
             std::printf("%-10d %14.0f %14s %10s %12.1f\n", mark, p, "-", "-", PrivateMiB());
         }
         std::fflush(stdout);
+        if (withPlain && (m + 1 == marks.size() || marks[m + 1] > referenceLines)) plain.Close();
     }
     std::printf("pane: line %d costs %.2fx line %d (goal: at most 2x)\n", marks.back(), lastPane / firstPane, marks.front());
     return 0;

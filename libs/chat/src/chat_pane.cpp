@@ -134,6 +134,7 @@ BOOL CChatPane::OnInitDialog() {
     output_.SetBackgroundColor(backgroundColor_ >= 0 ? static_cast<COLORREF>(backgroundColor_) : kDefaultBackground);
     output_.SetEventMask(ENM_LINK | ENM_MOUSEEVENTS);
     output_.LimitText(kOutputTextLimit);
+    output_.Send(EM_SETUNDOLIMIT, 0);  // a read-only output keeps no undo history
 
     quickMsg_.CreatePopup(m_hWnd, kQuickPopupWidth, kQuickPopupHeight);
     emotion_.CreatePicker(m_hWnd);
@@ -183,12 +184,8 @@ void CChatPane::HideInput(bool hide) {
 void CChatPane::GetInputRaw(wchar_t* buffer, int bytes) const {
     if (!buffer || bytes < 2) return;
     const long long n = ::GetWindowTextLengthW(input_);
-    if ((n + 1) * 2 <= bytes) {
-        buffer[0] = L'\0';
-        ::GetWindowTextW(input_, buffer, static_cast<int>(n + 1));
-    } else {
-        buffer[0] = L'\0';
-    }
+    buffer[0] = L'\0';  // also what a buffer too small for the text and its zero gets
+    if ((n + 1) * 2 <= bytes) ::GetWindowTextW(input_, buffer, static_cast<int>(n + 1));
 }
 
 int CChatPane::GetInputLine(wchar_t* buffer, unsigned short capacity) const {

@@ -97,6 +97,16 @@ public:
         return ::FindWindowW(L"ChatEmotionPicker", nullptr);
     }
     HWND Output() const { return Item(IDC_OUTPUT); }
+    // Clicks the quick-message button; the list of the popup that shows.
+    HWND OpenQuickList() const {
+        wd::Click(Item(IDC_QUICK_MSG));
+        Pump();
+        for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
+            if (::GetWindowThreadProcessId(w, nullptr) != ::GetCurrentThreadId() || !::IsWindowVisible(w)) continue;
+            if (HWND list = ::GetDlgItem(w, IDC_QUICK_LIST)) return list;
+        }
+        return nullptr;
+    }
     HWND Input() const { return Item(IDC_INPUT); }
 
     HWND window = nullptr;
@@ -457,14 +467,7 @@ TEST_F(ChatPane, HidingTheInputRowGivesTheOutputThePane) {
 TEST_F(ChatPane, QuickMessageFillsTheInputFromItsOwnRows) {
     Host host;
     chat_set_input(host.pane, L"旧的");
-    wd::Click(host.Item(IDC_QUICK_MSG));
-    Pump();
-    HWND list = nullptr;
-    for (HWND w = ::GetWindow(::GetDesktopWindow(), GW_CHILD); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-        if (::GetWindowThreadProcessId(w, nullptr) == ::GetCurrentThreadId() && ::IsWindowVisible(w) &&
-            (list = ::GetDlgItem(w, IDC_QUICK_LIST)) != nullptr)
-            break;
-    }
+    const HWND list = host.OpenQuickList();
     ASSERT_NE(list, nullptr) << "the popup shows";
     const SIZE size = wd::ClientSize(::GetParent(list));
     EXPECT_EQ(size.cx, 220);
@@ -478,6 +481,17 @@ TEST_F(ChatPane, QuickMessageFillsTheInputFromItsOwnRows) {
     EXPECT_EQ(wd::Text(host.Input()), L"下次再玩，再见了！") << "row 2 replaces the whole input";
     EXPECT_FALSE(::IsWindowVisible(::GetParent(list)));
     EXPECT_EQ(::SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR) << "no row stays selected";
+}
+
+TEST_F(ChatPane, QuickMessagesReloadedLaterLeaveAPaneItsOwnRows) {
+    Host host;
+    chat_init_quick_msg(WriteIni(L"quick_one", L"[quickmsg]\r\ncount=1\r\nmsg0=只有一句\r\n").c_str());
+    const HWND list = host.OpenQuickList();
+    ASSERT_NE(list, nullptr);
+    wd::ClickAt(list, {20, 2 * 20 + 10});
+    Pump();
+    EXPECT_EQ(wd::Text(host.Input()), L"下次再玩，再见了！") << "row 2 of the list the pane was made with";
+    SetUpTestSuite();  // the suite's settings again
 }
 
 TEST_F(ChatPane, EmotionPickerInsertsTheCodeAtTheCaret) {

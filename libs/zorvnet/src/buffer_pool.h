@@ -24,6 +24,8 @@ public:
     buffer_pool& operator=(const buffer_pool&) = delete;
 
     std::size_t buffer_size() const { return m_size; }
+    // Before the connections use the pool.
+    void set_budget(std::size_t budget) { m_budget = budget; }
 
     // A buffer, or null when no memory is left.
     unsigned char* take() {

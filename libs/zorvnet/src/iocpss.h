@@ -114,6 +114,8 @@ public:
     void stop(bool wait);
 
     void post(DWORD code, ULONG_PTR key);
+    // Queues a completion of a connection's own operation, as the platform would.
+    void post_completion(DWORD bytes, ULONG_PTR key, OVERLAPPED* record) { m_port.post_io_status(bytes, key, record); }
     // Runs fn(server, argument) on a worker; false when it cannot be posted.
     bool post_call(call_fn fn, void* argument);
     bool is_posting_record(const OVERLAPPED* record) const { return record == &m_posting; }
@@ -201,6 +203,8 @@ private:
     OVERLAPPED m_posting{};
     std::uint32_t m_ip;
     std::uint16_t m_port_number;
+    // Before the pool: connection objects give their buffers back as they go.
+    buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
     std::unique_ptr<object_pool<zorvnet_sock_impl>> m_pool;
     netbase::lock m_pool_lock;
     timer_thread m_timers;
@@ -209,7 +213,6 @@ private:
     std::atomic<long> m_taken{0};
     std::atomic<long> m_given_back{0};
     netbase::event m_all_back{nullptr, nullptr, true};  // set when the last connection object went back
-    buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
     bool m_can_skip;
     tick_source* m_ticks = nullptr;
 };

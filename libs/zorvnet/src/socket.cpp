@@ -127,6 +127,7 @@ iocpss_socket::started iocpss_socket::start_recv(DWORD* bytes) {
         DWORD received = 0;
         if (WSARecv(m_handle, &buf, 1, &received, &flags, &m_recv_record, nullptr) == SOCKET_ERROR) {
             const int code = WSAGetLastError();
+            m_inline_receives = 0;
             if (code == WSA_IO_PENDING) return started::pending;
             m_zero_recv = false;
             io_failed(code);
@@ -148,6 +149,22 @@ iocpss_socket::started iocpss_socket::start_recv(DWORD* bytes) {
             }
             post_disconnect();
             return started::ended;
+        }
+        if (++m_inline_receives > inline_receive_limit) {
+            // Served at once too often in a row: go to the back of the
+            // port's queue, so that a peer that answers fast cannot keep a
+            // worker from what waits there.
+            m_inline_receives = 0;
+            m_recv_record.Internal = 0;  // the outcome the worker reads: success
+            add_ref();
+            try {
+                m_server->post_completion(received, reinterpret_cast<ULONG_PTR>(this), &m_recv_record);
+            } catch (const my_exception&) {
+                release();
+                *bytes = received;
+                return started::data;
+            }
+            return started::pending;
         }
         *bytes = received;
         return started::data;

@@ -35,6 +35,8 @@ public:
     static constexpr std::uint32_t max_frame = 65535;
     static constexpr int max_send_buffers = 64;
     static constexpr std::size_t compact_room = 2048;
+    // Receives finished at once in a row before the next one queues behind the others.
+    static constexpr int inline_receive_limit = 4;
 
     // send_limit: bytes that may wait in the send queue; 0: no limit.
     iocpss_socket(zorvnet_impl* server, SOCKET s, std::uint32_t send_limit);
@@ -124,6 +126,7 @@ private:
     bool m_zero_recv = false;     // the receive outstanding is a zero-byte one
     bool m_data_waiting = false;  // a zero-byte receive finished: read into a buffer
     bool m_skips = false;         // no completion packet for what finishes at once
+    int m_inline_receives = 0;    // receives finished at once in a row
     OVERLAPPED m_send_record{};
     OVERLAPPED m_recv_record{};
     netbase::lock m_lock_send;    // queue, descriptors, in-flight count

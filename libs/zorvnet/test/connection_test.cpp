@@ -370,9 +370,8 @@ TEST(ServerLife, StopWaitsOrNotAndASecondStartIsRefused) {
     svr_stop(s.handle(), true);
     EXPECT_EQ(s.events.stops, 1);
     EXPECT_FALSE(client(s.port()).connected());
-    svr_start(s.handle());
+    svr_start(s.handle());  // refused before it returns: no thread starts
     EXPECT_TRUE(log_has("服务器已经启动过，不能再次启动"));
-    Sleep(100);
     EXPECT_EQ(s.events.stops, 1);
 }
 
@@ -400,4 +399,38 @@ TEST(ServerLife, ReleaseFromACallbackIsRefused) {
     ASSERT_TRUE(c.read_frame(back));  // still serving
     EXPECT_EQ(back, frame_of(20, 'r'));
     EXPECT_TRUE(log_has("测试服务器: svr_release refused: called on one of the server's own threads"));
+}
+
+// Past the budget of kept buffers (none here), an idle connection waits
+// with a zero-byte receive and holds no buffer; one with part of a frame
+// keeps its buffer until the frame is whole.
+TEST(ReceiveBuffers, IdleConnectionsHoldNoneAndFramesStillArriveWhole) {
+    server s;
+    s.handle()->recv_buffers().set_budget(0);
+    echo(s);
+    s.start();
+    std::vector<std::unique_ptr<client>> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(std::make_unique<client>(s.port()));
+    for (int round = 0; round < 3; ++round)
+        for (auto& c : clients) {
+            const std::string f = frame_of(16 + static_cast<std::uint32_t>(round) * 3000, static_cast<char>('a' + round));
+            ASSERT_TRUE(c->send_all(f));
+            std::string back;
+            ASSERT_TRUE(c->read_frame(back));
+            EXPECT_EQ(back, f);
+        }
+    EXPECT_TRUE(eventually([&] { return s.handle()->recv_buffers().out() == 0; }));
+
+    const std::string big = frame_of(40000, 'h');
+    ASSERT_TRUE(clients[0]->send_all(big.substr(0, 30000)));
+    EXPECT_TRUE(eventually([&] { return s.handle()->recv_buffers().out() == 1; }));
+    ASSERT_TRUE(clients[0]->send_all(big.substr(30000)));
+    std::string back;
+    ASSERT_TRUE(clients[0]->read_frame(back));
+    EXPECT_EQ(back, big);
+    EXPECT_TRUE(eventually([&] { return s.handle()->recv_buffers().out() == 0; }));
+
+    clients[1]->close();  // a zero-byte receive also ends with the peer's close
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 1; }));
+    EXPECT_EQ(s.events.violations, 0);
 }

@@ -1,8 +1,9 @@
 // Shows skinned windows for people to look at (scripts/screenshot):
-//   skin_gallery controls | tiles | lists | messagebox
+//   skin_gallery controls | tiles | lists | panes | messagebox
 // The skin is the one beside the program (resource\skin).
 #include <windows.h>
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <string>
 
@@ -94,6 +95,14 @@ INT_PTR CALLBACK Tiles(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     return FALSE;
 }
 
+// An empty page of its own size, skinned as `item`, for controls made at run time.
+void EmptyPage(HWND page, const wchar_t* title, int width, int height, const wchar_t* item) {
+    SetWindowTextW(page, title);
+    SetWindowPos(page, nullptr, 40, 40, width, height, SWP_NOZORDER);
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(page, GW_CHILD)) DestroyWindow(c);
+    dsSkinWindow(page, DS_KIND_DIALOG, item, 1);
+}
+
 HWND MakeChild(HWND parent, const wchar_t* cls, DWORD style, int x, int y, int w, int h) {
     return CreateWindowExW(0, cls, L"", WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, nullptr, nullptr, nullptr);
 }
@@ -102,10 +111,7 @@ HWND MakeChild(HWND parent, const wchar_t* cls, DWORD style, int x, int y, int w
 INT_PTR CALLBACK Lists(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowTextW(hwnd, L"列表样例");
-        SetWindowPos(hwnd, nullptr, 40, 40, 800, 420, SWP_NOZORDER);
-        for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(hwnd, GW_CHILD)) DestroyWindow(c);
-        dsSkinWindow(hwnd, DS_KIND_DIALOG, L"maindlg", 1);
+        EmptyPage(hwnd, L"列表样例", 800, 420, L"maindlg");
         HWND zones = MakeChild(hwnd, L"LISTBOX", LBS_OWNERDRAWFIXED | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY, 10, 110, 135, 200);
         dsSkinWindow(zones, DS_KIND_LISTBOX, L"gamelistbox", 0);
         SendMessageW(zones, LB_SETITEMHEIGHT, 0, 43);
@@ -176,18 +182,86 @@ INT_PTR CALLBACK Lists(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
     return FALSE;
 }
 
+// A chat pane's output and input beside a table's player list with its
+// header, in the kit's own look where the skin names no item.
+INT_PTR CALLBACK Panes(HWND hwnd, UINT msg, WPARAM wp, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG: {
+        EmptyPage(hwnd, L"牌桌样例", 560, 330, L"tipsdialog");
+        HWND output = MakeChild(hwnd, RICHEDIT_CLASSW, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER, 16, 50, 250, 200);
+        HWND input = MakeChild(hwnd, L"EDIT", ES_AUTOHSCROLL | WS_BORDER, 16, 260, 250, 22);
+        dsSkinWindow(output, DS_KIND_EDIT, L"richedit", 0);
+        dsSkinWindow(input, DS_KIND_EDIT, L"edit", 0);
+        SendMessageW(output, EM_SETBKGNDCOLOR, 0, RGB(0x34, 0x27, 0x1a));
+        SETTEXTEX set{ST_DEFAULT, 1200};
+        SendMessageW(output, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
+                     reinterpret_cast<LPARAM>(L"张三: 大家好\n同意加时吗？ yes / no\n"));
+        CHARFORMAT2W look{};
+        look.cbSize = sizeof(look);
+        look.dwMask = CFM_COLOR;
+        look.crTextColor = RGB(0xdc, 0xc8, 0xbe);
+        SendMessageW(output, EM_SETSEL, 0, -1);
+        SendMessageW(output, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&look));
+        look.dwMask = CFM_LINK;
+        look.dwEffects = CFE_LINK;
+        SendMessageW(output, EM_SETSEL, 15, 18);
+        SendMessageW(output, EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&look));
+        SendMessageW(output, EM_SETSEL, -1, -1);
+        SetWindowTextW(input, L"/e12");
+
+        HWND list = MakeChild(hwnd, WC_LISTVIEWW, LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER, 280, 50, 260, 232);
+        dsSkinWindow(list, DS_KIND_LISTCTRL, L"userlist", 0);
+        SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+        SendMessageW(list, LVM_SETBKCOLOR, 0, RGB(0x9f, 0x83, 0x68));
+        const wchar_t* titles[] = {L"排名", L"昵称", L"积分"};
+        for (int c = 0; c < 3; ++c) {
+            LVCOLUMNW col{};
+            col.mask = LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+            col.cx = c == 1 ? 120 : 60;
+            col.pszText = const_cast<wchar_t*>(titles[c]);
+            col.iSubItem = c;
+            SendMessageW(list, LVM_INSERTCOLUMNW, c, reinterpret_cast<LPARAM>(&col));
+        }
+        const wchar_t* rows[][3] = {{L"1", L"张三", L"1200"}, {L"2", L"李四", L"980"}, {L"-", L"王五", L"0"}};
+        for (int r = 0; r < 3; ++r) {
+            LVITEMW item{};
+            item.mask = LVIF_TEXT;
+            item.iItem = r;
+            item.pszText = const_cast<wchar_t*>(rows[r][0]);
+            SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+            for (int c = 1; c < 3; ++c) {
+                item.iSubItem = c;
+                item.pszText = const_cast<wchar_t*>(rows[r][c]);
+                SendMessageW(list, LVM_SETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+            }
+        }
+        SetFocus(input);  // the dialog would select the whole output otherwise
+        return FALSE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDCANCEL) PostQuitMessage(0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR args, int) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_WIN95_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&icc);
+    LoadLibraryW(L"riched20.dll");
     dsLoadSkin((ProgramFolder() + L"\\resource\\skin").c_str(), 0);
     std::wstring what = args ? args : L"";
     if (what == L"messagebox") {
         dsMessageBox(nullptr, L"与服务器的连接已断开，请检查网络后重新登录。", L"错误", MB_ICONERROR | MB_OK);
     } else {
         HWND dlg = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_SAMPLE), nullptr,
-                                      what == L"tiles" ? Tiles : what == L"lists" ? Lists : Controls, 0);
+                                      what == L"tiles"   ? Tiles
+                                      : what == L"lists" ? Lists
+                                      : what == L"panes" ? Panes
+                                                         : Controls,
+                                      0);
         ShowWindow(dlg, SW_SHOW);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

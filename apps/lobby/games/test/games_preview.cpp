@@ -1,5 +1,5 @@
 // The games pane filled with a sample lobby, for people to look at
-// (scripts/screenshot OUT.png 大厅 games_preview.exe [signup|tables|process]).
+// (scripts/screenshot OUT.png 大厅 games_preview.exe [plans|signup|full|process|tables]).
 #include "dskin.h"
 #include "games_host.h"
 
@@ -38,7 +38,12 @@ public:
         if (!host_.Create()) return false;
         FeedSampleLobby(host_);
         auto& model = host_.Logic().Model();
-        if (args.variant == L"signup") {
+        if (args.variant == L"plans") {
+            auto& tree = host_.Pane().MatchTree();
+            for (HTREEITEM g = tree.GetRootItem(); g; g = tree.GetNextSiblingItem(g))
+                for (HTREEITEM m = tree.GetChildItem(g); m; m = tree.GetNextSiblingItem(m))
+                    if (tree.ItemHasChildren(m)) tree.Expand(m, TVE_EXPAND);
+        } else if (args.variant == L"signup") {
             host_.Pane().ShowSignupDialog(model.FindMatch64(101, 5003)->key, 7201);
         } else if (args.variant == L"full") {
             host_.Pane().ShowSignupDialog(model.FindMatch64(101, 5002)->key, 7101);

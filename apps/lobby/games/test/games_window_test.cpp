@@ -142,7 +142,9 @@ TEST_F(GamesWindowTest, ZonesTreeAndRoomsShowTheLobby) {
         EXPECT_EQ(wd::NamedDrawItem(tree, L"itemtext", row).style, L"Plan");
         EXPECT_EQ(Value(tree, row, L"itemtext"), r.name);
         EXPECT_EQ(Value(tree, row, L"matchnum"), r.num);
-        if (*r.num2) EXPECT_EQ(Value(tree, row, L"matchnum2"), r.num2);
+        if (*r.num2) {
+            EXPECT_EQ(Value(tree, row, L"matchnum2"), r.num2);
+        }
         EXPECT_EQ(Value(tree, row, L"matchtime"), r.time);
         EXPECT_EQ(Button(item), r.button);
     }
@@ -352,6 +354,92 @@ TEST_F(GamesWindowTest, TableListsAreBoundedAndAnEmptyOneClears) {
     host.Feed(CMD_MatchListRsp{});
     GamesHost::Pump();
     EXPECT_EQ(tables.TileCount(), 0u);
+}
+
+TEST_F(GamesWindowTest, SignupDialogTimersEndWithItAndFollowTheCount) {
+    auto& model = host.Logic().Model();
+    // A start-when-full match polls its count; Cancel ends both timers.
+    host.Pane().ShowSignupDialog(model.FindMatch64(101, 5002)->key, 7101);
+    CSignupDlg* dialog = host.Pane().SignupDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1078)), L"4/6");
+    CMD_SignUpUserNumRsp count;
+    count.nUserId = host.userId;
+    count.nMatchId = 5002;
+    count.nCount4 = 5;
+    host.Feed(count);
+    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1078)), L"5 / 6");
+    count.nMatchId = 5001;  // another match: nothing changes
+    count.nCount4 = 1;
+    host.Feed(count);
+    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1078)), L"5 / 6");
+    Drive([&] { wd::Click(wd::Control(*dialog, IDCANCEL)); });
+    EXPECT_FALSE(dialog->IsVisible());
+    EXPECT_FALSE(::KillTimer(*dialog, 0));
+    EXPECT_FALSE(::KillTimer(*dialog, 1));
+
+    // A timed match counts down; OK ends its timer too.
+    host.Pane().ShowSignupDialog(model.FindMatch64(101, 5003)->key, 7201);
+    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1080)), L"13:30:00");
+    Drive([&] { wd::Click(wd::Control(*dialog, IDOK)); });
+    EXPECT_FALSE(::KillTimer(*dialog, 1));
+    EXPECT_EQ(host.SignUps().size(), 1u);
+}
+
+TEST_F(GamesWindowTest, ADialogWhoseRecordIsGoneSendsNothing) {
+    auto& model = host.Logic().Model();
+    host.Pane().ShowSignupDialog(model.FindMatch64(101, 5003)->key, 7201);
+    CSignupDlg* dialog = host.Pane().SignupDialog();
+    ASSERT_NE(dialog, nullptr);
+    CMD_AllMatchInfoRsp remove;
+    remove.nFlag = kMatchListRemove;
+    remove.nZoneId = 101;
+    remove.nMatchId = 5003;
+    host.Feed(remove);
+    Drive([&] { wd::Click(wd::Control(*dialog, IDOK)); });
+    EXPECT_TRUE(host.SignUps().empty());
+    EXPECT_FALSE(dialog->IsVisible());
+}
+
+TEST_F(GamesWindowTest, ProgressDialogOfAMatchWithAFeeOpensTheFeeChoice) {
+    auto& model = host.Logic().Model();
+    const auto* evening = model.FindMatch64(101, 5003);
+    host.Pane().ShowMatchProcess(evening->key, 7201);
+    CMatchProcess* process = host.Pane().ProcessDialog();
+    ASSERT_NE(process, nullptr);
+    EXPECT_TRUE(wd::IsShown(wd::Control(*process, IDC_PROCESS_SIGNUP)));
+    EXPECT_FALSE(wd::IsShown(wd::Control(*process, IDC_PROCESS_WITHDRAW)));
+    Drive([&] {
+        wd::Click(wd::Control(*process, IDC_PROCESS_SIGNUP));
+        EXPECT_NE(wd::WaitForWindow(::GetCurrentProcessId(), {L"快捷报名", L"#32770"}), nullptr);
+    });
+    EXPECT_FALSE(process->IsVisible());
+    EXPECT_TRUE(host.SignUps().empty());
+
+    // A plan that is not open disables the sign-up button.
+    host.Pane().ShowMatchProcess(model.FindMatch64(101, 5005)->key, 7401);
+    EXPECT_FALSE(::IsWindowEnabled(wd::Control(*process, IDC_PROCESS_SIGNUP)));
+}
+
+TEST_F(GamesWindowTest, ChoosingAZoneAsksForItsListsAndLogoutEmptiesThePane) {
+    host.ClearRecords();
+    RECT second{};
+    host.Pane().ZoneList().GetItemRect(1, second);
+    Drive([&] {
+        wd::ClickAt(zones, POINT{second.left + 20, second.top + 20});
+        EXPECT_TRUE(wd::WaitUntil([&] { return host.SentIds().size() >= 3; }));
+    });
+    EXPECT_EQ(host.SentIds(), (std::vector<std::uint16_t>{CMD_AllMatchInfoReq::kId, CMD_AllMatchInfoReq::kId,
+                                                         CMD_MyMatchReq::kId}));
+    EXPECT_EQ(host.Logic().Model().currentZone, 102);
+    EXPECT_EQ(host.Pane().MatchTree().GetRootItem(), nullptr);  // the new zone's list is on its way
+    EXPECT_EQ(host.Pane().RoomList().GetCount(), 0);
+
+    host.Logic().Logout();
+    GamesHost::Pump();
+    EXPECT_EQ(host.Pane().MatchTree().NodeCount(), 0u);
+    EXPECT_FALSE(wd::IsShown(wd::Control(host.Pane(), IDC_RANK_NAME)));
 }
 
 }  // namespace

@@ -65,3 +65,11 @@ private:
     std::vector<const IWishPicOwner*> owners_;
     UINT_PTR timer_ = 0;
 };
+
+// The loader's operations under the names the lobby's views call them by.
+inline void LoadAwardPicture(HWND picture, const std::wstring& address, AwardPicLoader& loader) {
+    loader.Load(picture, address);
+}
+inline void AddAwardPicOwner(AwardPicLoader& loader, const IWishPicOwner* owner) { loader.AddOwner(owner); }
+inline void CloseAwardPicDownloads(AwardPicLoader& loader) { loader.CloseDownloads(); }
+inline bool SetAwardPicture(const std::wstring& file, HWND picture) { return AwardPicLoader::SetPicture(file, picture); }

@@ -58,6 +58,8 @@ ZORVNET_API int svr_debug_level(void);
 // address null or empty, port 0, worker_count 0: the "config.ini" values.
 ZORVNET_API svr_handle svr_create(svr_pamgr_t mgr, const char* name, const char* address, int port,
                                   int worker_count);
+// Destroys a stopped server. Refused, with a log line, on the server's own
+// threads (from its callbacks).
 ZORVNET_API void svr_release(svr_handle server);
 ZORVNET_API void svr_start(svr_handle server);
 ZORVNET_API void svr_stop(svr_handle server, bool wait);

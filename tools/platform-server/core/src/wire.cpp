@@ -1,4 +1,5 @@
 #include "platform/wire.h"
+#include "wirepack/frame.h"
 
 #include "protocol/lobby_messages.h"
 #include "protocol/registry.h"
@@ -97,12 +98,7 @@ Frame Encode(const protocol::CMD_base& message, int retypeField) {
     return FrameOf(edited.get());
 }
 
-bool FrameLengthOk(const void* frame, std::size_t length) {
-    if (!frame || length < wirepack::kHeaderSize) return false;
-    const auto* p = static_cast<const std::uint8_t*>(frame);
-    const std::uint64_t word = (std::uint64_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-    return word + 4 == length;
-}
+bool FrameLengthOk(const void* frame, std::size_t length) { return wirepack::FrameLengthAgrees(frame, length); }
 
 std::string TextForm(const void* frame, std::size_t length) {
     if (!FrameLengthOk(frame, length)) return {};
