@@ -1,8 +1,11 @@
-// platform-server.exe --scenario FILE
+// platform-server.exe --scenario FILE [--match FILE]
 // Plays the platform's servers from a scenario file: prints the addresses it
 // listens on, then "ready", then logs every message in and out until it is
-// stopped (Ctrl+C, or the console closing).
+// stopped (Ctrl+C, or the console closing). --match adds the match service
+// that plays one table for the table frame from a match script (its
+// [server] port, 0 or absent for a free one), printed as "match HOST:PORT".
 #include "console_log.h"
+#include "match_server.h"
 #include "platform_server.h"
 #include "text/ansi.h"
 
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <memory>
 
 namespace {
 
@@ -22,7 +26,7 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "%s\nusage: platform-server.exe --scenario FILE\n", why);
+    std::fprintf(stderr, "%s\nusage: platform-server.exe --scenario FILE [--match FILE]\n", why);
     return 2;
 }
 
@@ -32,10 +36,12 @@ int main() {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return Usage("cannot read the command line");
-    std::wstring file;
+    std::wstring file, matchFile;
     for (int i = 1; i < argc; ++i) {
         if (std::wcscmp(argv[i], L"--scenario") == 0 && i + 1 < argc && file.empty()) {
             file = argv[++i];
+        } else if (std::wcscmp(argv[i], L"--match") == 0 && i + 1 < argc && matchFile.empty()) {
+            matchFile = argv[++i];
         } else {
             LocalFree(argv);
             return Usage("unknown or repeated argument");
@@ -56,13 +62,34 @@ int main() {
         return 2;
     }
 
+    std::unique_ptr<platform::MatchServer> match;
+    if (!matchFile.empty()) {
+        platform::MatchScript script;
+        std::string problem;
+        bool ok = platform::LoadMatchScript(matchFile, &script, &problem);
+        if (ok) {
+            const std::uint16_t port = script.port;
+            match = std::make_unique<platform::MatchServer>(std::move(script), log);
+            ok = match->Start("127.0.0.1", port, &problem);
+        }
+        if (!ok) {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            match.reset();
+            server.Stop();
+            uninit_zorvnet();
+            return 2;
+        }
+    }
+
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
     for (const auto& line : server.Addresses()) log.Plain(line);
+    if (match) log.Plain("match 127.0.0.1:" + std::to_string(match->Port()));
     log.Plain("ready");
     WaitForSingleObject(g_stop, INFINITE);
 
     log.Line("stopping");
+    match.reset();
     server.Stop();
     uninit_zorvnet();
     CloseHandle(g_stop);

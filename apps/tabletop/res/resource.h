@@ -1,0 +1,32 @@
+// Resource ids of the table frame.
+#pragma once
+
+#define IDI_TABLETOP 128
+#define IDD_TABLETOP 102
+#define IDD_RIGHTFRAME 129
+#define IDD_MAGIC 167
+#define IDD_MATCHDETAIL 169
+#define IDR_SOUNDMENU 159
+
+#define IDC_BTN_SETTING 1001
+#define IDC_BTN_RULE 1002
+#define IDC_BTN_MAGIC 1033
+#define IDC_GAMEAREA 1099
+
+#define IDC_PLAYERLIST 1000
+#define IDC_MATCHNAME 1003
+#define IDC_DETAILLIST 1038
+#define IDC_POPUP 1037
+
+#define ID_SOUND_ALL 160
+#define ID_SOUND_MUSIC 161
+#define ID_SOUND_EFFECTS 162
+
+#define IDS_NICKNAME 130
+#define IDS_SCORE 131
+#define IDS_RANK 132
+#define IDS_ERROR 138
+#define IDS_INFO 140
+#define IDS_CONNECT_FAILED 165
+#define IDS_STATE 170
+#define IDS_ACTION 171

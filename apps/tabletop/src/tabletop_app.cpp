@@ -1,0 +1,203 @@
+#include "tabletop_app.h"
+
+#include "chat.h"
+#include "crypto/login_cipher.h"
+#include "dskin.h"
+#include "tabletopdlg.h"
+#include "text/ansi.h"
+
+#include <dbghelp.h>
+#include <shlobj.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace tabletop {
+namespace {
+
+std::wstring ModuleDir() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p(path, n);
+    const size_t slash = p.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"." : p.substr(0, slash);
+}
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD a = ::GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+void CMyCommandLineInfo::ParseParam(const wchar_t* param, bool isSwitch, bool isLast) {
+    afx::CCommandLineInfo::ParseParam(param, isSwitch, isLast);
+    if (isSwitch && param) ParseLaunchSwitch(param, args_);
+}
+
+CTabletopApp::CTabletopApp() : mgr(pa_create_mgr()) {}
+
+const std::wstring& CTabletopApp::ProgramDir() {
+    if (programDir_.empty()) programDir_ = ModuleDir();
+    return programDir_;
+}
+
+const std::wstring& CTabletopApp::GetBaseDir() {
+    if (baseDir_.empty()) baseDir_ = ProgramDir() + L"\\bullrush";
+    return baseDir_;
+}
+
+const std::wstring& CTabletopApp::GetResourceDir() {
+    if (resourceDir_.empty()) resourceDir_ = ProgramDir() + L"\\resource";
+    return resourceDir_;
+}
+
+const std::wstring& CTabletopApp::GetUserDir() {
+    if (userDirDone_) return userDir_;
+    userDirDone_ = true;
+    wchar_t local[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local))) return userDir_;
+    std::wstring dir = local;
+    for (const wchar_t* level : {L"\\QNTech", L"\\QNGame", L"\\Profile"}) {
+        dir += level;
+        ::CreateDirectoryW(dir.c_str(), nullptr);
+    }
+    dir += L"\\" + std::to_wstring(args.myID);
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    dir += L"\\" + args.gameName;
+    ::CreateDirectoryW(dir.c_str(), nullptr);
+    userDir_ = dir;
+    return userDir_;
+}
+
+void CTabletopApp::ReadConfiguration() {
+    platform = ReadPlatformIni(ProgramDir() + L"\\PlatForm.ini");
+    game = ReadGameConfig(GetBaseDir() + L"\\" + args.gameName + L".cfg", args.gameName, platform.platIdx);
+    user = ReadUserSettings(GetUserDir() + L"\\setting.ini");
+    install = ReadInstallSettings(GetBaseDir() + L"\\setting.ini");
+}
+
+void CTabletopApp::WriteUserSettings() {
+    if (!GetUserDir().empty()) tabletop::WriteUserSettings(GetUserDir() + L"\\setting.ini", user);
+}
+
+void CTabletopApp::SaveLastStart(int x, int y) {
+    tabletop::SaveLastStart(GetBaseDir() + L"\\" + args.gameName + L".cfg", args.gameName, x, y);
+}
+
+std::wstring CTabletopApp::BuildVersionText() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring first;
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(path, &ignored);
+    if (size) {
+        std::vector<BYTE> data(size);
+        if (::GetFileVersionInfoW(path, 0, size, data.data())) {
+            std::wstring name = path;
+            name = name.substr(name.find_last_of(L"\\/") + 1);
+            name = name.substr(0, name.find_last_of(L'.'));
+            first = L"(" + name + L")|";
+            VS_FIXEDFILEINFO* fixed = nullptr;
+            UINT len = 0;
+            if (::VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) && fixed) {
+                wchar_t v[64];
+                swprintf(v, 64, L"exeVer:%d.%d.%d.%d", HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                         HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS));
+                first += v;
+            }
+        }
+    }
+    WIN32_FILE_ATTRIBUTE_DATA fa{};
+    SYSTEMTIME st{};
+    if (::GetFileAttributesExW(path, GetFileExInfoStandard, &fa)) {
+        FILETIME local;
+        ::FileTimeToLocalFileTime(&fa.ftLastWriteTime, &local);
+        ::FileTimeToSystemTime(&local, &st);
+    }
+    wchar_t modify[64];
+    swprintf(modify, 64, L"modify:%d-%d-%d,%02d:%02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+             st.wSecond);
+    return first + L"|" + modify + L"|updVer:" + game.version;
+}
+
+std::u16string CTabletopApp::DecipherPassword() const {
+    const std::u16string hex(args.password.begin(), args.password.end());
+    const auto plain = crypto::DecryptFromHex(std::u16string_view(hex));
+    return plain ? text::from_ansi(*plain) : std::u16string();
+}
+
+void CTabletopApp::Log(const std::string& line, bool always) {
+    if (log && (always || Logging())) log_write(log, line.c_str(), 2, LOG_STAMP);
+}
+
+void CTabletopApp::Logf(bool always, const char* format, ...) {
+    if (!log || !(always || Logging())) return;
+    char buf[1024];
+    va_list ap;
+    va_start(ap, format);
+    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_end(ap);
+    log_write(log, buf, 2, LOG_STAMP);
+}
+
+void CTabletopApp::send_game_cmd(const protocol::CMD_base& message) {
+    if (!socket) return;
+    if (message.kind == protocol::MSG_KIND_GAME) {
+        ++sendSerial;
+        Logf(true, " --------- 发送报文包序列号：nSendSeq = %u", sendSerial);
+        socket->Send(message, &sendSerial);
+    } else {
+        socket->Send(message);
+    }
+}
+
+bool CTabletopApp::InitInstance() {
+    ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+    CMyCommandLineInfo info(args);
+    ParseCommandLine(info);
+    ReadConfiguration();
+
+    const std::wstring res = GetResourceDir();
+    chat_set_image_path((res + L"\\images.velp").c_str());
+    chat_init_quick_msg((res + L"\\quickmsg.cfg").c_str());
+    chat_init_emotion((res + L"\\emotion.cfg").c_str());
+    chat_set_bgcolor((GetBaseDir() + L"\\chat.ini").c_str());
+
+    const std::wstring skin = GetBaseDir() + L"\\skin";
+    dsLoadSkin(IsFolder(skin) ? skin.c_str() : (GetBaseDir() + L"\\tabletopskin").c_str(), 0);
+
+    CTabletopDlg dlg;
+    afx::SetMainWnd(&dlg);
+    dlg.DoModal();
+    afx::SetMainWnd(nullptr);
+    dsExitSkin();
+    return false;
+}
+
+LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info) {
+    SYSTEMTIME t;
+    ::GetLocalTime(&t);
+    wchar_t name[96];
+    swprintf(name, 96, L"tabletop_%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+             t.wSecond, t.wMilliseconds);
+    // Absolute: the current folder may be anywhere.
+    const std::wstring folder = theApp().GetBaseDir() + L"\\crash";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring file = folder + L"\\" + name;
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        std::printf("Create File %ls Failed %lu\n", name, ::GetLastError());
+        return EXCEPTION_EXECUTE_HANDLER;
+    }
+    MINIDUMP_EXCEPTION_INFORMATION ex{::GetCurrentThreadId(), info, FALSE};
+    if (::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), h, MiniDumpWithFullMemory,
+                            info ? &ex : nullptr, nullptr, nullptr))
+        std::printf("Create Dump File Success!\n");
+    else
+        std::printf("MiniDumpWriteDump Failed: %lu\n", ::GetLastError());
+    ::CloseHandle(h);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace tabletop

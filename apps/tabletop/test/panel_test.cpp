@@ -1,0 +1,161 @@
+// The match panel under the frame's skin: what its digit displays, value
+// display and chat pane show, read through the skin kit's queries.
+#include "chat.h"
+#include "dskin.h"
+#include "rightframe.h"
+#include "tabletop_app.h"
+#include "tabletopdlg.h"
+#include "windriver/windriver.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace tabletop {
+namespace {
+CTabletopApp g_app;
+}
+CTabletopApp& theApp() { return g_app; }
+
+namespace {
+
+std::wstring BinDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+// Handles what is queued for this thread now.
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+class PanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(dsLoadSkin((BinDir() + L"\\tabletop-resources\\bullrush\\tabletopskin").c_str(), 0), 1);
+    }
+    void SetUp() override {
+        host_ = ::CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 231, 700, nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_TRUE(panel_.Create(host_));
+        panel_.Move(0, 0, 231, 700);
+        Pump();
+    }
+    void TearDown() override {
+        panel_.Destroy();
+        ::DestroyWindow(host_);
+    }
+    // The one digit item 100..111 shown by a static, or 0 when none is.
+    int Shown(int id) {
+        int shown = 0;
+        for (int n = 100; n <= 111; ++n) {
+            const wd::DrawItem d = wd::NumberedDrawItem(panel_.Item(id), n);
+            if (d.known && d.visible) shown = shown ? -1 : n;
+        }
+        return shown;
+    }
+
+    HWND host_ = nullptr;
+    CRightFrame panel_;
+};
+
+TEST_F(PanelTest, ClockShowsOneDigitPerStatic) {
+    panel_.clockSeconds = 3725;
+    panel_.ShowClock(true);
+    const std::array<int, 6> expected{100, 101, 100, 102, 100, 105};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Shown(1011 + i), expected[i]) << i;
+    panel_.ShowClock(false);
+    EXPECT_EQ(Shown(1011), 0);
+}
+
+TEST_F(PanelTest, OwnRankAndTotalMarksForZero) {
+    struct Case {
+        std::uint32_t rank, total;
+        std::array<int, 4> rankItems, totalItems;
+    } cases[] = {
+        {0, 0, {110, 110, 110, 110}, {111, 111, 111, 111}},
+        {7, 120, {100, 100, 100, 107}, {100, 101, 102, 100}},
+        {12345, 3, {109, 109, 109, 109}, {100, 100, 100, 103}},  // past the four digits: clamped
+    };
+    for (const auto& c : cases) {
+        panel_.ownRank = c.rank;
+        panel_.total = c.total;
+        panel_.ShowOwnRank(true);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(Shown(1019 + i), c.rankItems[i]) << c.rank << " digit " << i;
+            EXPECT_EQ(Shown(1023 + i), c.totalItems[i]) << c.total << " digit " << i;
+        }
+    }
+}
+
+TEST_F(PanelTest, ValueDisplayShiftsByDigits) {
+    g_app.matchMode = 0;
+    panel_.elimination = 200;
+    panel_.SetInfoPos(0, 12345);
+    EXPECT_EQ(wd::Text(panel_.Item(1040)), L"12345");
+    EXPECT_EQ(wd::Place(panel_.Item(1040)).left, 20 + 118);
+    EXPECT_EQ(wd::Text(panel_.Item(1039)), L"当前血量:");
+    EXPECT_EQ(wd::Text(panel_.Item(1043)), L"200");
+    EXPECT_EQ(wd::Text(panel_.Item(1042)), L"血量出局");
+    g_app.matchMode = 1;
+    panel_.outScorePercent = 50;
+    panel_.SetInfoPos(0, -12345);
+    EXPECT_EQ(wd::Place(panel_.Item(1040)).left, 30 + 118);
+    EXPECT_EQ(wd::Text(panel_.Item(1043)), L"-6172");
+    EXPECT_EQ(wd::SkinOf(panel_.Item(1040)).item, L"gameTxtStaticBig2AlignLeft");
+}
+
+TEST_F(PanelTest, FloodControlAnswersInThePane) {
+    HWND pane = panel_.ChatPane();
+    ASSERT_TRUE(pane);
+    const auto enter = [&](const wchar_t* line) {
+        chat_set_input(pane, line);
+        NMHDR header{pane, 101, CHATN_SEND};
+        ::SendMessageW(panel_, WM_NOTIFY, 101, reinterpret_cast<LPARAM>(&header));
+    };
+    enter(L"你好");
+    enter(L"再见");
+    enter(L"   ");
+    const std::wstring out = wd::Text(::GetDlgItem(pane, 3001));
+    EXPECT_NE(out.find(L"您说话太快，请稍做休息!"), std::wstring::npos);
+    EXPECT_EQ(out.find(L"友情提醒"), std::wstring::npos);
+}
+
+TEST(MatchDetail, RowsCellsAndTheirIds) {
+    CMatchDetail detail;
+    detail.AddRow({1, 1, 10, u"a", u"", false});  // no window yet: nothing
+    EXPECT_TRUE(detail.RowIds().empty());
+    ASSERT_TRUE(detail.Create(nullptr));
+    const CMatchDetail::Row rows[] = {
+        {501, 0, 30, u"", u"", false},
+        {502, 7, -5, u"东方不败", u"晋级", true},
+        {503, 2, 0, u"风清扬", u"待定 (比赛中)", false},
+    };
+    for (const auto& r : rows) detail.AddRow(r);
+    EXPECT_EQ(detail.RowIds(), (std::map<int, std::int64_t>{{0, 501}, {1, 502}, {2, 503}}));
+    auto& list = detail.List();
+    EXPECT_EQ(list.GetItemText(0, 1), L"-");
+    EXPECT_EQ(list.GetItemText(0, 2), L" ");
+    EXPECT_EQ(list.GetItemText(0, 4), L"未知状态");
+    EXPECT_EQ(list.GetItemText(1, 1), L"7");
+    EXPECT_EQ(list.GetItemText(1, 5), L"旁观");
+    EXPECT_EQ(wd::NamedDrawItem(list, L"textdefault", 1, 5).style, L"linkstatic");
+    EXPECT_EQ(list.GetItemText(2, 5), L"");
+    EXPECT_EQ(wd::NamedDrawItem(list, L"textdefault1", 1, 1).value, L"7");
+    // 3007 reaches the dialog first as 0x464, which changes nothing.
+    EXPECT_EQ(list.Send(3007, 4, 0), 0);
+    EXPECT_EQ(list.GetItemCount(), 3);
+    detail.Clear();
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_TRUE(detail.RowIds().empty());
+    detail.Destroy();
+}
+
+}  // namespace
+}  // namespace tabletop

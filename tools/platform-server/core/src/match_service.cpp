@@ -1,0 +1,377 @@
+#include "platform/match_service.h"
+
+#include "crypto/login_cipher.h"
+#include "protocol/game_messages.h"
+#include "protocol/table_messages.h"
+#include "text/ansi.h"
+#include "wirepack/qwirepack.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <type_traits>
+
+namespace platform {
+namespace {
+
+using namespace protocol;
+
+// One in-game message of the table at a time: its header serial counts up.
+constexpr int kSerialOffset = 12;
+
+}  // namespace
+
+bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* problem) {
+    std::vector<scenario::Diagnostic> errors;
+    const auto sections = scenario::ParseIni(textOf, errors);
+    if (!errors.empty()) {
+        *problem = scenario::FormatDiagnostic(errors.front());
+        return false;
+    }
+    MatchScript s;
+    for (const auto& section : sections) {
+        for (const auto& e : section.entries) {
+            const auto number = [&](std::int64_t low, std::int64_t high, auto* into) {
+                char* end = nullptr;
+                const long long v = std::strtoll(e.value.c_str(), &end, 10);
+                if (e.value.empty() || *end || v < low || v > high) {
+                    *problem = "line " + std::to_string(e.line) + ": " + e.key + " must be a number from " +
+                               std::to_string(low) + " to " + std::to_string(high);
+                    return false;
+                }
+                *into = static_cast<std::remove_pointer_t<decltype(into)>>(v);
+                return true;
+            };
+            std::string key = e.key;
+            for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            const std::string where = section.kind + "." + key;
+            bool ok = true;
+            bool flag = false;
+            if (where == "player.id") ok = number(1, INT64_MAX, &s.me.id);
+            else if (where == "player.nickname") s.me.nickname = text::from_utf8(e.value);
+            else if (where == "player.password") s.password = text::from_utf8(e.value);
+            else if (where == "match.mode") ok = number(0, 2, &s.matchMode);
+            else if (where == "match.name") s.matchName = text::from_utf8(e.value);
+            else if (where == "match.id") ok = number(1, INT32_MAX, &s.matchId);
+            else if (where == "match.table") ok = number(0, INT32_MAX, &s.tableNo);
+            else if (where == "match.base") ok = number(1, 1000000, &s.base);
+            else if (where == "match.rounds") ok = number(1, 99, &s.rounds);
+            else if (where == "faults.dropafterround") ok = number(0, 99, &s.dropAfterRound);
+            else if (where == "faults.holdbeforeround") ok = number(0, 99, &s.holdBeforeRound);
+            else if (where == "faults.wrongtypes") {
+                ok = number(0, 1, &flag);
+                s.wrongTypes = flag;
+            } else if (where == "faults.seatsoutofrange") {
+                ok = number(0, 1, &flag);
+                s.seatsOutOfRange = flag;
+            } else if (where == "server.port") {
+                ok = number(0, 65535, &s.port);
+            }
+            if (!ok) return false;
+        }
+    }
+    *out = std::move(s);
+    return true;
+}
+
+MatchService::MatchService(MatchScript script, Link& link, LogSink& log)
+    : sc_(std::move(script)), link_(link), log_(log), points_(1 + sc_.others.size(), 0) {}
+
+std::vector<MatchScript::Player> MatchService::Everyone() const {
+    std::vector<MatchScript::Player> all{sc_.me};
+    all.insert(all.end(), sc_.others.begin(), sc_.others.end());
+    return all;
+}
+
+std::vector<PlayerData> MatchService::Table() const {
+    std::vector<PlayerData> table;
+    const auto all = Everyone();
+    for (size_t i = 0; i < all.size() && i < 6; ++i) {
+        PlayerData p;
+        p.nPlayerId = all[i].id;
+        p.nickname = all[i].nickname;
+        p.nSeatIndex = static_cast<std::int32_t>(i + 1);
+        p.seated = true;
+        p.nScore = points_[i];
+        p.nHealth = sc_.matchMode == 0 ? 1000 + points_[i] : points_[i];  // a tournament counts points only
+        p.rank = static_cast<std::int32_t>(i + 1);
+        table.push_back(p);
+    }
+    return table;
+}
+
+void MatchService::Reply(ConnId conn, const CMD_base& m, int retype) {
+    link_.Send(conn, Encode(m, retype));
+    log_.Line("match out " + MessageName(m.id));
+}
+
+void MatchService::SendGame(ConnId conn, const CMD_base& m) {
+    Frame f = Encode(m);
+    const std::uint32_t serial = ++gameSerial_;
+    for (int i = 0; i < 4; ++i) f[kSerialOffset + i] = static_cast<std::uint8_t>(serial >> (24 - 8 * i));
+    link_.Send(conn, f);
+}
+
+void MatchService::OnConnect(ConnId conn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    conn_ = conn;
+    connected_ = true;
+    loggedIn_ = false;
+    ++seen_.connects;
+}
+
+void MatchService::OnDisconnect(ConnId conn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (conn == conn_) connected_ = loggedIn_ = false;
+}
+
+void MatchService::Resume() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!held_) return;
+    held_ = false;
+    sc_.holdBeforeRound = 0;
+    if (connected_ && loggedIn_) StartRound(conn_);
+}
+
+MatchService::Seen MatchService::Observed() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!FrameLengthOk(frame, length)) return;
+    wirepack::QWirepack r;
+    if (!r.Parse(frame)) return;
+    const std::uint16_t id = r.GetId();
+    log_.Line("match in " + MessageName(id));
+    if (r.GetKind() == MSG_KIND_GAME) {
+        pro_bet_money bet;
+        if (id == pro_bet_money::kId && bet.FromReader(&r)) {
+            ++seen_.bets;
+            seen_.betSerials.push_back(r.MessageSerial());
+            if (loggedIn_) EndRound(conn);
+        }
+        return;
+    }
+    switch (id) {
+    case CMD_TokenReq::kId: {
+        CMD_TokenRsp rsp;
+        rsp.nServerToken = sc_.token;
+        Reply(conn, rsp);
+        break;
+    }
+    case CMD_LoginReq::kId: {
+        CMD_LoginReq req;
+        CMD_Login_Rsp rsp;
+        crypto::CipherSettings cipher;
+        cipher.proof_constant = sc_.proofConstant;
+        const bool ok = req.FromReader(&r) && req.nUserId == sc_.me.id &&
+                        req.strPassword == crypto::MakePasswordProof(sc_.password, std::uint32_t(sc_.token), cipher);
+        ++seen_.logins;
+        rsp.nResult = ok ? 0 : 1;
+        if (!ok) ++seen_.badProofs;
+        rsp.info.userId = sc_.me.id;
+        rsp.info.nickname = sc_.me.nickname;
+        rsp.info.account = u"player";
+        Reply(conn, rsp);
+        loggedIn_ = ok;
+        break;
+    }
+    case CMD_HeartBeat::kId:
+        ++seen_.heartbeats;
+        break;
+    case CMD_Logout_Req::kId:
+        ++seen_.logouts;
+        break;
+    case CMD_SignUpReq::kId: {
+        CMD_SignUpReq req;
+        if (!req.FromReader(&r)) break;
+        CMD_SignUpRsp rsp;
+        rsp.nWho = req.nWho;
+        rsp.nPlanId = sc_.planId;
+        rsp.nOper = req.nOper;
+        rsp.nMatchId = sc_.matchId;
+        if (req.nOper == 1) ++seen_.withdrawals;
+        Reply(conn, rsp);
+        if (req.nOper == 0 && loggedIn_) StartMatch(conn);
+        break;
+    }
+    case CMD_MatchActionReq::kId: {
+        CMD_MatchActionReq req;
+        if (!req.FromReader(&r)) break;
+        CMD_MatchActionRsp rsp;
+        rsp.nAction = req.nAction;
+        rsp.nMatchId = sc_.matchId;
+        Reply(conn, rsp);
+        if (loggedIn_) StartMatch(conn);
+        break;
+    }
+    case CMDMS_ChatAct::kId: {
+        CMDMS_ChatAct chat;
+        if (!chat.FromReader(&r)) break;
+        seen_.chats.push_back(chat.strChat);
+        chat.nPlayerId = sc_.me.id;  // relayed to the table as the sender's
+        Reply(conn, chat);
+        break;
+    }
+    }
+}
+
+void MatchService::StartMatch(ConnId conn) {
+    const auto all = Everyone();
+    const auto table = Table();
+    CMD_MatchInfo info;
+    info.nMatchId = sc_.matchId;
+    info.nPlanId = sc_.planId;
+    info.strMatchName = sc_.matchName;
+    info.nClockSeconds = sc_.matchMode == 0 ? 1800 : 0;
+    info.nBase = sc_.base;
+    info.strMatchDetail = u"六人一桌，三局定胜负";
+    info.strPrizeScheme = u"冠军: 500 晶豆";
+    info.nTurnAndRound = (1 << 24) | (1 << 16);
+    info.nTablesPlaying = 1;
+    info.arrPlayers = table;
+    info.nMatchMode = sc_.matchMode;
+    info.nValue18 = 1;
+    info.nOutHealth = 200;
+    info.nTableNo = sc_.tableNo;
+    Reply(conn, info);
+
+    CMD_StageStart stage;
+    stage.u32TurnInfoData = (1 << 8) | sc_.rounds;
+    stage.nPromoted = 3;
+    stage.nCutOff = 3;
+    stage.nStageNo = 1;
+    stage.strStageName = u"预赛";
+    stage.nOutScorePercent = 50;
+    Reply(conn, stage);
+
+    CMDMS_NewPlayer news;
+    news.u32TotalPalyerNum = static_cast<std::int32_t>(all.size());
+    for (const auto& p : all) {
+        news.arrPlayerId.push_back(p.id);
+        news.arrNickName.push_back(p.nickname);
+    }
+    Reply(conn, news);
+
+    CMD_UpdatePlayerData data;
+    data.playerData = table;
+    data.nCount = static_cast<std::int32_t>(table.size());
+    Reply(conn, data);  // player data before the seats
+
+    CMDMS_TakeSeatInfo seats;
+    for (const auto& p : table) {
+        seats.uid_in_seats.push_back(p.nPlayerId);
+        seats.playing_in_seats.push_back(true);
+    }
+    seats.seat_count = static_cast<std::int32_t>(table.size());
+    if (sc_.seatsOutOfRange) {
+        seats.uid_in_seats.push_back(99999);
+        seats.uid_in_seats.push_back(99998);
+        seats.playing_in_seats.push_back(true);
+        seats.playing_in_seats.push_back(true);
+        seats.seat_count = 8;
+    }
+    Reply(conn, seats);
+
+    CMD_TableSetup setup;
+    setup.nSetupKind = CMD_TableSetup::kSeated;
+    setup.arrPlayers = table;
+    if (sc_.seatsOutOfRange) {
+        PlayerData stray;
+        stray.nPlayerId = 99999;
+        stray.nickname = u"越界";
+        stray.nSeatIndex = 9;
+        setup.arrPlayers.push_back(stray);
+    }
+    Reply(conn, setup);
+    SendRank(conn);
+    if (round_ == 0 && !sc_.others.empty()) {  // a greeting from the table
+        CMDMS_ChatAct hello;
+        hello.nPlayerId = sc_.others.front().id;
+        hello.strChat = text::to_ansi(u"各位好，祝大家好运！");
+        Reply(conn, hello);
+    }
+    if (round_ == 0) round_ = 1;
+    StartRound(conn);
+}
+
+void MatchService::StartRound(ConnId conn) {
+    if (sc_.holdBeforeRound != 0 && round_ == sc_.holdBeforeRound) {
+        held_ = true;
+        return;
+    }
+    CMD_TurnRoundStart start;
+    start.nTurnNo = 1;
+    start.nRoundNo = round_;
+    start.base = sc_.base * (round_ >= 3 ? 2 : 1);
+    Reply(conn, start);
+    pro_begin_bet bet;
+    bet.minBet = 1;
+    bet.maxBet = 50;
+    bet.countdown = 10;
+    SendGame(conn, bet);
+}
+
+void MatchService::SendRank(ConnId conn) {
+    const auto table = Table();
+    CMDMS_Rank rank;
+    std::vector<PlayerData> order = table;
+    std::stable_sort(order.begin(), order.end(), [](const PlayerData& a, const PlayerData& b) { return a.nScore > b.nScore; });
+    rank.u32TotalPalyerNum = static_cast<std::int32_t>(order.size());
+    rank.u32PalyerNum = rank.u32TotalPalyerNum;
+    for (size_t i = 0; i < order.size(); ++i) {
+        rank.arrPalyerId.push_back(order[i].nPlayerId);
+        rank.arrScore.push_back(order[i].nScore);
+        rank.arrBlood.push_back(order[i].nHealth);
+        rank.arrRanks.push_back({static_cast<std::int32_t>(i + 1), order[i].nScore, order[i].nPlayerId});
+        rank.arrPromoptStat.push_back(i < 3 ? CMDMS_Rank::kPromoted : CMDMS_Rank::kPending);
+        rank.arrPlaying.push_back(true);
+    }
+    rank.nRankCount = static_cast<std::int32_t>(rank.arrRanks.size());
+    if (sc_.wrongTypes) Reply(conn, rank, 0);  // refused by the frame, changes nothing
+    Reply(conn, rank);
+}
+
+void MatchService::EndRound(ConnId conn) {
+    if (round_ == 0 || round_ > sc_.rounds) return;
+    // The player wins the first round and the table shares the rest.
+    for (size_t i = 0; i < points_.size(); ++i)
+        points_[i] += (i == 0 ? 30 : -5) + static_cast<std::int64_t>(i) * (round_ - 1) * 3;
+    CMD_TurnRoundEnd end;
+    end.arrTablePlayers = Table();
+    for (const auto& p : end.arrTablePlayers) end.arrResults.push_back({p.nPlayerId, p.nScore, p.nHealth});
+    Reply(conn, end);
+    SendRank(conn);
+    ++seen_.roundsPlayed;
+    if (sc_.dropAfterRound == round_ && !dropped_) {
+        dropped_ = true;
+        ++round_;
+        link_.Close(conn);
+        connected_ = loggedIn_ = false;
+        return;
+    }
+    if (round_ < sc_.rounds) {
+        ++round_;
+        StartRound(conn);
+        return;
+    }
+    ++round_;
+    CMD_EndingStage ending;
+    ending.nLeftTable = 0;
+    ending.nDieCount = 3;
+    ending.nRank = 1;
+    ending.match_ending = true;
+    Reply(conn, ending);
+    SendRank(conn);
+    CMD_Prize prize;
+    prize.nRank = 1;
+    prize.strAward = u"冠军";
+    prize.arrPrizes = {{500, u"晶豆"}, {1, u"冠军奖杯"}};
+    prize.nPrizeCount = static_cast<std::int32_t>(prize.arrPrizes.size());
+    Reply(conn, prize);
+    seen_.prizeSent = true;
+}
+
+}  // namespace platform

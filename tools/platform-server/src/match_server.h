@@ -1,0 +1,51 @@
+// The match service on a TCP listener of its own: one thread accepts, one
+// reads each connection and cuts its frames by their length word; sends and
+// closes come from the service. Start and the destructor are called from one
+// thread.
+#pragma once
+
+#include "platform/match_service.h"
+
+#include <winsock2.h>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// Reads a match script file (ParseMatchScript).
+bool LoadMatchScript(const std::filesystem::path& file, MatchScript* out, std::string* problem);
+
+class MatchServer final : public Link {
+public:
+    MatchServer(MatchScript script, LogSink& log);
+    ~MatchServer() override;
+    MatchServer(const MatchServer&) = delete;
+    MatchServer& operator=(const MatchServer&) = delete;
+
+    // Listens on host:port (0: a free port); false with the reason.
+    bool Start(const std::string& host, std::uint16_t port, std::string* error);
+    std::uint16_t Port() const { return port_; }
+    MatchService& Service() { return service_; }
+
+    void Send(ConnId conn, const Frame& frame) override;
+    void Close(ConnId conn) override;
+
+private:
+    void AcceptLoop();
+    void ReadLoop(SOCKET s, ConnId conn);
+
+    MatchService service_;
+    SOCKET listener_ = INVALID_SOCKET;
+    std::uint16_t port_ = 0;
+    std::thread acceptor_;
+    std::vector<std::thread> readers_;
+    std::mutex mutex_;
+    std::map<ConnId, SOCKET> conns_;
+};
+
+}  // namespace platform
