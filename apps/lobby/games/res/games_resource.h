@@ -67,3 +67,12 @@
 
 // Tables panel of the match display
 #define IDD_TABLES_PANEL 177
+
+// Texts of the match operations and replies (matchdata::LobbyString)
+#define IDS_INIT_GAME_FAILED 155
+#define IDS_SIGNUP_NO_MONEY 158
+#define IDS_SIGNUP_OVER 159
+#define IDS_SIGNUP_ALREADY 160
+#define IDS_SIGNUP_SYSTEM_ERROR 161
+#define IDS_SIGNUP_IN_MATCH 162
+#define IDS_SIGNUP_STOPPED 175

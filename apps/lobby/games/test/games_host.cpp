@@ -95,7 +95,7 @@ int GamesHost::ShowTip(const matchdata::TipRequest& tip) {
     return matchdata::kTipOk;
 }
 
-std::u16string GamesHost::String(matchdata::LobbyString id) { return u"#" + U16(std::to_wstring(int(id))); }
+std::u16string GamesHost::String(matchdata::LobbyString id) { return U16(afx::LoadStr(static_cast<UINT>(id))); }
 
 std::vector<std::uint16_t> GamesHost::SentIds() {
     std::lock_guard<std::mutex> lock(mutex_);

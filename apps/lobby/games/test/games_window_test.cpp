@@ -442,4 +442,15 @@ TEST_F(GamesWindowTest, ChoosingAZoneAsksForItsListsAndLogoutEmptiesThePane) {
     EXPECT_FALSE(wd::IsShown(wd::Control(host.Pane(), IDC_RANK_NAME)));
 }
 
+TEST_F(GamesWindowTest, RefusalTextsComeFromTheStringTable) {
+    CMD_SignUpRsp refused;
+    refused.nWho = host.userId;
+    refused.nPlanId = 7201;
+    refused.nMatchId = 5003;
+    refused.nResult = 2;
+    host.Feed(refused);
+    ASSERT_EQ(host.Tips().size(), 1u);
+    EXPECT_EQ(host.Tips()[0], L"报名已结束，报名失败！");
+}
+
 }  // namespace
