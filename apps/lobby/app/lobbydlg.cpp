@@ -5,6 +5,8 @@
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
+#include "match_dialogs.h"
+#include "protocol/match_messages.h"
 #include "protocol/session_messages.h"
 #include "res/resource.h"
 #include "system.h"
@@ -30,15 +32,13 @@ constexpr SkinnedControl kMainControls[] = {
     {IDC_NAV_FHTG, DS_KIND_BUTTON, L"maindlgBtnFhtg"},
 };
 
-// Window messages whose work belongs to the games, match, web-page and
-// companion views; until those join, they are logged and dropped.
+// Window messages whose work belongs to the web-page and companion views;
+// until those join, they are logged and dropped.
 struct ViewRequest {
     UINT message;
     const char* name;
 };
 constexpr ViewRequest kViewRequests[] = {
-    {WM_MATCH_SIGNUP, "WM_MATCH_SIGNUP"},     {WM_MATCH_DETAILS, "WM_MATCH_DETAILS"},
-    {WM_MATCH_OPER, "WM_MATCH_OPER"},         {WM_QUICK_SIGNUP, "WM_QUICK_SIGNUP"},
     {WM_SHOW_WEB_LOGIN, "WM_SHOW_WEB_LOGIN"}, {WM_PARTNER_LOGIN, "WM_PARTNER_LOGIN"},
     {WM_RECHARGE, "WM_RECHARGE"},             {WM_SALARY, "WM_SALARY"},
     {WM_OPEN_WEB_LINK, "WM_OPEN_WEB_LINK"},   {WM_GUIDE_FINISHED, "WM_GUIDE_FINISHED"},
@@ -95,12 +95,27 @@ CLobbyDlg::CLobbyDlg()
 CLobbyDlg::~CLobbyDlg() = default;
 
 LRESULT CLobbyDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (MatchRequest(message, wParam, lParam)) return 0;
     for (const ViewRequest& r : kViewRequests)
         if (r.message == message) {
             LogLine(std::string("未处理的请求: ") + r.name);
             return 0;
         }
     return CDialog::WindowProc(message, wParam, lParam);
+}
+
+// The views' match requests: wParam a record's key, lParam a plan or table id.
+bool CLobbyDlg::MatchRequest(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!matches_) return false;
+    const auto key = static_cast<std::uint32_t>(wParam);
+    const auto id = static_cast<std::int32_t>(lParam);
+    switch (message) {
+    case WM_MATCH_SIGNUP: matches_->MatchSignUp(key, id); return true;
+    case WM_MATCH_DETAILS: matches_->MatchDetails(key, id); return true;
+    case WM_MATCH_OPER: matches_->MatchOper(key, id); return true;
+    case WM_QUICK_SIGNUP: matches_->QuickSignUp(key, id); return true;
+    default: return false;
+    }
 }
 
 // ---- creation and layout -------------------------------------------------------
@@ -152,8 +167,15 @@ void CLobbyDlg::CreateViewPanes() {
     clock_.Show(true);
     indulge_.Create(m_hWnd);
     indulge_.Show(false);
-    // The games pane (133), the right-hand pane (150), the salary dialog
-    // (178) and the award tip (179) are created here by their views.
+    matches_ = std::make_unique<matchdata::MatchLobby>(matchHost_, games_, starter_);
+    games_.SetLogic(matches_.get());
+    const CLobbyApp& app = App();
+    games_.SetSettings({W(app.cfg.rankInfo), app.platforms.platCnt, app.platforms.PlatformOf(app.sourceId)});
+    games_.Create(m_hWnd);
+    games_.Show(true);
+    matches_->LoadGameServerList();
+    // The right-hand pane (150), the salary dialog (178) and the award tip
+    // (179) are created here by their views.
 }
 
 void CLobbyDlg::LayoutMainWindow(int w, int h) {
@@ -170,7 +192,8 @@ void CLobbyDlg::LayoutMainWindow(int w, int h) {
     Item(IDC_NAV_FORUM).Show(false);
     selfInfo_.Move(12, 28, 338, 60);
     clock_.Move(w - 130, 30, 121, 63);
-    (void)h;  // the games pane (2, 100) and the right-hand pane (w - 242, 100) take the height
+    games_.Move(2, 100, w - 248, h - 104);
+    // The right-hand pane (w - 242, 100) takes the rest when it joins.
 }
 
 LRESULT CLobbyDlg::OnSize(WPARAM wParam, LPARAM lParam) {
@@ -240,7 +263,7 @@ void CLobbyDlg::ResetSession() {
     s.loggedIn = false;
     s.userId = 0;
     s.wallet.clear();
-    // The games pane empties its zones, rooms and tree here when it joins.
+    if (matches_) matches_->Logout();
     if (App().wishWindow) {
         const std::uint32_t args[4] = {};
         SendToWishProgram(kWishHide, args, sizeof args, m_hWnd);
@@ -264,8 +287,8 @@ LRESULT CLobbyDlg::OnClose(WPARAM, LPARAM) {
         KillTimer(kHeartbeatTimer);
         KillTimer(kPlayTimeTimer);
         LobbySocket()->close_by_lobby(true);
+        matches_->TerminateGameProcesses();
         if (dlg.choice == CCloseDlg::kSwitchAccount) {
-            // Running table frames are ended here once the game launch joins.
             ResetSession();
             ShowLoginWindow();
             return 0;
@@ -315,9 +338,21 @@ void CLobbyDlg::OnTimer(UINT_PTR id) {
         LobbySocket()->close_by_lobby(false);
         FailLogin(WSAETIMEDOUT);
         break;
+    case kMatchListTimer:
+        matches_->OnListTimer();
+        break;
+    case kMatchStatusTimer: {
+        // The match display's tables, while it shows.
+        const CMatchShowDlg* show = games_.ShowDialog();
+        if (show && show->IsWindow() && show->IsVisible()) {
+            send_cmd(protocol::CMD_MatchStatusQuery{}, App().wealthSocket.get());
+        } else {
+            KillTimer(kMatchStatusTimer);
+            App().wealthSocket->close_by_lobby(false);
+        }
+        break;
+    }
     default:
-        // Timers 5 and 6 are started and served by the games pane and the
-        // match display, which join here.
         break;
     }
 }

@@ -10,13 +10,17 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "games_dlg.h"
+#include "lobby_match_host.h"
 #include "lobby/session.h"
 #include "logindlg.h"
+#include "process_starter.h"
 #include "selfinfo.h"
 #include "small_dialogs.h"
 #include "timedlg.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace protocol {
@@ -54,6 +58,7 @@ public:
     CLoginDlg& Login() { return login_; }
     CSelfInfoFrame& SelfInfo() { return selfInfo_; }
     CTimeDlg& Clock() { return clock_; }
+    CGamesDlg& Games() { return games_; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
@@ -94,6 +99,7 @@ private:
     LRESULT OnWealthSockConnect(WPARAM, LPARAM);
     LRESULT OnMatchSockConnect(WPARAM, LPARAM);
     LRESULT OnStartLogin(WPARAM, LPARAM);
+    bool MatchRequest(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Handlers of server messages
     void OnTokenRsp(const protocol::CMD_TokenRsp& m);
@@ -121,4 +127,8 @@ private:
     CTimeDlg clock_;
     CDlgInfo info_;
     CIndulgeTipDlg indulge_;
+    CGamesDlg games_;
+    WinProcessStarter starter_;
+    LobbyMatchHost matchHost_{*this};
+    std::unique_ptr<matchdata::MatchLobby> matches_;
 };

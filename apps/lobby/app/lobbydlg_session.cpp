@@ -55,17 +55,14 @@ std::string LocalAddress(SOCKET s) {
     return AddressText(static_cast<std::int32_t>(local.sin_addr.s_addr));
 }
 
-// Server messages whose handlers belong to the games, match and companion views.
+// Server messages whose handlers belong to the companion views.
 struct ViewMessage {
     std::uint16_t id;
     const char* name;
 };
 constexpr ViewMessage kViewMessages[] = {
-    {0x0110, "CMD_OSSTokenRsp"},        {0x0474, "CMD_MatchListRsp"},       {0x047D, "CMDMS_HasRight"},
-    {0x0502, "CMD_SignUpRsp"},          {0x0504, "CMD_MyMatchRsp"},         {0x0508, "CMD_AllMatchInfoRsp"},
-    {0x0509, "CMD_PlanCountChanged"},   {0x050E, "CMD_PlayerHaveMatchStart"}, {0x050F, "CMD_AllFreeMatch"},
-    {0x0516, "CMD_SignUpUserNumRsp"},   {0x051C, "CMD_LeftZoneIdList"},     {0x0807, "CMD_TextMessage"},
-    {0x0815, "CMD_SalaryInfoRsp"},      {0x0817, "CMD_SalaryGetRsp"},       {0x8880, "CMD_SysBroadcast"},
+    {0x0110, "CMD_OSSTokenRsp"},   {0x0807, "CMD_TextMessage"},  {0x0815, "CMD_SalaryInfoRsp"},
+    {0x0817, "CMD_SalaryGetRsp"},  {0x8880, "CMD_SysBroadcast"},
 };
 
 constexpr std::uint32_t kWishTaskFinished = 2;
@@ -418,6 +415,7 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
     default:
         break;
     }
+    if (matches_ && matches_->OnMessage(reader)) return;
     for (const auto& v : kViewMessages)
         if (v.id == id) LogLine(std::string("未处理的消息: ") + v.name);
 }
@@ -437,7 +435,11 @@ void CLobbyDlg::OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRs
     if (m.nResult == protocol::CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy)
         ShowTipsText(L"您晶豆余额不足1000,系统赠送补助金500(每日限3次)", 3);
     selfInfo_.ShowWallet(wallet);
-    // The zone rank line and WISH_CD_FUND_MONEY join with their views.
+    if (matches_) {
+        matches_->Model().wallet = m.wallet;
+        matches_->ShowZoneRank();
+    }
+    // WISH_CD_FUND_MONEY joins with the wish link.
 }
 
 void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {

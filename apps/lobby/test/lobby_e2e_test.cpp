@@ -3,6 +3,14 @@
 // driven through its windows from this process.
 #include "lobby_install.h"
 
+#include "crypto/login_cipher.h"
+#include "text/ansi.h"
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -50,14 +58,7 @@ TEST(LobbyEndToEnd, AccountSessionFromSpeedTestToClose) {
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_HeartBeat"); }, 15000));
 
     // Change the account: log out, the login window comes back.
-    ::PostMessageW(main, WM_CLOSE, 0, 0);
-    HWND closing = nullptr;
-    ASSERT_TRUE(wd::WaitUntil([&] {
-        closing = wd::FindWindowOf(lobby.pid(), {kTipTitle, L""});
-        return closing && wd::Control(closing, kCloseSwitch);
-    }, kBound));
-    wd::Click(wd::Control(closing, kCloseSwitch));
-    wd::Click(wd::Control(closing, IDOK));
+    ASSERT_TRUE(lobby.CloseMain(main, true));
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_Logout_Req"); }, kBound));
     EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
     EXPECT_EQ(wd::Text(wd::Control(login, kPassword)), L"test123");  // the remembered password is offered again
@@ -75,12 +76,7 @@ TEST(LobbyEndToEnd, AccountSessionFromSpeedTestToClose) {
     // Close for good: the login window's cancel while the main window shows.
     lobby.LogIn(login, L"test", L"test123");
     ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
-    ::PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(wd::WaitUntil([&] {
-        closing = wd::FindWindowOf(lobby.pid(), {kTipTitle, L""});
-        return closing && wd::Control(closing, kCloseSwitch);
-    }, kBound));
-    wd::Click(wd::Control(closing, IDOK));
+    ASSERT_TRUE(lobby.CloseMain(main, false));
     ASSERT_TRUE(lobby.Exited());
     DWORD code = 1;
     ::GetExitCodeProcess(lobby.process(), &code);
@@ -233,3 +229,166 @@ TEST(LobbyEndToEnd, MissingCheckListCanBeSkipped) {
 }
 
 }  // namespace
+
+namespace {
+
+// matches.ini on free loopback ports.
+std::string MatchesScenario() {
+    std::ifstream f(fs::path("Z:" SCENARIO_DIR).make_preferred() / "matches.ini", std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(f), {});
+    for (const char* fixed : {"127.0.0.1:9100", "127.0.0.2:9100", "127.0.0.1:9180"}) {
+        const std::string host = std::string(fixed).substr(0, std::string(fixed).find(':'));
+        for (std::size_t at = text.find(fixed); at != std::string::npos; at = text.find(fixed, at))
+            text.replace(at, std::strlen(fixed), host + ":0");
+    }
+    return text;
+}
+
+// A tree view of another process, read through memory lent in that process.
+class RemoteTree {
+public:
+    RemoteTree(HWND tree, DWORD pid) : tree_(tree) {
+        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_) memory_ = ::VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteTree() {
+        if (memory_) ::VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+        if (process_) ::CloseHandle(process_);
+    }
+    int Count() const { return static_cast<int>(::SendMessageW(tree_, TVM_GETCOUNT, 0, 0)); }
+    HTREEITEM Next(HTREEITEM item, UINT how) const {
+        return reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+    }
+    std::wstring Text(HTREEITEM item) const {
+        auto* remote = static_cast<char*>(memory_);
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.pszText = reinterpret_cast<wchar_t*>(remote + 1024);
+        tv.cchTextMax = 256;
+        wchar_t text[256] = {};
+        if (!::WriteProcessMemory(process_, remote, &tv, sizeof tv, nullptr) ||
+            !::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) ||
+            !::ReadProcessMemory(process_, remote + 1024, text, sizeof text - sizeof(wchar_t), nullptr))
+            return L"";
+        return text;
+    }
+    // The item of that text anywhere in the tree, or null.
+    HTREEITEM Find(const std::wstring& text, HTREEITEM from = TVI_ROOT) const {
+        for (HTREEITEM i = Next(from == TVI_ROOT ? nullptr : from, from == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD); i;
+             i = Next(i, TVGN_NEXT)) {
+            if (Text(i) == text) return i;
+            if (HTREEITEM below = Find(text, i)) return below;
+        }
+        return nullptr;
+    }
+    RECT Rect(HTREEITEM item) const {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);  // the item goes in, its rectangle comes back
+        if (!::WriteProcessMemory(process_, memory_, &r, sizeof r, nullptr) ||
+            !::SendMessageW(tree_, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(memory_)) ||
+            !::ReadProcessMemory(process_, memory_, &r, sizeof r, nullptr))
+            return RECT{};
+        return r;
+    }
+
+private:
+    HWND tree_;
+    HANDLE process_ = nullptr;
+    void* memory_ = nullptr;
+};
+
+// A running process of that program file, or null; ended with the handle.
+struct RunningProgram {
+    HANDLE handle = nullptr;
+    explicit RunningProgram(const fs::path& program) {
+        HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W e{};
+        e.dwSize = sizeof e;
+        for (BOOL more = ::Process32FirstW(snap, &e); more && !handle; more = ::Process32NextW(snap, &e)) {
+            if (_wcsicmp(e.szExeFile, program.filename().c_str()) != 0) continue;
+            HANDLE p = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     e.th32ProcessID);
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (p && ::QueryFullProcessImageNameW(p, 0, path, &size) && _wcsicmp(path, program.c_str()) == 0)
+                handle = p;
+            else if (p)
+                ::CloseHandle(p);
+        }
+        ::CloseHandle(snap);
+    }
+    ~RunningProgram() {
+        if (!handle) return;
+        if (::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) ::TerminateProcess(handle, 9);
+        ::CloseHandle(handle);
+    }
+};
+
+constexpr int kZoneList = 1093, kMatchTree = 1094;
+
+}  // namespace
+
+// The games pane fills after login; a sign-up to a match of the second game
+// is confirmed, its start push starts that game's program with the player's
+// command line, and an account change ends the program.
+TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
+    LobbyInstall lobby("", "", "current", MatchesScenario());
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.InstallGames("ddz");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    lobby.LogIn(login, L"test", L"test123");
+    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
+    HWND main = lobby.Main();
+    HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
+    ASSERT_TRUE(zones && tree);
+    EXPECT_TRUE(::IsWindowVisible(tree));
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::SendMessageW(zones, LB_GETCOUNT, 0, 0) == 3; }, kBound));
+    RemoteTree remote(tree, lobby.pid());
+    ASSERT_TRUE(wd::WaitUntil([&] { return remote.Count() > 0; }, kBound));
+
+    // Each zone's list replaces the one before.
+    auto chooseZone = [&](int index) {
+        RECT row{};
+        ASSERT_NE(::SendMessageW(zones, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)), LB_ERR);
+        wd::ClickAt(zones, POINT{row.left + 20, row.top + 20});
+    };
+    chooseZone(0);
+    ASSERT_TRUE(wd::WaitUntil([&] { return remote.Find(L"牛牛定时赛") != nullptr; }, kBound));
+    chooseZone(1);
+    HTREEITEM evening = nullptr;
+    ASSERT_TRUE(wd::WaitUntil([&] { return (evening = remote.Find(L"斗地主晚场")) != nullptr; }, kBound));
+    EXPECT_EQ(remote.Find(L"牛牛定时赛"), nullptr);
+
+    const RECT r = remote.Rect(evening);
+    wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+    HWND signup = wd::WaitForWindow(lobby.pid(), {L"快捷报名", L"#32770"}, kBound);
+    ASSERT_TRUE(signup);
+    wd::Click(wd::Control(signup, IDOK));
+    std::wstring first;
+    EXPECT_EQ(lobby.TakeTip(&first), L"请在赛前5分钟开启游戏，预祝您取得佳绩.");
+    EXPECT_EQ(first, L"恭喜您报名成功!");
+    EXPECT_TRUE(lobby.log.Has("<- CMD_SignUpReq"));
+
+    // The start push three seconds after the sign-up starts ddz\ddz.exe.
+    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
+    ASSERT_TRUE(wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound));
+    // The player's line maps the match server's address through gamesvrlist.cfg.
+    const bool line2 = lobby.log.Has("line2 <- CMD_LoginReq");
+    const std::wstring expected = L"\"" + (lobby.dir() / "ddz" / "ddz.exe").wstring() + L"\" /uid:10001/pwd:" +
+                                  Wide(text::to_utf8(*crypto::EncryptToHex(u"test123"))) + L"/ip:" +
+                                  (line2 ? L"33554559" : L"16777343") + L"/port:" +
+                                  std::to_wstring(lobby.ListenerPort("match 6001")) + L"/nettype:" +
+                                  (line2 ? L"1" : L"0") + L"/matchid:6101/feetype:2/feecnt:100";
+    EXPECT_EQ(Wide(lobby.Read("ddz/ddz.exe.cmdline.txt")), expected);
+    const RunningProgram game(lobby.dir() / "ddz" / "ddz.exe");
+    ASSERT_TRUE(game.handle);
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_ClientMatchStartRsp"); }, kBound));
+
+    // An account change ends the game.
+    ASSERT_TRUE(lobby.CloseMain(main, true));
+    EXPECT_EQ(::WaitForSingleObject(game.handle, kBound), WAIT_OBJECT_0);
+    EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
+}

@@ -31,7 +31,7 @@ constexpr int kLoginOk = IDOK, kAccount = 1084, kPassword = 1002, kRemember = 10
 // Main window and its panels.
 constexpr int kMainLogin = 1025, kNick = 1013, kCoin1 = 1036, kOnline = 1120, kDate = 1040;
 // Tip box and close dialog.
-constexpr int kTipLine2 = 1124, kCloseSwitch = 1089;
+constexpr int kTipLine1 = 1123, kTipLine2 = 1124, kCloseSwitch = 1089;
 
 class LockedLog final : public platform::LogSink {
 public:
@@ -131,7 +131,7 @@ inline bool Checked(HWND button) {
 class LobbyInstall {
 public:
     explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
-                          const std::string& updateTree = "current")
+                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario)
         : server_(log) {
         static int next = 0;
         const int n = next++;
@@ -146,7 +146,7 @@ public:
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
         Write("www/member/LogClientLogin.html", "ok");
 
-        auto loaded = scenario::LoadScenario(kScenario + scenarioExtra);
+        auto loaded = scenario::LoadScenario(baseScenario + scenarioExtra);
         for (const auto& e : loaded.errors) problems_ += scenario::FormatDiagnostic(e) + "\n";
         std::vector<std::string> problems;
         started_ = server_.Start(std::move(loaded.scenario), dir_, &problems);
@@ -213,6 +213,12 @@ public:
     DWORD pid() const { return processes_.empty() ? 0 : processes_.front().dwProcessId; }
     HANDLE process() const { return processes_.front().hProcess; }
     bool started() const { return started_ && problems_.empty(); }
+    // The port a listener of the server took ("line1", "match 5001"); 0 if none.
+    int ListenerPort(const std::string& name) const {
+        for (const auto& l : server_.Listeners())
+            if (l.name == name) return l.endpoint.port;
+        return 0;
+    }
     // Stops the platform server: its lines refuse connections from then on.
     void StopServer() { server_.Stop(); }
     const std::string& problems() const { return problems_; }
@@ -225,8 +231,9 @@ public:
         return login;
     }
     HWND Main() { return wd::WaitForWindow(pid(), {kMainTitle, L"#32770"}, kBound); }
-    // The tip box (not the close dialog) and its text; closes it with OK.
-    std::wstring TakeTip() {
+    // The tip box (not the close dialog) and its text (the second line; the
+    // first into line1 when asked); closes it with OK.
+    std::wstring TakeTip(std::wstring* line1 = nullptr) {
         HWND tip = nullptr;
         wd::WaitUntil([&] {
             tip = wd::FindWindowOf(pid(), {kTipTitle, L""});
@@ -234,6 +241,7 @@ public:
         }, kBound);
         if (!tip) return L"(no tip)";
         const std::wstring text = wd::Text(wd::Control(tip, kTipLine2));
+        if (line1) *line1 = wd::Text(wd::Control(tip, kTipLine1));
         wd::Click(wd::Control(tip, IDOK));
         wd::WaitForClose(tip, kBound);
         return text;
@@ -252,6 +260,30 @@ public:
             HWND n = main ? Descendant(main, kNick) : nullptr;
             return n && ::IsWindowVisible(n) && wd::Text(n).rfind(nick, 0) == 0;
         }, kBound);
+    }
+    // The games: the game list and the match servers' lines of the install
+    // tree, and `engine`'s program (the recording stand-in) with its version.
+    void InstallGames(const std::string& engine) {
+        const fs::path res = fs::path("Z:" SCENARIO_DIR).make_preferred() / ".." / "lobby";
+        for (const char* file : {"gamelist.xml", "gamesvrlist.cfg"})
+            fs::copy_file(res / "LobbyDate" / file, dir_ / "LobbyDate" / file, fs::copy_options::overwrite_existing);
+        fs::create_directories(dir_ / engine);
+        fs::copy_file(res / engine / (engine + ".cfg"), dir_ / engine / (engine + ".cfg"));
+        fs::copy_file(fs::current_path() / "stub_game.exe", dir_ / engine / (engine + ".exe"));
+    }
+    // Closes the main window through its close dialog: changing the account
+    // or exiting. False when the dialog did not come.
+    bool CloseMain(HWND main, bool switchAccount) {
+        ::PostMessageW(main, WM_CLOSE, 0, 0);
+        HWND closing = nullptr;
+        if (!wd::WaitUntil([&] {
+                closing = wd::FindWindowOf(pid(), {kTipTitle, L""});
+                return closing && wd::Control(closing, kCloseSwitch);
+            }, kBound))
+            return false;
+        if (switchAccount) wd::Click(wd::Control(closing, kCloseSwitch));
+        wd::Click(wd::Control(closing, IDOK));
+        return true;
     }
     bool Exited(DWORD bound = kBound) { return ::WaitForSingleObject(process(), bound) == WAIT_OBJECT_0; }
 
