@@ -5,7 +5,10 @@
 # (CMAKE_CROSSCOMPILING_EMULATOR). It is one ctest entry, or with PARTS n
 # (n > 1) n entries <name>.1 .. <name>.n that each run their share of the
 # program's tests (GoogleTest's sharding), so ctest spreads a long program
-# over several cores.
+# over several cores. The parts run at the same time: only for programs
+# whose tests share nothing between processes (no fixed names, ports or
+# files) and show no windows, since windows of programs running side by side
+# take the activation from each other on the one Wine desktop.
 function(suite_test name)
   cmake_parse_arguments(T "" "TIMEOUT;PARTS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -110,8 +110,11 @@ public:
 };
 
 // Posts a key press to the window that has the keyboard focus.
-void PressKey(UINT key) {
+// A key for the dialog's focused control, or for the dialog when this
+// thread has no focus (a window of another program running beside took it).
+void PressKey(HWND dialog, UINT key) {
     HWND target = ::GetFocus();
+    if (!target || (target != dialog && !::IsChild(dialog, target))) target = dialog;
     ::PostMessageW(target, WM_KEYDOWN, key, 1);
     ::PostMessageW(target, WM_KEYUP, key, 0xC0000001);
 }
@@ -154,8 +157,8 @@ TEST_F(DialogTest, ModalRunEndsTheWayItWasEnded) {
         {"OK button", [](ProbeDialog& d) { d.Post(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(d.Item(IDOK).Handle())); }, IDOK},
         {"Cancel button", [](ProbeDialog& d) { d.Post(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(d.Item(IDCANCEL).Handle())); }, IDCANCEL},
         {"close box", [](ProbeDialog& d) { d.Post(WM_CLOSE); }, IDCANCEL},
-        {"Escape key", [](ProbeDialog&) { PressKey(VK_ESCAPE); }, IDCANCEL},
-        {"Enter key", [](ProbeDialog&) { PressKey(VK_RETURN); }, IDOK},
+        {"Escape key", [](ProbeDialog& d) { PressKey(d.Handle(), VK_ESCAPE); }, IDCANCEL},
+        {"Enter key", [](ProbeDialog& d) { PressKey(d.Handle(), VK_RETURN); }, IDOK},
         {"destroyed", [](ProbeDialog& d) { d.Destroy(); }, -1},
     };
     for (const Case& c : cases) {
@@ -214,7 +217,7 @@ TEST_F(DialogTest, MissingTemplateFailsAndLeavesTheOwnerEnabled) {
 TEST_F(DialogTest, PreTranslateCanKeepAKeyFromTheDialog) {
     EscapeProofDialog dialog;
     dialog.script = [](ProbeDialog& d) {
-        PressKey(VK_ESCAPE);
+        PressKey(d.Handle(), VK_ESCAPE);
         d.Post(kEndWith, 7);  // arrives after the key
     };
     EXPECT_EQ(dialog.DoModal(), 7);

@@ -116,6 +116,14 @@ bool Click(HWND window) {
     if (::GetClassNameW(window, cls, 16) && _wcsicmp(cls, L"Button") == 0)
         return ::PostMessageW(window, BM_CLICK, 0, 0) != 0;
     const SIZE size = ClientSize(window);
+    // A button takes its press in one go (BM_CLICK: down and up with no
+    // message between them): with posted down and up, a window of another
+    // program shown in between takes the focus and the button's capture,
+    // and the click is lost.
+    if (_wcsicmp(ClassOf(window).c_str(), L"Button") == 0) {
+        return ::PostMessageW(window, WM_MOUSEMOVE, 0, PointParam({size.cx / 2, size.cy / 2})) &&
+               ::PostMessageW(window, BM_CLICK, 0, 0);
+    }
     return ClickAt(window, {size.cx / 2, size.cy / 2});
 }
 

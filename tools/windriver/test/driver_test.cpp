@@ -51,7 +51,7 @@ INT_PTR RunDriven(DrivenDialog& dialog, const std::function<void(HWND)>& drive) 
         if (!window) return;
         drive(window);
         // Whatever the script did, the dialog ends within the bound.
-        if (!wd::WaitForClose(window, 5000)) ::PostMessageW(window, WM_COMMAND, 55, 0);
+        if (!wd::WaitForClose(window, 5000)) ::PostMessageW(window, WM_CLOSE, 0, 0);
     });
     const INT_PTR result = dialog.DoModal();
     driver.join();

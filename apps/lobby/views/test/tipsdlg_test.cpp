@@ -83,6 +83,14 @@ protected:
     void StartCountdownTimer() override { timerStarted = true; }
 };
 
+// A button press the button handles in one go (BM_CLICK: down and up
+// without a message between them). Posted down and up messages are handled
+// one by one, and a window of another test program shown in between takes
+// the focus and the button's capture, and the click is lost.
+void Press(HWND button) {
+    ::PostMessageW(button, BM_CLICK, 0, 0);
+}
+
 // One second of the countdown, handled by the time this returns.
 void Tick(HWND dialog) {
     ::SendMessageW(dialog, WM_TIMER, 0, 0);
@@ -195,10 +203,10 @@ enum class End { Ok, Cancel, Escape, CloseBox };
 void EndBy(HWND window, End end) {
     switch (end) {
     case End::Ok:
-        wd::Click(wd::Control(window, IDOK));
+        Press(wd::Control(window, IDOK));
         break;
     case End::Cancel:
-        wd::Click(wd::Control(window, IDCANCEL));
+        Press(wd::Control(window, IDCANCEL));
         break;
     case End::Escape:
         wd::PressKey(window, VK_ESCAPE);
@@ -332,7 +340,7 @@ TEST_F(TipsDialogTest, LinkButtonsPostTheirMessagesAndLeaveTheDialogOpen) {
         const INT_PTR result = RunTips(dialog, [&](HWND window) {
             for (int id : m.buttons) {
                 const size_t before = main_->Taken().size();
-                wd::Click(wd::Control(window, id));
+                Press(wd::Control(window, id));
                 // One at a time, so the order is the clicks' order.
                 allArrived = wd::WaitUntil([&] { return main_->Taken().size() > before; }, kBound);
                 if (!allArrived) break;
@@ -373,7 +381,7 @@ TEST_F(TipsDialogTest, LinkWithoutMainWindowPostsNothing) {
     dialog.width = 469;
     dialog.height = 323;
     const INT_PTR result = RunTips(dialog, [&](HWND window) {
-        for (int id : {1151, 1152, 1153}) wd::Click(wd::Control(window, id));
+        for (int id : {1151, 1152, 1153}) Press(wd::Control(window, id));
         EndBy(window, End::Escape);
     });
     // The clicks were handled before the Escape that ended the dialog.

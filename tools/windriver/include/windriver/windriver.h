@@ -40,7 +40,8 @@ RECT Place(HWND window);
 // The client size of a window.
 SIZE ClientSize(HWND window);
 
-// A left click at the centre of the window, or at a point of its client area.
+// A left click at the centre of the window (a button takes it as one
+// press), or at a point of its client area.
 bool Click(HWND window);
 bool ClickAt(HWND window, POINT client);
 // A key press and release (a virtual-key code) for the window that has the
