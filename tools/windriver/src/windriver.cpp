@@ -109,12 +109,6 @@ bool ClickAt(HWND window, POINT client) {
 }
 
 bool Click(HWND window) {
-    // A button takes its press and release in one posted message: posted one
-    // by one, a focus change from another program's window between them (any
-    // other test on the same display) cancels the press and the click is lost.
-    wchar_t cls[16] = {};
-    if (::GetClassNameW(window, cls, 16) && _wcsicmp(cls, L"Button") == 0)
-        return ::PostMessageW(window, BM_CLICK, 0, 0) != 0;
     const SIZE size = ClientSize(window);
     // A button takes its press in one go (BM_CLICK: down and up with no
     // message between them): with posted down and up, a window of another
