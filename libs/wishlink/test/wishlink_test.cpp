@@ -57,8 +57,18 @@ public:
         thread_ = std::thread([this] { Serve(); });
     }
     ~PictureServer() {
-        ::closesocket(listener_);
+        // A connection of our own wakes the accept: closing the listener does
+        // not when the thread has not reached accept yet and the handle is reused.
+        stop_ = true;
+        SOCKET wake = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port_);
+        ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof(address));
         thread_.join();
+        ::closesocket(wake);
+        ::closesocket(listener_);
         ::WSACleanup();
     }
     std::wstring Url(const std::string& path) const {
@@ -71,6 +81,13 @@ private:
         for (;;) {
             SOCKET client = ::accept(listener_, nullptr, nullptr);
             if (client == INVALID_SOCKET) return;
+            if (stop_) {
+                ::closesocket(client);
+                return;
+            }
+            // A client that never finishes its request cannot hold the server.
+            const DWORD patience = 5000;
+            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience), sizeof(patience));
             std::string request;
             char buffer[1024];
             while (request.find("\r\n\r\n") == std::string::npos) {
@@ -97,6 +114,7 @@ private:
     SOCKET listener_;
     unsigned short port_ = 0;
     std::atomic<int> requests_{0};
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
