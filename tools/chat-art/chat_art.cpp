@@ -495,8 +495,8 @@ std::string QuickMessageFile() {
 // A 4 x 3 GIF of three solid frames: red 40 ms, green 0 ms, blue 70 ms.
 std::vector<std::uint8_t> TestGif() {
     std::vector<Frame> frames;
-    const std::pair<std::uint32_t, int> spec[] = {{0xff0000, 40}, {0x00ff00, 0}, {0x0000ff, 70}};
-    for (auto [rgb, ms] : spec) {
+    const std::pair<std::uint32_t, int> colourAndDelay[] = {{0xff0000, 40}, {0x00ff00, 0}, {0x0000ff, 70}};
+    for (auto [rgb, ms] : colourAndDelay) {
         Canvas c(4, 3);
         c.RoundRect(0, 0, 4, 3, 0, Hex(rgb), Hex(rgb));
         frames.push_back({c, ms});

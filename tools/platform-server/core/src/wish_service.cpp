@@ -75,9 +75,9 @@ std::optional<WishSettings> ReadWishSettings(const scenario::Scenario& sc, std::
         WishGoal goal;
         goal.record.goalId = std::int32_t(*id);
         goal.record.fragments = 10;
-        WishTaskSpec task;
+        WishTaskSetting task;
         task.id = std::int32_t(*id);
-        WishUserSpec user;
+        WishUserSetting user;
         user.account = text::from_utf8(s.name);
         for (const auto& e : s.entries) {
             const std::string& k = e.key;
@@ -185,8 +185,8 @@ const WishGoal* WishService::Goal(std::int32_t id) const {
     return nullptr;
 }
 
-const WishTaskSpec* WishService::TaskSpec(std::int32_t id) const {
-    for (const WishTaskSpec& t : settings_.tasks)
+const WishTaskSetting* WishService::TaskSetting(std::int32_t id) const {
+    for (const WishTaskSetting& t : settings_.tasks)
         if (t.id == id) return &t;
     return nullptr;
 }
@@ -194,7 +194,7 @@ const WishTaskSpec* WishService::TaskSpec(std::int32_t id) const {
 const scenario::Account* WishService::Account(std::int64_t userId) const { return sc_.FindUser(userId); }
 
 void WishService::AddGoalTasks(User& u, std::int32_t goal) {
-    for (const WishTaskSpec& t : settings_.tasks) {
+    for (const WishTaskSetting& t : settings_.tasks) {
         if (t.goal != goal) continue;
         if (std::any_of(u.tasks.begin(), u.tasks.end(), [&](const Task& x) { return x.id == t.id && x.goal == goal; }))
             continue;
@@ -207,19 +207,19 @@ WishService::User& WishService::UserOf(std::int64_t userId) {
     if (it != users_.end()) return it->second;
     User& u = users_[userId];
     const scenario::Account* a = Account(userId);
-    for (const WishUserSpec& spec : settings_.users) {
-        if (!a || spec.account != a->name) continue;
-        u.refreshes = spec.refreshes;
-        for (std::int32_t g : spec.follow) {
+    for (const WishUserSetting& setting : settings_.users) {
+        if (!a || setting.account != a->name) continue;
+        u.refreshes = setting.refreshes;
+        for (std::int32_t g : setting.follow) {
             u.follow.push_back(g);
             AddGoalTasks(u, g);
         }
-        for (std::int32_t t : spec.accepted)
+        for (std::int32_t t : setting.accepted)
             for (Task& task : u.tasks)
                 if (task.id == t) {
                     task.state = 2;
-                    const auto p = spec.progress.find(t);
-                    task.progress = p == spec.progress.end() ? 0 : p->second;
+                    const auto p = setting.progress.find(t);
+                    task.progress = p == setting.progress.end() ? 0 : p->second;
                 }
     }
     return u;
@@ -394,7 +394,7 @@ WishService::Output WishService::OnFrame(ConnId conn, const void* frame, std::si
         if (!decode(req)) break;
         auto rsp = Stamped<CMD_IDtaskgoodsRsp>(c.token, c.userId);
         for (std::int32_t g : req.arrGoalIds)
-            for (const WishTaskSpec& t : settings_.tasks)
+            for (const WishTaskSetting& t : settings_.tasks)
                 if (t.goal == g) rsp.arrGoods.push_back({g, t.id, t.fragments});
         rsp.nCount = ListCount(rsp.arrGoods);
         Answer(c, out, id, rsp);
@@ -415,7 +415,7 @@ WishService::Output WishService::OnFrame(ConnId conn, const void* frame, std::si
         auto rsp = Stamped<CMDTK_TaskFullInfoRsp>(c.token, c.userId);
         rsp.nTaskId = req.nTaskId;
         rsp.nDetailKind = req.nDetailKind;
-        if (const WishTaskSpec* t = TaskSpec(req.nTaskId)) {
+        if (const WishTaskSetting* t = TaskSetting(req.nTaskId)) {
             TaskDetailRecord d;
             d.taskId = t->id;
             d.name = t->name;

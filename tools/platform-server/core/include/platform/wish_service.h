@@ -26,7 +26,7 @@ struct WishGoal {
     protocol::GoalRecord record;
 };
 
-struct WishTaskSpec {
+struct WishTaskSetting {
     std::int32_t id = 0;
     std::int32_t goal = 0;
     std::u16string name;
@@ -34,7 +34,7 @@ struct WishTaskSpec {
     std::int32_t fragments = 1;  // earned for the goal
 };
 
-struct WishUserSpec {
+struct WishUserSetting {
     std::u16string account;
     std::vector<std::int32_t> follow;
     std::vector<std::int32_t> accepted;
@@ -48,8 +48,8 @@ struct WishSettings {
     std::set<int> silent;             // request ids left unanswered
     std::optional<std::pair<int, int>> wrongType;  // reply id, field sent with the wrong type
     std::vector<WishGoal> goals;
-    std::vector<WishTaskSpec> tasks;
-    std::vector<WishUserSpec> users;
+    std::vector<WishTaskSetting> tasks;
+    std::vector<WishUserSetting> users;
 };
 
 // Reads the wish sections; problems with their lines. None when the
@@ -98,7 +98,7 @@ private:
     User& UserOf(std::int64_t userId);
     void AddGoalTasks(User& u, std::int32_t goal);
     const WishGoal* Goal(std::int32_t id) const;
-    const WishTaskSpec* TaskSpec(std::int32_t id) const;
+    const WishTaskSetting* TaskSetting(std::int32_t id) const;
     const scenario::Account* Account(std::int64_t userId) const;
     void Log(const Conn& c, const std::string& text);
     protocol::CMDTK_TaskListRsp TaskList(User& u, std::int32_t kind, bool accepted);
