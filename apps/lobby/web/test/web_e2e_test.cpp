@@ -76,7 +76,8 @@ public:
         const std::string web = "http://127.0.0.1:" + std::to_string(HttpPort()) + "/";
         std::string cfg = Read("LobbyDate/lobby.cfg");
         cfg += "UrlJump=" + web + "web/jump.html\r\nUrlRight=" + web + "web/right.html\r\nUrlMyMatch=" + web +
-               "web/record.html\r\nUrlHome=" + web + "index.html\r\nMsgWelcome=Welcome\r\n";
+               "web/record.html\r\nUrlHome=" + web + "index.html\r\nUrlRegister=" + web +
+               "web/register.html\r\nMsgWelcome=Welcome\r\n";
         Write("LobbyDate/lobby.cfg", cfg);
     }
     int HttpPort() {
@@ -89,13 +90,14 @@ public:
     std::string Opened() const { return Read("browser.cmdline.txt"); }
     // Starts the lobby and logs the test account in; its main window, or
     // null when the player never showed.
-    HWND StartLoggedIn() {
+    HWND StartLoggedIn(bool guest = false) {
         browser_ = std::make_unique<BrowserStandIn>(dir() / "browser.exe");
         Start();
         HWND login = ReadyLogin();
         if (!login) return nullptr;
-        LogIn(login, L"test", L"test123");
-        return ShowsPlayer(L"测试玩家") ? Main() : nullptr;
+        if (guest) wd::Click(wd::Control(login, kGuest));
+        else LogIn(login, L"test", L"test123");
+        return ShowsPlayer(guest ? L"游客甲" : L"测试玩家") ? Main() : nullptr;
     }
 
 private:
@@ -173,6 +175,35 @@ TEST(LobbyWebEndToEnd, TokenRepliesOpenTheirPages) {
         << lobby.log.All();
     ::PostMessageW(record, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(wd::WaitForClose(record, kBound));
+}
+
+// A guest may not open the site's pages: the restriction tip's "立即注册"
+// logs out and opens the registration page. Logged out, the record page
+// asks for a login first.
+TEST(LobbyWebEndToEnd, GuestIsSentToRegistration) {
+    WebInstall lobby("");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    HWND main = lobby.StartLoggedIn(true);
+    ASSERT_TRUE(main);
+
+    ::PostMessageW(main, WM_COMMAND, kNavHome, 0);
+    HWND tip = wd::WaitForWindow(lobby.pid(), {kTipTitle, L""}, kBound);
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(wd::Text(wd::Control(tip, IDOK)), L"立即注册");
+    EXPECT_EQ(lobby.TakeTip(), L"您还不是正式用户，部分功能受限!");
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_Logout_Req"); }, kBound));
+    HWND page = wd::WaitForWindow(lobby.pid(), {L"注册", L""}, kBound);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("GET /web/register.html?s=1&source=corvalo_S1D -> 200"); }, kBound))
+        << lobby.log.All();
+    ::PostMessageW(page, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(wd::WaitForClose(page, kBound));
+    EXPECT_EQ(lobby.log.Count("<- CMD_OSSTokenReq"), 1u);  // the right-hand page's only
+
+    ::PostMessageW(main, WM_COMMAND, kNavMyGame, 0);
+    EXPECT_EQ(lobby.TakeTip(), L"您还没有登录，请先登录。");
+    HWND login = wd::WaitForWindow(lobby.pid(), {kLoginTitle, L""}, kBound);
+    EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
 }
 
 }  // namespace
