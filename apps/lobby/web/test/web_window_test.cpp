@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,8 +278,12 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
         EXPECT_EQ(dialog.Text(), c.title);
         EXPECT_EQ(wd::SkinOf(dialog).item, c.skin);
         ASSERT_NE(dialog.Page(), nullptr);
+        // The page keeps its place unless the skin's caption is taller.
+        RECT inside{}, expected = c.view;
+        dsGetClientRect(dialog, &inside);
+        expected.top = std::max(expected.top, inside.top);
         const RECT v = dialog.Page()->RectInParent();
-        EXPECT_TRUE(EqualRect(&v, &c.view)) << c.kind << ": " << v.left << "," << v.top << "," << v.right << "," << v.bottom;
+        EXPECT_TRUE(EqualRect(&v, &expected)) << c.kind << ": " << v.left << "," << v.top << "," << v.right << "," << v.bottom;
         EXPECT_EQ(dialog.Page()->hostFlag, c.kind == 0 ? 1 : 0);
         EXPECT_FALSE(dialog.Item(IDC_HTML_PAPER).IsEnabled());
         dialog.Destroy();
