@@ -110,6 +110,9 @@ void CLobbyDlg::OpenPageDialog(int pageKind, const std::wstring& url) {
     page.SetUrl(url);
     page.log = [](const std::string& line) { LogLine(line); };
     page.DoModal();
+    // The end of the modal run enabled this window again; while the login
+    // window shows (a page's login, the partner page) it stays disabled.
+    if (login_.IsWindow() && login_.IsVisible()) Enable(false);
 }
 
 // ---- the web token and the server's notices ---------------------------------------------
