@@ -206,4 +206,20 @@ TEST(LobbyWebEndToEnd, GuestIsSentToRegistration) {
     EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
 }
 
+// A token reply with a result other than 0 opens nothing: neither the
+// right-hand page after the login nor the home page of the first "官网".
+TEST(LobbyWebEndToEnd, RefusedTokenOpensNothing) {
+    WebInstall lobby("[fault no-token]\non = 271\naction = result 1\ntimes = 2\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    HWND main = lobby.StartLoggedIn();
+    ASSERT_TRUE(main);
+    ::PostMessageW(main, WM_COMMAND, kNavHome, 0);
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_OSSTokenReq") == 2; }, kBound));
+    ::PostMessageW(main, WM_COMMAND, kNavHome, 0);  // the fault has fired twice: this one opens
+    ASSERT_TRUE(wd::WaitUntil([&] { return !lobby.Opened().empty(); }, kBound)) << lobby.log.All();
+    const std::string opened = lobby.Opened();
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), '\n'), 1) << opened;
+    EXPECT_FALSE(lobby.log.Has("-> 302"));  // the right-hand page kept its first page
+}
+
 }  // namespace
