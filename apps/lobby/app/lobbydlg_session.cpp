@@ -61,8 +61,8 @@ struct ViewMessage {
     const char* name;
 };
 constexpr ViewMessage kViewMessages[] = {
-    {0x0110, "CMD_OSSTokenRsp"},   {0x0807, "CMD_TextMessage"},  {0x0815, "CMD_SalaryInfoRsp"},
-    {0x0817, "CMD_SalaryGetRsp"},  {0x8880, "CMD_SysBroadcast"},
+    {0x0815, "CMD_SalaryInfoRsp"},
+    {0x0817, "CMD_SalaryGetRsp"},
 };
 
 constexpr std::uint32_t kWishTaskFinished = 2;
@@ -327,8 +327,9 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    // The welcome text, the new-player guide, the wish program, the
-    // right-hand page's web token and the salary request join with their views.
+    WebPagesAfterLogin();
+    // The new-player guide, the wish program and the salary request join
+    // with their views.
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -415,6 +416,7 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
     default:
         break;
     }
+    if (DispatchWebMessage(reader)) return;
     if (matches_ && matches_->OnMessage(reader)) return;
     for (const auto& v : kViewMessages)
         if (v.id == id) LogLine(std::string("未处理的消息: ") + v.name);
