@@ -40,8 +40,8 @@ struct ViewRequest {
 };
 constexpr ViewRequest kViewRequests[] = {
     {WM_SHOW_WEB_LOGIN, "WM_SHOW_WEB_LOGIN"}, {WM_PARTNER_LOGIN, "WM_PARTNER_LOGIN"},
-    {WM_RECHARGE, "WM_RECHARGE"},             {WM_SALARY, "WM_SALARY"},
-    {WM_OPEN_WEB_LINK, "WM_OPEN_WEB_LINK"},   {WM_GUIDE_FINISHED, "WM_GUIDE_FINISHED"},
+    {WM_RECHARGE, "WM_RECHARGE"},
+    {WM_OPEN_WEB_LINK, "WM_OPEN_WEB_LINK"},
     {WM_WISH_SHOW_AWARD, "WM_WISH_SHOW_AWARD"}, {WM_GUEST_LIMIT, "WM_GUEST_LIMIT"},
 };
 
@@ -75,6 +75,8 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_MATCH_SOCK_CONNECTED, &CLobbyDlg::OnMatchSockConnect),
     Map::On(WM_START_LOGIN, &CLobbyDlg::OnStartLogin),
     Map::On(WM_WEB_COMMAND, &CLobbyDlg::OnWebCommand),
+    Map::On(WM_SALARY, &CLobbyDlg::OnSalary),
+    Map::On(WM_GUIDE_FINISHED, &CLobbyDlg::OnGuideFinished),
     Map::Command(IDC_MAIN_LOGIN, &CLobbyDlg::OnLoginButton),
     Map::Command(IDC_MAIN_LOGO, &CLobbyDlg::OnNavigate),
     Map::Command(IDC_MAIN_REGISTER, &CLobbyDlg::OnNavigate),
@@ -174,6 +176,7 @@ void CLobbyDlg::CreateViewPanes() {
     games_.Create(m_hWnd);
     games_.Show(true);
     matches_->LoadGameServerList();
+    salary_.Create(m_hWnd);
     // The right-hand pane (150), the salary dialog (178) and the award tip
     // (179) are created here by their views.
 }
@@ -263,6 +266,7 @@ void CLobbyDlg::ResetSession() {
     s.loggedIn = false;
     s.userId = 0;
     s.wallet.clear();
+    salary_.Logout();
     if (matches_) matches_->Logout();
     if (App().wishWindow) {
         const std::uint32_t args[4] = {};
@@ -425,6 +429,17 @@ LRESULT CLobbyDlg::OnWebCommand(WPARAM wParam, LPARAM) {
     } else {
         LogLine("未处理的网页命令");
     }
+    return 0;
+}
+
+LRESULT CLobbyDlg::OnSalary(WPARAM, LPARAM) {
+    salary_.OnSalaryButton();
+    return 0;
+}
+
+// The guide's last step: sign up and start at once.
+LRESULT CLobbyDlg::OnGuideFinished(WPARAM, LPARAM) {
+    games_.JoinFreeRoom();
     return 0;
 }
 

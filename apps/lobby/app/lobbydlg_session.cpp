@@ -9,6 +9,7 @@
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
+#include "machine_report.h"
 #include "protocol/match_messages.h"
 #include "protocol/notice_messages.h"
 #include "protocol/salary_messages.h"
@@ -61,8 +62,7 @@ struct ViewMessage {
     const char* name;
 };
 constexpr ViewMessage kViewMessages[] = {
-    {0x0110, "CMD_OSSTokenRsp"},   {0x0807, "CMD_TextMessage"},  {0x0815, "CMD_SalaryInfoRsp"},
-    {0x0817, "CMD_SalaryGetRsp"},  {0x8880, "CMD_SysBroadcast"},
+    {0x0110, "CMD_OSSTokenRsp"},   {0x0807, "CMD_TextMessage"},  {0x8880, "CMD_SysBroadcast"},
 };
 
 constexpr std::uint32_t kWishTaskFinished = 2;
@@ -177,7 +177,7 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            // The installation id report joins with the machine report.
+            ReportInstallGuid(GetMacByIp(LocalAddress(clt_sock_handle(LobbySocket()->handle())).c_str()));
         }
         return 0;
     }
@@ -316,7 +316,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    // The machine report joins with its own work.
+    SendMachineReport();
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());
@@ -327,8 +327,10 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    // The welcome text, the new-player guide, the wish program, the
-    // right-hand page's web token and the salary request join with their views.
+    // The welcome text, the wish program and the right-hand page's web
+    // token join with their views.
+    salary_.RunGuideOnce(m_hWnd);
+    salary_.AfterLogin();
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -415,6 +417,7 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
     default:
         break;
     }
+    if (salary_.OnMessage(reader)) return;
     if (matches_ && matches_->OnMessage(reader)) return;
     for (const auto& v : kViewMessages)
         if (v.id == id) LogLine(std::string("未处理的消息: ") + v.name);
