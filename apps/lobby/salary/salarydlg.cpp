@@ -71,7 +71,7 @@ BOOL CSalaryDlg::OnInitDialog() {
     CWishBaseDialog::OnInitDialog();
     SetText(L"工资领取");
     Resize(kWidth, kHeight);
-    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"salarydlg", 0);
+    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"salarydlg", 1);
     figuresButton_.SubclassWindow(MakeButton(IDC_SALARY_FIGURES, L"领取工资", 19, 42, 108, 44, L"recvbtn"));
     gradeButton_.SubclassWindow(MakeButton(IDC_SALARY_GRADES, L"工资对照表", 134, 42, 108, 44, L"sysbtn"));
     for (const NamedText& t : kTexts) dsSetDrawItemValue(m_hWnd, t.item, t.value, 1);
@@ -125,8 +125,8 @@ void CSalaryDlg::ShowPage(int page) {
     const lobby::SalaryPageView v = lobby::ViewOfSalaryPage(page, lastWeek_.claimed);
     dsSetDrawItemVisible(figuresButton_, 1, 1, v.figuresTabOn, 1);
     dsSetDrawItemVisible(figuresButton_, 2, 2, !v.figuresTabOn, 1);
-    dsSetDrawItemVisible(gradeButton_, 1, 1, !v.gradesTabOn, 1);
-    dsSetDrawItemVisible(gradeButton_, 2, 2, v.gradesTabOn, 1);
+    dsSetDrawItemVisible(gradeButton_, 1, 1, v.gradesTabOn, 1);
+    dsSetDrawItemVisible(gradeButton_, 2, 2, !v.gradesTabOn, 1);
     dsSetDrawItemVisible(m_hWnd, 10, 13, v.figuresItems, 1);
     dsSetDrawItemVisible(m_hWnd, 20, 23, v.gradeItems, 1);
     for (const wchar_t* item : kFiguresTexts) dsSetDrawItemVisibleEx(m_hWnd, DS_WINDOW_ROW, 0, item, v.figuresItems, 0);

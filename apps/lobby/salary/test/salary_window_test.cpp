@@ -130,6 +130,7 @@ TEST_F(SalaryWindowTest, FiguresPageThenGradePage) {
         EXPECT_EQ(wd::Place(figures).left, 19);
         EXPECT_TRUE(wd::NumberedDrawItem(figures, 1).visible);
         EXPECT_FALSE(wd::NumberedDrawItem(figures, 2).visible);
+        EXPECT_FALSE(wd::NumberedDrawItem(wd::Control(w, IDC_SALARY_GRADES), 1).visible);
 
         // Page 0: the grade table.
         Press(wd::Control(w, IDC_SALARY_GRADES));
@@ -141,7 +142,11 @@ TEST_F(SalaryWindowTest, FiguresPageThenGradePage) {
         EXPECT_FALSE(wd::NumberedDrawItem(w, 10).visible);
         EXPECT_TRUE(wd::NamedDrawItem(w, L"systitle").visible);
         EXPECT_FALSE(wd::NamedDrawItem(w, L"l2t3").visible);
-        EXPECT_TRUE(wd::NumberedDrawItem(wd::Control(w, IDC_SALARY_GRADES), 2).visible);
+        HWND grades = wd::Control(w, IDC_SALARY_GRADES);
+        EXPECT_TRUE(wd::NumberedDrawItem(grades, 1).visible);  // the chosen page's mark
+        EXPECT_FALSE(wd::NumberedDrawItem(grades, 2).visible);
+        EXPECT_FALSE(wd::NumberedDrawItem(figures, 1).visible);
+        EXPECT_TRUE(wd::NumberedDrawItem(figures, 2).visible);
         const RECT place = wd::Place(list);
         EXPECT_EQ(place.left, 30);
         EXPECT_EQ(place.top, 163);

@@ -62,7 +62,7 @@ std::u16string BeansText(std::int64_t value);
 // What the dialog shows on a page (1 the figures, 0 the grade table).
 struct SalaryPageView {
     bool figuresTabOn;   // the figures button's draw item 1 (its item 2 the opposite)
-    bool gradesTabOn;    // the grade button's draw item 2 (its item 1 the opposite)
+    bool gradesTabOn;    // the grade button's draw item 1 (its item 2 the opposite)
     bool figuresItems;   // the dialog's draw items 10 to 13
     bool gradeItems;     // the dialog's draw items 20 to 23
     bool claimButton;
