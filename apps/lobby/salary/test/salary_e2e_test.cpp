@@ -51,23 +51,13 @@ std::vector<DWORD> Pixels(HWND window) {
     return pixels;
 }
 
-// Logs the player in; the main window, or null.
-HWND LogIn(LobbyInstall& lobby, const std::wstring& account, const std::wstring& nick) {
-    HWND login = lobby.ReadyLogin();
-    if (!login) return nullptr;
-    lobby.LogIn(login, account, L"test123");
-    if (!lobby.ShowsPlayer(nick)) return nullptr;
-    return lobby.Main();
-}
-
 TEST(SalaryEndToEnd, BlinkingButtonDialogClaimAndClaimedMark) {
     const std::int64_t user = OwnUserId(0);
     LobbyInstall lobby(Account("salaried", user, "salary = 3, 1200, 202401, 800, 0, 12000, 1600, 0\n") +
                        "[fault claim-fails]\non = 2070\naction = result 7\ntimes = 1\n");
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     LobbyInstall::SetGuideSeen(user, true);
-    lobby.Start();
-    HWND main = LogIn(lobby, L"salaried", L"领工资的人");
+    HWND main = lobby.StartAndLogIn(L"salaried", L"test123", L"领工资的人");
     ASSERT_TRUE(main);
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_SalaryInfoReq") == 1; }, kBound));
 

@@ -12,26 +12,26 @@ namespace {
 
 using namespace lobbytest;
 
-std::string Section(const std::string& ini, const std::string& key) {
+std::string KeyValue(const std::string& ini, const std::string& key) {
     const std::size_t at = ini.find(key + "=");
     if (at == std::string::npos) return {};
     const std::size_t end = ini.find_first_of("\r\n", at);
     return ini.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
 }
 
+// The games with a ddz older than the game list says (1.0.0.0).
+void InstallOlderDdz(LobbyInstall& lobby) {
+    lobby.InstallGames("ddz");
+    lobby.Write("ddz/ddz.cfg", "[ddz]\r\nversion=0.9.0.0\r\n");
+}
+
 TEST(GameUpdateEndToEnd, OlderGameIsUpdatedThroughTheUpdaterBeforeTheSignUp) {
     LobbyInstall lobby("", "", "games", MatchesScenario());
     ASSERT_TRUE(lobby.started()) << lobby.problems();
-    lobby.InstallGames("ddz");
-    lobby.Write("ddz/ddz.cfg", "[ddz]\r\nversion=0.9.0.0\r\n");
+    InstallOlderDdz(lobby);
     // The real updater, not the recording stand-in.
     ASSERT_TRUE(::CopyFileW((fs::current_path() / "renewer.exe").c_str(), (lobby.dir() / "renewer.exe").c_str(), FALSE));
-    lobby.Start();
-    HWND login = lobby.ReadyLogin();
-    ASSERT_TRUE(login);
-    lobby.LogIn(login, L"test", L"test123");
-    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
-    HWND main = lobby.Main();
+    HWND main = lobby.StartAndLogIn(L"test", L"test123", L"测试玩家");
     ASSERT_TRUE(main);
 
     ASSERT_TRUE(PressTreeSignUp(lobby, main, 1, L"斗地主晚场"));
@@ -44,7 +44,7 @@ TEST(GameUpdateEndToEnd, OlderGameIsUpdatedThroughTheUpdaterBeforeTheSignUp) {
     std::ifstream cards(lobby.dir() / L"ddz" / L"res" / L"牌面.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(cards), {}), "ddz cards v1.0.0.0\r\n");
     EXPECT_NE(lobby.Read("ddz/update.cl").find("readme.txt"), std::string::npos);
-    EXPECT_EQ(Section(lobby.Read("ddz/ddz.cfg"), "version"), "1.0.0.0");
+    EXPECT_EQ(KeyValue(lobby.Read("ddz/ddz.cfg"), "version"), "1.0.0.0");
     EXPECT_TRUE(fs::exists(lobby.dir() / "ddz" / "ddz.exe"));  // files the list does not name stay
     EXPECT_FALSE(fs::exists(lobby.StagingDir().parent_path() / "ddz"));  // the updater took the staged files
     EXPECT_TRUE(lobby.log.Has("GET /update/games/ddz/update.cl")) << lobby.log.All();
@@ -64,15 +64,10 @@ TEST(GameUpdateEndToEnd, OlderGameIsUpdatedThroughTheUpdaterBeforeTheSignUp) {
 TEST(GameUpdateEndToEnd, FailedDownloadLeavesTheGameAsItWas) {
     LobbyInstall lobby("", "", "games", MatchesScenario());
     ASSERT_TRUE(lobby.started()) << lobby.problems();
-    lobby.InstallGames("ddz");
-    lobby.Write("ddz/ddz.cfg", "[ddz]\r\nversion=0.9.0.0\r\n");
+    InstallOlderDdz(lobby);
     lobby.Write("www/update/games/ddz/update.cl.fault", "status = 500\n");
-    lobby.Start();
-    HWND login = lobby.ReadyLogin();
-    ASSERT_TRUE(login);
-    lobby.LogIn(login, L"test", L"test123");
-    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
-    HWND main = lobby.Main();
+    HWND main = lobby.StartAndLogIn(L"test", L"test123", L"测试玩家");
+    ASSERT_TRUE(main);
     ASSERT_TRUE(PressTreeSignUp(lobby, main, 1, L"斗地主晚场"));
     HWND update = wd::WaitForWindow(lobby.pid(), {L"游戏更新", L"#32770"}, kBound);
     ASSERT_TRUE(update);
@@ -80,7 +75,7 @@ TEST(GameUpdateEndToEnd, FailedDownloadLeavesTheGameAsItWas) {
     EXPECT_TRUE(::IsWindowVisible(update));
     ::PostMessageW(update, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(wd::WaitForClose(update, kBound));
-    EXPECT_EQ(Section(lobby.Read("ddz/ddz.cfg"), "version"), "0.9.0.0");
+    EXPECT_EQ(KeyValue(lobby.Read("ddz/ddz.cfg"), "version"), "0.9.0.0");
     EXPECT_FALSE(fs::exists(lobby.dir() / "ddz" / "readme.txt"));
     EXPECT_FALSE(wd::FindWindowOf(lobby.pid(), {L"快捷报名", L"#32770"}));
     EXPECT_FALSE(fs::exists(lobby.dir() / "renewer.cmdline.txt"));  // the updater never ran
