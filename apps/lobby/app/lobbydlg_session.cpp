@@ -9,6 +9,7 @@
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
+#include "machine_report.h"
 #include "protocol/match_messages.h"
 #include "protocol/notice_messages.h"
 #include "protocol/salary_messages.h"
@@ -54,16 +55,6 @@ std::string LocalAddress(SOCKET s) {
     if (s == INVALID_SOCKET || ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
     return AddressText(static_cast<std::int32_t>(local.sin_addr.s_addr));
 }
-
-// Server messages whose handlers belong to the companion views.
-struct ViewMessage {
-    std::uint16_t id;
-    const char* name;
-};
-constexpr ViewMessage kViewMessages[] = {
-    {0x0815, "CMD_SalaryInfoRsp"},
-    {0x0817, "CMD_SalaryGetRsp"},
-};
 
 constexpr std::uint32_t kWishTaskFinished = 2;
 
@@ -177,7 +168,7 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            // The installation id report joins with the machine report.
+            ReportInstallGuid(GetMacByIp(LocalAddress(clt_sock_handle(LobbySocket()->handle())).c_str()));
         }
         return 0;
     }
@@ -316,7 +307,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    // The machine report joins with its own work.
+    SendMachineReport();
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());
@@ -328,8 +319,9 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
     WebPagesAfterLogin();
-    // The new-player guide, the wish program and the salary request join
-    // with their views.
+    salary_.RunGuideOnce(m_hWnd);
+    salary_.AfterLogin();
+    // The wish program joins with its view.
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -417,9 +409,8 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
         break;
     }
     if (DispatchWebMessage(reader)) return;
-    if (matches_ && matches_->OnMessage(reader)) return;
-    for (const auto& v : kViewMessages)
-        if (v.id == id) LogLine(std::string("未处理的消息: ") + v.name);
+    if (salary_.OnMessage(reader)) return;
+    if (matches_) matches_->OnMessage(reader);
 }
 
 void CLobbyDlg::OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m) {

@@ -161,6 +161,9 @@ public:
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
+        // The new-player guide shows once per user of the machine: these
+        // players have seen it (the guide's own test uses a player of its own).
+        for (std::int64_t user : {10001, 10002, 10003, 900000, 900001}) SetGuideSeen(user, true);
     }
     ~LobbyInstall() {
         for (auto& p : processes_) {
@@ -204,6 +207,18 @@ public:
         return pi;
     }
     const fs::path& dir() const { return dir_; }
+    // The per-user settings file of the lobby (setting.ini [Lobby] Yindao).
+    static fs::path SettingIni(std::int64_t userId) {
+        wchar_t base[MAX_PATH] = {};
+        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base);
+        return fs::path(base) / "QNTech" / "QNGame" / "Profile" / std::to_string(userId) / "setting.ini";
+    }
+    static void SetGuideSeen(std::int64_t userId, bool seen) {
+        const fs::path ini = SettingIni(userId);
+        std::error_code ec;
+        fs::create_directories(ini.parent_path(), ec);
+        ::WritePrivateProfileStringW(L"Lobby", L"Yindao", seen ? L"1" : nullptr, ini.wstring().c_str());
+    }
     // Where the lobby stages its own update (GetUpdateDir of "Lobby").
     fs::path StagingDir() const {
         wchar_t base[MAX_PATH] = {};
@@ -251,6 +266,15 @@ public:
         wd::SetText(wd::Control(login, kPassword), password);
         if (remember && !Checked(wd::Control(login, kRemember))) wd::Click(wd::Control(login, kRemember));
         wd::Click(wd::Control(login, kLoginOk));
+    }
+    // Starts the lobby and logs the account in: the main window once it
+    // shows the player, else null.
+    HWND StartAndLogIn(const std::wstring& account, const std::wstring& password, const std::wstring& nick) {
+        Start();
+        HWND login = ReadyLogin();
+        if (!login) return nullptr;
+        LogIn(login, account, password);
+        return ShowsPlayer(nick) ? Main() : nullptr;
     }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).
