@@ -7,7 +7,6 @@
 #include "text/ansi.h"
 
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <cstring>
 
@@ -296,33 +295,6 @@ private:
     HWND tree_;
     HANDLE process_ = nullptr;
     void* memory_ = nullptr;
-};
-
-// A running process of that program file, or null; ended with the handle.
-struct RunningProgram {
-    HANDLE handle = nullptr;
-    explicit RunningProgram(const fs::path& program) {
-        HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        PROCESSENTRY32W e{};
-        e.dwSize = sizeof e;
-        for (BOOL more = ::Process32FirstW(snap, &e); more && !handle; more = ::Process32NextW(snap, &e)) {
-            if (_wcsicmp(e.szExeFile, program.filename().c_str()) != 0) continue;
-            HANDLE p = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                     e.th32ProcessID);
-            wchar_t path[MAX_PATH] = {};
-            DWORD size = MAX_PATH;
-            if (p && ::QueryFullProcessImageNameW(p, 0, path, &size) && _wcsicmp(path, program.c_str()) == 0)
-                handle = p;
-            else if (p)
-                ::CloseHandle(p);
-        }
-        ::CloseHandle(snap);
-    }
-    ~RunningProgram() {
-        if (!handle) return;
-        if (::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) ::TerminateProcess(handle, 9);
-        ::CloseHandle(handle);
-    }
 };
 
 constexpr int kZoneList = 1093, kMatchTree = 1094;

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <fstream>
@@ -127,12 +128,40 @@ inline bool Checked(HWND button) {
     return state == BST_CHECKED;
 }
 
+// A running process of that program file, or null; ended with the handle.
+struct RunningProgram {
+    HANDLE handle = nullptr;
+    explicit RunningProgram(const fs::path& program) {
+        HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W e{};
+        e.dwSize = sizeof e;
+        for (BOOL more = ::Process32FirstW(snap, &e); more && !handle; more = ::Process32NextW(snap, &e)) {
+            if (_wcsicmp(e.szExeFile, program.filename().c_str()) != 0) continue;
+            HANDLE p = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     e.th32ProcessID);
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (p && ::QueryFullProcessImageNameW(p, 0, path, &size) && _wcsicmp(path, program.c_str()) == 0)
+                handle = p;
+            else if (p)
+                ::CloseHandle(p);
+        }
+        ::CloseHandle(snap);
+    }
+    ~RunningProgram() {
+        if (!handle) return;
+        if (::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) ::TerminateProcess(handle, 9);
+        ::CloseHandle(handle);
+    }
+};
+
 // One player's installation with its own platform server and lobby process.
 class LobbyInstall {
 public:
     explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
-                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario)
-        : server_(log) {
+                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario,
+                          platform::Clock* clock = nullptr)
+        : server_(log, clock) {
         static int next = 0;
         const int n = next++;
         dir_ = fs::current_path() / ("lobby-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
@@ -221,6 +250,7 @@ public:
     }
     // Stops the platform server: its lines refuse connections from then on.
     void StopServer() { server_.Stop(); }
+    platform::PlatformServer& server() { return server_; }
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).

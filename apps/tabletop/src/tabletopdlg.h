@@ -162,6 +162,8 @@ protected:
 
 private:
     LRESULT OnCreate(WPARAM, LPARAM);
+    LRESULT OnPaint(WPARAM, LPARAM);
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     LRESULT OnSize(WPARAM, LPARAM);
     LRESULT OnMove(WPARAM, LPARAM);
     LRESULT OnGetMinMaxInfo(WPARAM, LPARAM);
@@ -195,6 +197,7 @@ private:
     bool initialised_ = false;
     SoundState sound_;
     std::vector<PlayerRow> rows_;
+    HICON icon_ = nullptr;  // resource 128, shared: never destroyed
     HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
 };
 

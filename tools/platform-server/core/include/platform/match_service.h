@@ -76,6 +76,7 @@ public:
         bool prizeSent = false;
         std::vector<std::uint32_t> betSerials;  // header serials of the plug-in's bets
         std::vector<std::string> chats;         // narrow (ANSI) chat lines received
+        std::vector<std::u16string> macs;       // the adapter text of each login request
     };
     Seen Observed() const;
 
