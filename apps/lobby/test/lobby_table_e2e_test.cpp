@@ -80,6 +80,25 @@ match = 5001
 start = +600
 state = 1
 
+[match 5002]
+zone = 101
+name = 牛牛满人赛
+game = 4105
+kind = 3
+server = 127.0.0.1:0
+category = 满人赛
+order = 2
+players = 6
+fee_currency = 2
+fee = 50
+min_players = 6
+max_players = 6
+
+[plan 5201]
+match = 5002
+start = +0
+signed = 4
+
 [match 5011]
 zone = 101
 name = 新手房
@@ -107,7 +126,7 @@ plan = 5101
 )";
 
 constexpr wchar_t kFrameTitle[] = L" - 牛牛 - 周末牛牛锦标赛 - 第[12]桌";
-constexpr int kRoomList = 1050, kFirstJoin = 3025;
+constexpr int kRoomList = 1050, kMatchTree = 1094, kFirstJoin = 3025, kQuickSignUp = 1178;
 
 // The lobby's installation with the table frame beside it: Tabletop.exe, its
 // libraries, its game folder and the test plug-in in the plug-in's place.
@@ -155,6 +174,17 @@ public:
     SteppedClock clock;
     LobbyInstall lobby;
 };
+
+// Presses the button of a match's row in the games pane's tree.
+bool PressTreeButton(LobbyInstall& lobby, HWND main, const std::wstring& match) {
+    HWND tree = Descendant(main, kMatchTree);
+    if (!tree) return false;
+    RemoteTree remote(tree, lobby.pid());
+    HTREEITEM item = nullptr;
+    if (!wd::WaitUntil([&] { return (item = remote.Find(match)) != nullptr; }, kBound)) return false;
+    const RECT r = remote.Rect(item);
+    return wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+}
 
 // Where the skin kit puts the close box of a framed window: the right end
 // of its caption.
@@ -248,4 +278,48 @@ TEST(LobbyToTable, RoomTableJoinStartsTheFrameThatSignsUp) {
     // Changing the account ends the frame.
     ASSERT_TRUE(road.lobby.CloseMain(main, true));
     EXPECT_EQ(::WaitForSingleObject(frame->handle, kBound), WAIT_OBJECT_0);
+}
+
+// A start-when-full match signed up for from the tree goes through the match
+// display's quick sign-up to a frame started for it; the frame signs up at
+// the match's server and withdraws when the player closes it.
+TEST(LobbyToTable, StartWhenFullFrameWithdrawsWhenClosed) {
+    TableRoad road;
+    ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
+    MatchService* table = road.Table(5002);
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(road.LogIn());
+    HWND main = road.lobby.Main();
+    ASSERT_TRUE(PressTreeButton(road.lobby, main, L"牛牛满人赛"));
+    HWND show = wd::WaitForWindow(road.lobby.pid(), {L"牛牛满人赛", L"#32770"}, kBound);
+    ASSERT_TRUE(show);
+    HWND quick = wd::Control(show, kQuickSignUp);
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(quick) != FALSE; }, kBound));
+    ASSERT_TRUE(wd::Click(quick));
+
+    std::unique_ptr<RunningProgram> frame;
+    ASSERT_TRUE(road.WaitForFrame(frame));
+    ASSERT_TRUE(wd::WaitUntil([&] { return table->Observed().prizeSent; }, 30000));
+    EXPECT_TRUE(road.lobby.log.Has("match 5002 <- CMD_SignUpReq"));
+    HWND frameMain = wd::WaitForWindow(::GetProcessId(frame->handle), {kFrameTitle, L""}, kBound);
+    ASSERT_TRUE(frameMain);
+    ASSERT_TRUE(wd::ClickAt(frameMain, CloseBox(frameMain)));
+    ASSERT_EQ(::WaitForSingleObject(frame->handle, kBound), WAIT_OBJECT_0);
+    EXPECT_TRUE(wd::WaitUntil([&] { return table->Observed().withdrawals == 1; }, kBound));
+    EXPECT_EQ(table->Observed().logouts, 1);
+}
+
+// The timed match the player signed up to is withdrawn from the tree: the
+// lobby's own withdrawal, with the fee's return in the tip.
+TEST(LobbyToTable, SignedUpTimedMatchIsWithdrawnFromTheTree) {
+    TableRoad road;
+    ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
+    ASSERT_TRUE(road.LogIn());
+    HWND main = road.lobby.Main();
+    ASSERT_TRUE(wd::WaitUntil([&] { return road.lobby.log.Has("-> CMD_MyMatchRsp"); }, kBound));
+    ASSERT_TRUE(PressTreeButton(road.lobby, main, L"牛牛定时赛"));
+    std::wstring first;
+    const std::wstring second = road.lobby.TakeTip(&first);
+    EXPECT_EQ(first + second, L"退赛成功，报名费已返还！");
+    EXPECT_TRUE(road.lobby.log.Has("line1 <- CMD_SignUpReq") || road.lobby.log.Has("line2 <- CMD_SignUpReq"));
 }
