@@ -3,6 +3,7 @@
 // connection, and the dispatcher of every server message.
 #include "lobbydlg.h"
 
+#include "cltsock/adapter.h"
 #include "crypto/login_cipher.h"
 #include "htmlctrl.h"
 #include "lobby/login_data.h"
@@ -48,13 +49,6 @@ std::string Printf(const char* format, ...) {
     return buffer;
 }
 
-// The dotted local IPv4 address of a connected socket.
-std::string LocalAddress(SOCKET s) {
-    sockaddr_in local{};
-    int size = sizeof local;
-    if (s == INVALID_SOCKET || ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
-    return AddressText(static_cast<std::int32_t>(local.sin_addr.s_addr));
-}
 
 constexpr std::uint32_t kWishTaskFinished = 2;
 
@@ -168,7 +162,7 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            ReportInstallGuid(GetMacByIp(LocalAddress(clt_sock_handle(LobbySocket()->handle())).c_str()));
+            ReportInstallGuid(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
         }
         return 0;
     }
@@ -216,7 +210,7 @@ void CLobbyDlg::SendLoginReq() {
         req.strPassword = crypto::MakePasswordProof(U(password), static_cast<std::uint32_t>(app.session.token));
         req.nToken = static_cast<std::int32_t>(app.session.token);
     }
-    req.strMac = U(GetMacByIp(LocalAddress(clt_sock_handle(LobbySocket()->handle())).c_str()));
+    req.strMac = U(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
     req.nSourceId = app.sourceId;
     req.nNetLine = login_.line == 0 ? 1 : 2;
     req.nPlatform = login_.platformValue;
