@@ -3,6 +3,7 @@
 // loopback port plays a whole match; the frame is started with the lobby's
 // command line and driven through the window driver.
 #include "crypto/login_cipher.h"
+#include "frame_panel.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "match_server.h"
@@ -131,18 +132,9 @@ private:
     BOOL started_ = FALSE;
 };
 
-HWND Panel(HWND main) {
-    for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (::GetDlgItem(child, 1003)) return child;
-    return nullptr;
-}
-
-std::wstring ChatOutput(HWND panel) {
-    HWND pane = wd::Control(panel, 101);
-    return pane ? wd::Text(wd::Control(pane, 3001)) : L"";
-}
-
-bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+using frame_panel::ChatOutput;
+using frame_panel::Contains;
+using frame_panel::Panel;
 
 TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     PlayerFolder folder("match");

@@ -10,6 +10,7 @@
 #include "protocol/table_messages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -298,6 +299,35 @@ TEST_F(MatchFixture, AHandInThePlugInsOrder) {
     const niuniu::NextBanker next = niuniu::ChooseNextBanker(service_->Observed().lastResults, banker);
     EXPECT_EQ(Last<pro_set_banker>().bankerSeat, next.seat);
     EXPECT_EQ(Last<pro_set_banker>().reason, next.reason);
+}
+
+// The final place follows the points; the table frame's end-to-end test
+// relies on the default script's player (bets of 10, arranged at once, as
+// its test plug-in plays) winning the three rounds.
+TEST_F(MatchFixture, TheFinalRankFollowsThePoints) {
+    for (std::uint64_t seed : {MatchScript{}.seed, std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{4}}) {
+        MatchScript s;
+        s.seed = seed;
+        Start(s);
+        LogIn(u"secret");
+        Send(CMD_MatchActionReq{});
+        for (int round = 1; round <= s.rounds; ++round) {
+            Bet(10);
+            Spell({});
+        }
+        ASSERT_TRUE(service_->Observed().prizeSent);
+        const CMDMS_Rank rank = Last<CMDMS_Rank>();
+        const auto at = std::find(rank.arrPalyerId.begin(), rank.arrPalyerId.end(), s.me.id);
+        ASSERT_NE(at, rank.arrPalyerId.end());
+        const std::int64_t mine = rank.arrScore[std::size_t(at - rank.arrPalyerId.begin())];
+        const int expected = 1 + int(std::count_if(rank.arrScore.begin(), rank.arrScore.end(), [&](std::int64_t p) { return p > mine; }));
+        const CMD_Prize prize = Last<CMD_Prize>();
+        EXPECT_EQ(prize.nRank, expected) << seed;
+        EXPECT_EQ(Last<CMD_EndingStage>().nRank, expected);
+        EXPECT_EQ(prize.arrPrizes.empty(), expected > 3);
+        if (seed == MatchScript{}.seed) EXPECT_EQ(expected, 1) << "the default script's player wins";
+        std::printf("seed %llu: rank %d\n", static_cast<unsigned long long>(seed), expected);
+    }
 }
 
 TEST_F(MatchFixture, TableActionsAreAnswered) {

@@ -116,7 +116,10 @@ void MatchService::OnGameMessage(ConnId conn, wirepack::IMsgReader* r) {
     switch (r->GetId()) {
     case pro_bet_money::kId: {
         pro_bet_money bet;
-        if (!bet.FromReader(r)) break;
+        if (!bet.FromReader(r)) {
+            log_.Line("match: an unreadable bet, refused");
+            break;
+        }
         ++seen_.bets;
         seen_.betSerials.push_back(serial);
         if (!loggedIn_ || phase_ != Phase::Betting) {
@@ -129,7 +132,10 @@ void MatchService::OnGameMessage(ConnId conn, wirepack::IMsgReader* r) {
     }
     case pro_spell_cards::kId: {
         pro_spell_cards spell;
-        if (!spell.FromReader(r)) break;
+        if (!spell.FromReader(r)) {
+            log_.Line("match: an unreadable arrangement, refused");
+            break;
+        }
         seen_.spellSerials.push_back(serial);
         if (!loggedIn_ || phase_ != Phase::Arranging) {
             ++seen_.refusedPicks;

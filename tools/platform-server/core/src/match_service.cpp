@@ -396,20 +396,29 @@ void MatchService::EndRound(ConnId conn) {
         return;
     }
     ++round_;
+    // The player's place: 1 + the players with more points.
+    const std::int32_t rank =
+        1 + static_cast<std::int32_t>(std::count_if(points_.begin(), points_.end(), [&](std::int64_t p) { return p > points_[0]; }));
     CMD_EndingStage ending;
     ending.nLeftTable = 0;
     ending.nDieCount = 3;
-    ending.nRank = 1;
+    ending.nRank = rank;
     ending.match_ending = true;
     Reply(conn, ending);
     SendRank(conn);
     CMD_Prize prize;
-    prize.nRank = 1;
-    prize.strAward = u"冠军";
-    prize.arrPrizes = {{500, u"晶豆"}, {1, u"冠军奖杯"}};
+    prize.nRank = rank;
+    if (rank == 1) {
+        prize.strAward = u"冠军";
+        prize.arrPrizes = {{500, u"晶豆"}, {1, u"冠军奖杯"}};
+    } else if (rank <= 3) {
+        prize.strAward = rank == 2 ? u"亚军" : u"季军";
+        prize.arrPrizes = {{rank == 2 ? 200 : 100, u"晶豆"}};
+    }
     prize.nPrizeCount = static_cast<std::int32_t>(prize.arrPrizes.size());
     Reply(conn, prize);
     seen_.prizeSent = true;
+    seen_.finalRank = rank;
 }
 
 }  // namespace platform

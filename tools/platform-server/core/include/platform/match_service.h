@@ -59,7 +59,7 @@ struct MatchScript {
     // the countdowns (the time-outs) the table announces; the bots act
     // botDelayMs apart and the result stays resultPauseMs before the
     // round ends (0: at once).
-    std::uint64_t seed = 1;
+    std::uint64_t seed = 20;
     std::int32_t minBet = 1, maxBet = 50;
     std::int32_t betSeconds = 10, arrangeSeconds = 15;
     std::int32_t botDelayMs = 0, resultPauseMs = 0;
@@ -105,6 +105,7 @@ public:
         int bets = 0;
         int roundsPlayed = 0;
         bool prizeSent = false;
+        int finalRank = 0;  // the player's, with the prize
         std::vector<std::uint32_t> betSerials;  // header serials of the plug-in's bets
         std::vector<std::string> chats;         // narrow (ANSI) chat lines received
         // The hands.
