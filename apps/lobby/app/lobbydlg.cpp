@@ -40,8 +40,6 @@ struct ViewRequest {
     const char* name;
 };
 constexpr ViewRequest kViewRequests[] = {
-    {WM_SALARY, "WM_SALARY"},
-    {WM_GUIDE_FINISHED, "WM_GUIDE_FINISHED"},
     {WM_WISH_SHOW_AWARD, "WM_WISH_SHOW_AWARD"},
 };
 
@@ -80,6 +78,8 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_PARTNER_LOGIN, &CLobbyDlg::OnPartnerLogin),
     Map::On(WM_RECHARGE, &CLobbyDlg::OnRecharge),
     Map::On(WM_GUEST_LIMIT, &CLobbyDlg::OnGuestLimit),
+    Map::On(WM_SALARY, &CLobbyDlg::OnSalary),
+    Map::On(WM_GUIDE_FINISHED, &CLobbyDlg::OnGuideFinished),
     Map::Command(IDC_MAIN_LOGIN, &CLobbyDlg::OnLoginButton),
     Map::Command(IDC_MAIN_LOGO, &CLobbyDlg::OnNavigate),
     Map::Command(IDC_MAIN_REGISTER, &CLobbyDlg::OnNavigate),
@@ -180,8 +180,8 @@ void CLobbyDlg::CreateViewPanes() {
     games_.Show(true);
     matches_->LoadGameServerList();
     CreateRightFrame();
-    // The salary dialog (178) and the award tip (179) are created here by
-    // their views.
+    salary_.Create(m_hWnd);
+    // The award tip (179) is created here by its view.
 }
 
 void CLobbyDlg::LayoutMainWindow(int w, int h) {
@@ -269,6 +269,7 @@ void CLobbyDlg::ResetSession() {
     s.loggedIn = false;
     s.userId = 0;
     s.wallet.clear();
+    salary_.Logout();
     if (matches_) matches_->Logout();
     if (App().wishWindow) {
         const std::uint32_t args[4] = {};
@@ -435,6 +436,17 @@ LRESULT CLobbyDlg::OnWebCommand(WPARAM wParam, LPARAM) {
     } else {
         LogLine("未处理的网页命令");
     }
+    return 0;
+}
+
+LRESULT CLobbyDlg::OnSalary(WPARAM, LPARAM) {
+    salary_.OnSalaryButton();
+    return 0;
+}
+
+// The guide's last step: sign up and start at once.
+LRESULT CLobbyDlg::OnGuideFinished(WPARAM, LPARAM) {
+    games_.JoinFreeRoom();
     return 0;
 }
 

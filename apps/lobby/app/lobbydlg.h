@@ -12,6 +12,7 @@
 #include "afx/afx.h"
 #include "games_dlg.h"
 #include "lobby_match_host.h"
+#include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
 #include "process_starter.h"
@@ -117,6 +118,8 @@ private:
 
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
+    LRESULT OnSalary(WPARAM, LPARAM);
+    LRESULT OnGuideFinished(WPARAM, LPARAM);
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
     void OnNavigate(UINT id);
     void OnLoginButton(UINT);
@@ -146,6 +149,7 @@ private:
     HICON icon_ = nullptr;
     CLoginDlg login_;
     CSelfInfoFrame selfInfo_;
+    LobbySalary salary_{*this};
     CTimeDlg clock_;
     CDlgInfo info_;
     CIndulgeTipDlg indulge_;
