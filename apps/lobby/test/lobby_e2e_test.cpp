@@ -252,11 +252,8 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     LobbyInstall lobby("", "", "current", MatchesScenario());
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     lobby.InstallGames("ddz");
-    lobby.Start();
-    HWND login = lobby.ReadyLogin();
+    HWND login = lobby.StartLoggedIn(L"test", L"test123", L"测试玩家");
     ASSERT_TRUE(login);
-    lobby.LogIn(login, L"test", L"test123");
-    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
     HWND main = lobby.Main();
     HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
     ASSERT_TRUE(zones && tree);

@@ -338,6 +338,15 @@ public:
         if (remember && !Checked(wd::Control(login, kRemember))) wd::Click(wd::Control(login, kRemember));
         wd::Click(wd::Control(login, kLoginOk));
     }
+    // Starts the lobby and logs the account in; the login window once the
+    // main window shows the player, or null.
+    HWND StartLoggedIn(const std::wstring& account, const std::wstring& password, const std::wstring& nick) {
+        Start();
+        HWND login = ReadyLogin();
+        if (!login) return nullptr;
+        LogIn(login, account, password);
+        return ShowsPlayer(nick) ? login : nullptr;
+    }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).
     bool ShowsPlayer(const std::wstring& nick) {

@@ -151,13 +151,7 @@ public:
         script.rounds = 2;
         return lobby.server().AddTable(match, std::move(script));
     }
-    HWND LogIn() {
-        lobby.Start();
-        HWND login = lobby.ReadyLogin();
-        if (!login) return nullptr;
-        lobby.LogIn(login, L"test", L"test123");
-        return lobby.ShowsPlayer(L"测试玩家") ? login : nullptr;
-    }
+    HWND LogIn() { return lobby.StartLoggedIn(L"test", L"test123", L"测试玩家"); }
     // Runs the pushes that wait ten minutes.
     void TenMinutesLater() {
         clock.offsetMs += 600000;
@@ -376,11 +370,7 @@ TEST(LobbyToTable, ReturnRightStartsTheGameAgain) {
     LobbyInstall lobby("", "", "current", kReturnScenario);
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     lobby.InstallGames("ddz");
-    lobby.Start();
-    HWND login = lobby.ReadyLogin();
-    ASSERT_TRUE(login);
-    lobby.LogIn(login, L"busy", L"test123");
-    ASSERT_TRUE(lobby.ShowsPlayer(L"比赛中玩家"));
+    ASSERT_TRUE(lobby.StartLoggedIn(L"busy", L"test123", L"比赛中玩家"));
     ASSERT_TRUE(PressTreeButton(lobby, lobby.Main(), L"斗地主晚场"));
     std::wstring first;
     EXPECT_EQ(lobby.TakeTip(&first), L"是否重新进入游戏参加比赛？");
