@@ -10,6 +10,7 @@
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
+#include "machine_report.h"
 #include "protocol/match_messages.h"
 #include "protocol/notice_messages.h"
 #include "protocol/salary_messages.h"
@@ -48,15 +49,6 @@ std::string Printf(const char* format, ...) {
     return buffer;
 }
 
-// Server messages whose handlers belong to the companion views.
-struct ViewMessage {
-    std::uint16_t id;
-    const char* name;
-};
-constexpr ViewMessage kViewMessages[] = {
-    {0x0110, "CMD_OSSTokenRsp"},   {0x0807, "CMD_TextMessage"},  {0x0815, "CMD_SalaryInfoRsp"},
-    {0x0817, "CMD_SalaryGetRsp"},  {0x8880, "CMD_SysBroadcast"},
-};
 
 constexpr std::uint32_t kWishTaskFinished = 2;
 
@@ -170,7 +162,7 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            // The installation id report joins with the machine report.
+            ReportInstallGuid(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
         }
         return 0;
     }
@@ -309,7 +301,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    // The machine report joins with its own work.
+    SendMachineReport();
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());
@@ -320,8 +312,10 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    // The welcome text, the new-player guide, the wish program, the
-    // right-hand page's web token and the salary request join with their views.
+    WebPagesAfterLogin();
+    salary_.RunGuideOnce(m_hWnd);
+    salary_.AfterLogin();
+    // The wish program joins with its view.
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -408,9 +402,9 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
     default:
         break;
     }
-    if (matches_ && matches_->OnMessage(reader)) return;
-    for (const auto& v : kViewMessages)
-        if (v.id == id) LogLine(std::string("未处理的消息: ") + v.name);
+    if (DispatchWebMessage(reader)) return;
+    if (salary_.OnMessage(reader)) return;
+    if (matches_) matches_->OnMessage(reader);
 }
 
 void CLobbyDlg::OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m) {

@@ -1,10 +1,14 @@
 // lobby.exe end to end: installed into a folder of its own beside a local
 // platform server on free loopback ports, started as a player starts it and
 // driven through its windows from this process.
+#include "lobby_games_driver.h"
 #include "lobby_install.h"
 
 #include "crypto/login_cipher.h"
 #include "text/ansi.h"
+
+#include <commctrl.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 
@@ -227,24 +231,6 @@ TEST(LobbyEndToEnd, MissingCheckListCanBeSkipped) {
 
 }  // namespace
 
-namespace {
-
-// matches.ini on free loopback ports.
-std::string MatchesScenario() {
-    std::ifstream f(fs::path("Z:" SCENARIO_DIR).make_preferred() / "matches.ini", std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(f), {});
-    for (const char* fixed : {"127.0.0.1:9100", "127.0.0.2:9100", "127.0.0.1:9180"}) {
-        const std::string host = std::string(fixed).substr(0, std::string(fixed).find(':'));
-        for (std::size_t at = text.find(fixed); at != std::string::npos; at = text.find(fixed, at))
-            text.replace(at, std::strlen(fixed), host + ":0");
-    }
-    return text;
-}
-
-constexpr int kZoneList = 1093, kMatchTree = 1094;
-
-}  // namespace
-
 // The games pane fills after login; a sign-up to a match of the second game
 // is confirmed, its start push starts that game's program with the player's
 // command line, and an account change ends the program.
@@ -252,8 +238,11 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     LobbyInstall lobby("", "", "current", MatchesScenario());
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     lobby.InstallGames("ddz");
-    HWND login = lobby.StartLoggedIn(L"test", L"test123", L"测试玩家");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
     ASSERT_TRUE(login);
+    lobby.LogIn(login, L"test", L"test123");
+    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
     HWND main = lobby.Main();
     HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
     ASSERT_TRUE(zones && tree);

@@ -4,7 +4,7 @@
 // for a match-start push and for a room's table, the frame logs in there
 // with the player's password proof and plays the match, and an account
 // change in the lobby ends it.
-#include "lobby_install.h"
+#include "lobby_games_driver.h"
 
 #include "cltsock/adapter.h"
 #include "platform/match_service.h"
@@ -151,7 +151,8 @@ public:
         script.rounds = 2;
         return lobby.server().AddTable(match, std::move(script));
     }
-    HWND LogIn() { return lobby.StartLoggedIn(L"test", L"test123", L"测试玩家"); }
+    // The lobby's main window once the test player is logged in.
+    HWND LogIn() { return lobby.StartAndLogIn(L"test", L"test123", L"测试玩家"); }
     // Runs the pushes that wait ten minutes.
     void TenMinutesLater() {
         clock.offsetMs += 600000;
@@ -244,8 +245,8 @@ TEST(LobbyToTable, RoomTableJoinStartsTheFrameThatSignsUp) {
     ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
     MatchService* table = road.Table(5011);
     ASSERT_TRUE(table);
-    ASSERT_TRUE(road.LogIn());
-    HWND main = road.lobby.Main();
+    HWND main = road.LogIn();
+    ASSERT_TRUE(main);
     HWND rooms = Descendant(main, kRoomList);
     ASSERT_TRUE(rooms);
     ASSERT_TRUE(wd::WaitUntil([&] { return ::SendMessageW(rooms, LB_GETCOUNT, 0, 0) == 1; }, kBound));
@@ -282,8 +283,8 @@ TEST(LobbyToTable, StartWhenFullFrameWithdrawsWhenClosed) {
     ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
     MatchService* table = road.Table(5002);
     ASSERT_TRUE(table);
-    ASSERT_TRUE(road.LogIn());
-    HWND main = road.lobby.Main();
+    HWND main = road.LogIn();
+    ASSERT_TRUE(main);
     ASSERT_TRUE(PressTreeButton(road.lobby, main, L"牛牛满人赛"));
     HWND show = wd::WaitForWindow(road.lobby.pid(), {L"牛牛满人赛", L"#32770"}, kBound);
     ASSERT_TRUE(show);
@@ -308,8 +309,8 @@ TEST(LobbyToTable, StartWhenFullFrameWithdrawsWhenClosed) {
 TEST(LobbyToTable, SignedUpTimedMatchIsWithdrawnFromTheTree) {
     TableRoad road;
     ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
-    ASSERT_TRUE(road.LogIn());
-    HWND main = road.lobby.Main();
+    HWND main = road.LogIn();
+    ASSERT_TRUE(main);
     ASSERT_TRUE(wd::WaitUntil([&] { return road.lobby.log.Has("-> CMD_MyMatchRsp"); }, kBound));
     ASSERT_TRUE(PressTreeButton(road.lobby, main, L"牛牛定时赛"));
     std::wstring first;
@@ -370,7 +371,7 @@ TEST(LobbyToTable, ReturnRightStartsTheGameAgain) {
     LobbyInstall lobby("", "", "current", kReturnScenario);
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     lobby.InstallGames("ddz");
-    ASSERT_TRUE(lobby.StartLoggedIn(L"busy", L"test123", L"比赛中玩家"));
+    ASSERT_TRUE(lobby.StartAndLogIn(L"busy", L"test123", L"比赛中玩家"));
     ASSERT_TRUE(PressTreeButton(lobby, lobby.Main(), L"斗地主晚场"));
     std::wstring first;
     EXPECT_EQ(lobby.TakeTip(&first), L"是否重新进入游戏参加比赛？");
