@@ -148,6 +148,11 @@ public:
 
         auto loaded = scenario::LoadScenario(baseScenario + scenarioExtra);
         for (const auto& e : loaded.errors) problems_ += scenario::FormatDiagnostic(e) + "\n";
+        // The new-player guide shows once per user of the machine: the
+        // scenario's players (and its first guests) have seen it; the
+        // guide's own test takes it back for a player of its own.
+        for (const auto& account : loaded.scenario.accounts) SetGuideSeen(account.userId, true);
+        for (int guest = 0; guest < 4; ++guest) SetGuideSeen(loaded.scenario.guest.firstUserId + guest, true);
         std::vector<std::string> problems;
         started_ = server_.Start(std::move(loaded.scenario), dir_, &problems);
         for (const auto& p : problems) problems_ += p + "\n";
@@ -161,9 +166,6 @@ public:
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
-        // The new-player guide shows once per user of the machine: these
-        // players have seen it (the guide's own test uses a player of its own).
-        for (std::int64_t user : {10001, 10002, 10003, 900000, 900001}) SetGuideSeen(user, true);
     }
     ~LobbyInstall() {
         for (auto& p : processes_) {
