@@ -7,9 +7,6 @@
 #include "crypto/login_cipher.h"
 #include "text/ansi.h"
 
-#include <commctrl.h>
-#include <tlhelp32.h>
-
 #include <cstring>
 
 #include <gtest/gtest.h>
