@@ -160,13 +160,28 @@ TEST(SalaryEndToEnd, InstallationIdAndMachineReport) {
         EXPECT_NE(report.find(label), std::string::npos) << label << "\n" << report;
     EXPECT_NE(report.find("corvalo_S1D"), std::string::npos) << report;
 
-    // The id is kept under HKCU\Software\Playvane and used again unchanged.
+    // The id is kept under HKCU\Software\Playvane.
     wchar_t stored[300] = {};
     DWORD size = sizeof stored;
     ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Playvane", L"InsGUID", RRF_RT_REG_SZ, nullptr, stored, &size),
               ERROR_SUCCESS);
     const std::wstring id(stored);
     EXPECT_NE(Wide(report).find(id), std::wstring::npos);
+
+    // A stored id is sent as it stands, whatever its form.
+    const std::wstring custom = L"安装-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Playvane", L"InsGUID", REG_SZ, custom.c_str(),
+                                static_cast<DWORD>((custom.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(lobby.CloseMain(main, true));
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
+    lobby.LogIn(login, L"test", L"test123");
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_GuidInfo") == 2; }, kBound));
+    const std::string again = lobby.log.All().substr(lobby.log.All().rfind("<- CMD_GuidInfo"));
+    EXPECT_NE(Wide(again).find(L"fdata_0=" + custom + L"\n"), std::wstring::npos) << again;
+    // Back to an id of the proper form for the other tests of this machine.
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Playvane", L"InsGUID", REG_SZ, id.c_str(),
+                      static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace
