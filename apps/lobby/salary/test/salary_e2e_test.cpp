@@ -64,8 +64,11 @@ TEST(SalaryEndToEnd, BlinkingButtonDialogClaimAndClaimedMark) {
     // Last week's salary waits: the salary button blinks.
     HWND button = Descendant(main, kSalaryButton);
     ASSERT_TRUE(button);
+    // Above the windows of tests that run beside this one while it looks.
+    ::SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const std::vector<DWORD> first = Pixels(button);
     EXPECT_TRUE(wd::WaitUntil([&] { return Pixels(button) != first; }, kBound));
+    ::SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(wd::FindWindowOf(lobby.pid(), {kSalaryTitle, L"#32770"}), nullptr);
 
     // The button asks for the figures again and the reply opens the dialog.
@@ -84,9 +87,13 @@ TEST(SalaryEndToEnd, BlinkingButtonDialogClaimAndClaimedMark) {
     wd::Click(claim);
     EXPECT_EQ(lobby.TakeTip(), L"领取工资失败[7]");
     EXPECT_TRUE(::IsWindowVisible(claim));
+    // Usable again once the tip has gone.
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(dialog) && ::IsWindowEnabled(claim); }, kBound));
     wd::Click(claim);
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_SalaryGetReq") == 2; }, kBound));
     EXPECT_TRUE(wd::WaitUntil([&] { return !::IsWindowVisible(claim); }, kBound));
-    EXPECT_EQ(lobby.log.Count("<- CMD_SalaryGetReq"), 2u);
+    EXPECT_TRUE(::IsWindowVisible(dialog));
+    EXPECT_EQ(lobby.log.Count("<- CMD_SalaryGetReq"), 2u) << lobby.Read("playvane.log");
     EXPECT_TRUE(lobby.log.Has("202401")) << lobby.log.All();  // the week of the reply goes back
 
     // Closed and opened again: the server says claimed, the mark stays.
