@@ -1,6 +1,6 @@
 // What lobby tests drive of the games pane: the scenario of the games pane
-// on free loopback ports, and a sign-up from the match tree of the lobby
-// process (RemoteTree of lobby_install.h).
+// on free loopback ports and a sign-up from the match tree (the tree of
+// another process and a running game program are read with lobby_install.h).
 #pragma once
 
 #include "lobby_install.h"
