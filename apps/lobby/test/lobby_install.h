@@ -124,6 +124,12 @@ public:
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
         Write("www/member/LogClientLogin.html", "ok");
 
+        // The new-player guide shows once per user of the machine: the
+        // scenario's players (and its first guests) have seen it; the
+        // guide's own test takes it back for a player of its own.
+        const auto players = scenario::LoadScenario(baseScenario + scenarioExtra);
+        for (const auto& account : players.scenario.accounts) SetGuideSeen(account.userId, true);
+        for (int guest = 0; guest < 4; ++guest) SetGuideSeen(players.scenario.guest.firstUserId + guest, true);
         platform_.Start(baseScenario + scenarioExtra, dir_);
         problems_ += platform_.Problems();
         const int port = platform_.Port("line1");
@@ -136,9 +142,6 @@ public:
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
-        // The new-player guide shows once per user of the machine: these
-        // players have seen it (the guide's own test uses a player of its own).
-        for (std::int64_t user : {10001, 10002, 10003, 900000, 900001}) SetGuideSeen(user, true);
     }
     ~LobbyInstall() {
         for (auto& p : processes_) {
