@@ -64,7 +64,11 @@ public:
     static constexpr long max_connections = 50000;
     static constexpr std::uint32_t sweep_timer = 1000;  // no-data sweep, every second
     static constexpr std::uint32_t count_timer = 1001;  // connection count line, every 900 s
-    static constexpr ULONG batch = 16;                 // completions a worker takes at once
+    // Completions a worker takes per wait. One: under Wine every completion
+    // taken is a server request of its own and a larger batch ends with one
+    // more that finds the port empty, and a worker holding several serves
+    // them in turn while the others may idle.
+    static constexpr ULONG batch = 1;
     // Receive buffers kept by connections with nothing held (16 MiB of them).
     static constexpr std::size_t recv_buffer_budget = 256;
     static constexpr DWORD drain_wait_ms = 30000;      // for open connections at a stop
