@@ -293,17 +293,27 @@ int run_hold(std::uint16_t port, int count, long pid, long wineserver_pid) {
         auto batch = connect_all(port, std::min(500, count - static_cast<int>(all.size())));
         if (batch.empty()) break;
         int ok = 0;
-        // A batch that is not through in 20 s will not be: the server has stopped accepting.
-        drive(batch, frame, std::min(end, clock_type::now() + std::chrono::seconds(20)), [] { return false; },
-              [&](auto) { ++ok; });
+        // Until every connection of the batch is through, or 20 s pass
+        // with none getting through: the server has stopped accepting.
+        std::vector<connection> waiting = batch;
+        for (;;) {
+            const int before_step = ok;
+            drive(waiting, frame, std::min(end, clock_type::now() + std::chrono::seconds(20)),
+                  [] { return false; }, [&](auto) { ++ok; });
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const connection& c) { return c.done; }),
+                          waiting.end());
+            if (waiting.empty() || ok == before_step || clock_type::now() >= end) break;
+        }
         held += ok;
         all.insert(all.end(), batch.begin(), batch.end());
         if (ok < static_cast<int>(batch.size())) break;
     }
     const long after = rss_kib(pid);
     for (auto& c : all) close_reset(c.fd);
-    std::printf("held=%d kib_per_conn=%.1f\n", held,
-                held > 0 && before > 0 ? double(after - before) / held : 0.0);
+    if (held > 0 && before > 0 && after > 0)
+        std::printf("held=%d kib_per_conn=%.1f\n", held, double(after - before) / held);
+    else
+        std::printf("held=%d kib_per_conn=-\n", held);  // the server has gone
     return 0;
 }
 

@@ -9,6 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// Milliseconds in one unit of the connect time-out: a second. A test build
+// of the library shortens it.
+#ifndef ZORVCLT_TIMEOUT_UNIT_MS
+#define ZORVCLT_TIMEOUT_UNIT_MS 1000
+#endif
+
 namespace zorvclt {
 
 void default_connect_cb(clt_handle, int) {}
@@ -122,7 +128,7 @@ void client_socket::start_attempt(const char* host, std::uint16_t port) {
         throw netbase::win_exception("client_socket::connect()::WSAEventSelect()", WSAGetLastError());
 
     m_connecting = true;
-    m_deadline = m_timeout > 0 ? GetTickCount64() + std::uint64_t(m_timeout) * 1000 : 0;
+    m_deadline = m_timeout > 0 ? GetTickCount64() + std::uint64_t(m_timeout) * ZORVCLT_TIMEOUT_UNIT_MS : 0;
     m_thread.m_stop_event.reset();  // here, not on the thread: a close before it runs must not be lost
     m_reader.reset();
     m_io_socket = s;

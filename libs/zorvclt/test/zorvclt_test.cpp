@@ -522,32 +522,7 @@ TEST(Connect, RefusedComesFromTheIOThread) {
     EXPECT_FALSE(clt_is_connected(c.h));
 }
 
-TEST(Connect, TimeOutAgainstAFullBacklog) {
-    // A listener that never accepts, its queue filled: further connections
-    // get no answer. Loopback only.
-    peer::listener l(0);
-    std::vector<SOCKET> fillers;
-    for (int i = 0; i < 8; ++i) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        u_long nb = 1;
-        ioctlsocket(s, FIONBIO, &nb);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(l.port());
-        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(s);
-    }
-    client c;
-    clt_connect(c.h, "127.0.0.1", l.port(), 1);
-    ASSERT_TRUE(c.rec.wait_count(event::connect, 1));
-    const auto es = c.rec.events();
-    ASSERT_EQ(es.size(), 1u);
-    EXPECT_EQ(es[0].value, 10060);
-    EXPECT_NE(es[0].thread, GetCurrentThreadId());
-    EXPECT_FALSE(clt_is_connected(c.h));
-    for (SOCKET s : fillers) closesocket(s);
-}
+// The connect time-out: timeout_test.cpp, on a build whose time-out unit is short.
 
 TEST(Connect, AHostThatDoesNotResolveFailsAtOnce) {
     client c;

@@ -217,6 +217,12 @@ std::int64_t iocpss::now_seconds() const {
     return m_ticks != nullptr ? m_ticks->now_seconds() : static_cast<std::int64_t>(_time64(nullptr));
 }
 
+bool iocpss::workers_alive() const {
+    for (const auto& w : m_workers)
+        if (w->is_alive()) return true;
+    return false;
+}
+
 bool iocpss::on_own_thread() const {
     return t_worker_of == this || (GetCurrentThreadId() == m_thread.id() && m_thread.is_alive());
 }
@@ -411,7 +417,7 @@ void iocpss::end_run() {
     if (m_pool) {
         m_all_back.reset();
         close_all_sockets();
-        const ULONGLONG until = GetTickCount64() + drain_wait_ms;
+        const ULONGLONG until = GetTickCount64() + m_stop_wait_ms;
         while (live_sockets() != 0) {
             bool serving = false;
             for (auto& w : m_workers) serving = serving || w->is_alive();
@@ -442,9 +448,20 @@ void iocpss::end_run() {
             log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::failure_text(e));
         }
     }
-    // A worker is waited for however long a host callback keeps it: the
-    // memory it works on goes with the pool below.
-    for (auto& w : m_workers) w->wait(INFINITE);
+    // The workers get a bound of their own. One that a host callback keeps
+    // past it may still touch the connections, the pool and this object:
+    // they are all left as they are (svr_release then keeps the object), and
+    // the worker ends on its quit item whenever the callback returns.
+    const ULONGLONG until = GetTickCount64() + m_stop_wait_ms;
+    for (auto& w : m_workers) {
+        const ULONGLONG now = GetTickCount64();
+        w->wait(now >= until ? 0 : static_cast<DWORD>(until - now));
+    }
+    if (workers_alive()) {
+        log_line(zorvnet::level_fault, name() + ": 停止时工作线程未结束, total sockets: " + std::to_string(live_sockets()));
+        m_stopping.reset();
+        return;
+    }
     m_workers.clear();
     if (abandon) abandon_sockets();  // no worker touches them any more
     {

@@ -71,7 +71,7 @@ public:
     static constexpr ULONG batch = 1;
     // Receive buffers kept by connections with nothing held (16 MiB of them).
     static constexpr std::size_t recv_buffer_budget = 256;
-    static constexpr DWORD drain_wait_ms = 30000;      // for open connections at a stop
+    static constexpr DWORD drain_wait_ms = 30000;      // for open connections and workers at a stop
     static constexpr DWORD max_accept_pause_ms = 1000; // backing off after accept errors
 
     using call_fn = void (*)(iocpss* server, void* argument);
@@ -131,6 +131,12 @@ public:
         m_timers.set_tick_source(ticks);
     }
     std::int64_t now_seconds() const;
+    // How long a stop waits for open connections, and then for the workers
+    // (each bound on its own). Set before the server starts; tests shorten it.
+    void set_stop_wait(DWORD ms) { m_stop_wait_ms = ms; }
+    // A worker of the last run has not ended (a host callback kept it past
+    // the stop): the object must not be destroyed under it.
+    bool workers_alive() const;
     buffer_pool& recv_buffers() { return m_recv_buffers; }
     // Operations that finish at once may skip their completion packets: every
     // TCP provider hands out handles the completion port sees directly.
@@ -219,4 +225,5 @@ private:
     netbase::event m_all_back{nullptr, nullptr, true};  // set when the last connection object went back
     bool m_can_skip;
     tick_source* m_ticks = nullptr;
+    DWORD m_stop_wait_ms = drain_wait_ms;
 };

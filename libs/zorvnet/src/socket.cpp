@@ -250,6 +250,7 @@ void iocpss_socket::on_recv_done(DWORD bytes) {
         }
         if (m_close_state.load() != state_open) m_frames.reset();  // nothing more goes to the host
         m_frames.compact();
+        m_bytes_handled.fetch_add(bytes, std::memory_order_release);
         bytes = 0;
         if (!finish_delivery(&bytes)) return;
     }
