@@ -42,11 +42,8 @@ constexpr ViewRequest kViewRequests[] = {
     {WM_SHOW_WEB_LOGIN, "WM_SHOW_WEB_LOGIN"}, {WM_PARTNER_LOGIN, "WM_PARTNER_LOGIN"},
     {WM_RECHARGE, "WM_RECHARGE"},             {WM_SALARY, "WM_SALARY"},
     {WM_OPEN_WEB_LINK, "WM_OPEN_WEB_LINK"},   {WM_GUIDE_FINISHED, "WM_GUIDE_FINISHED"},
-    {WM_WISH_SHOW_AWARD, "WM_WISH_SHOW_AWARD"}, {WM_GUEST_LIMIT, "WM_GUEST_LIMIT"},
+    {WM_GUEST_LIMIT, "WM_GUEST_LIMIT"},
 };
-
-constexpr std::uint32_t kWishHide = 7;
-constexpr std::uint32_t kWishMoveWindow = 18;
 
 lobby_socket* LobbySocket() { return App().lobbySocket.get(); }
 
@@ -68,6 +65,7 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_CLOSE, &CLobbyDlg::OnClose),
     Map::On(WM_DESTROY, &CLobbyDlg::OnNcDestroy),
     Map::CopyData(&CLobbyDlg::OnCopyData),
+    Map::On(WM_WISH_SHOW_AWARD, &CLobbyDlg::OnWishShowAward),
     Map::On(WM_SOCKET_CONNECTED, &CLobbyDlg::OnLobbyConnect),
     Map::On(WM_SOCKET_DISCONNECTED, &CLobbyDlg::OnLobbyDisconnect),
     Map::On(WM_SOCKET_MESSAGE, &CLobbyDlg::OnLobbyPacket),
@@ -174,8 +172,9 @@ void CLobbyDlg::CreateViewPanes() {
     games_.Create(m_hWnd);
     games_.Show(true);
     matches_->LoadGameServerList();
-    // The right-hand pane (150), the salary dialog (178) and the award tip
-    // (179) are created here by their views.
+    wish_.CreateAwardTip(games_.m_hWnd);
+    // The right-hand pane (150) and the salary dialog (178) are created
+    // here by their views.
 }
 
 void CLobbyDlg::LayoutMainWindow(int w, int h) {
@@ -198,8 +197,7 @@ void CLobbyDlg::LayoutMainWindow(int w, int h) {
 
 LRESULT CLobbyDlg::OnSize(WPARAM wParam, LPARAM lParam) {
     Default();
-    const std::uint32_t args[4] = {static_cast<std::uint32_t>(wParam), 0, 0, 0};
-    SendToWishProgram(kWishMoveWindow, args, sizeof args, m_hWnd);
+    wish_.Link().SendArgs(wishlink::WISH_CD_MOVE_WINDOW, static_cast<std::uint32_t>(wParam));
     if (wParam != SIZE_MINIMIZED) LayoutMainWindow(LOWORD(lParam), HIWORD(lParam));
     return 0;
 }
@@ -264,10 +262,8 @@ void CLobbyDlg::ResetSession() {
     s.userId = 0;
     s.wallet.clear();
     if (matches_) matches_->Logout();
-    if (App().wishWindow) {
-        const std::uint32_t args[4] = {};
-        SendToWishProgram(kWishHide, args, sizeof args, m_hWnd);
-    }
+    wish_.ResetAwardTip();
+    wish_.Link().SessionEnded();
     if (indulge_.IsWindow() && indulge_.IsVisible()) indulge_.Show(false);
     selfInfo_.Show(false);
     clock_.SetLoginTime(0);
@@ -299,6 +295,8 @@ LRESULT CLobbyDlg::OnClose(WPARAM, LPARAM) {
 }
 
 void CLobbyDlg::OnCancel() {
+    // The wish program hears of the exit while its docking window still exists.
+    wish_.Close();
     login_.Show(false);
     DestroyWindow(m_hWnd);
 }
@@ -404,7 +402,7 @@ void CLobbyDlg::OnNavigate(UINT id) {
         break;
     }
     case IDC_NAV_MAGICHOUSE:
-        LogLine("未处理的请求: 魔法社 (WISH_CD_QUERY_AWARD)");
+        wish_.Link().SendArgs(wishlink::WISH_CD_QUERY_AWARD);
         break;
     case IDC_NAV_GM:
         OpenWebAddress(W(App().cfg.urlGM));
@@ -428,8 +426,24 @@ LRESULT CLobbyDlg::OnWebCommand(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CLobbyDlg::OnCopyData(HWND, const COPYDATASTRUCT& data) {
-    // The wish program's records join with the wish link.
-    LogLine("未处理的愿望程序记录: " + std::to_string(data.dwData));
-    return TRUE;
+LRESULT CLobbyDlg::OnCopyData(HWND sender, const COPYDATASTRUCT& data) { return wish_.Link().OnCopyData(sender, data); }
+
+LRESULT CLobbyDlg::OnWishShowAward(WPARAM, LPARAM) {
+    wish_.Link().ShowWishAwardWindow();
+    return 0;
+}
+
+// Sent system commands never come this way, only those of the message loop.
+bool CLobbyDlg::PreTranslateMessage(MSG& msg) {
+    if (msg.message == WM_SYSCOMMAND && msg.hwnd == m_hWnd) wish_.Link().OnSysCommand(msg.wParam);
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CLobbyDlg::LogOutGuest() {
+    SendLogoutReq();
+    KillTimer(kHeartbeatTimer);
+    KillTimer(kPlayTimeTimer);
+    LobbySocket()->close_by_lobby(true);
+    ResetSession();
+    Post(WM_SHOW_WEB_LOGIN);
 }

@@ -12,6 +12,7 @@
 #include "afx/afx.h"
 #include "games_dlg.h"
 #include "lobby_match_host.h"
+#include "lobby_wish_host.h"
 #include "lobby/session.h"
 #include "logindlg.h"
 #include "process_starter.h"
@@ -59,8 +60,12 @@ public:
     CSelfInfoFrame& SelfInfo() { return selfInfo_; }
     CTimeDlg& Clock() { return clock_; }
     CGamesDlg& Games() { return games_; }
+    LobbyWishHost& Wish() { return wish_; }
+    // The wish program's guest asks for an account: log out, then the registration page.
+    void LogOutGuest();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool PreTranslateMessage(MSG& msg) override;
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CLobbyDlg> messageMap;
 
@@ -113,6 +118,7 @@ private:
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
+    LRESULT OnWishShowAward(WPARAM, LPARAM);
     void OnNavigate(UINT id);
     void OnLoginButton(UINT);
 
@@ -130,5 +136,6 @@ private:
     CGamesDlg games_;
     WinProcessStarter starter_;
     LobbyMatchHost matchHost_{*this};
+    LobbyWishHost wish_{*this};
     std::unique_ptr<matchdata::MatchLobby> matches_;
 };

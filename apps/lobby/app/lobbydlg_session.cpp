@@ -65,8 +65,6 @@ constexpr ViewMessage kViewMessages[] = {
     {0x0817, "CMD_SalaryGetRsp"},  {0x8880, "CMD_SysBroadcast"},
 };
 
-constexpr std::uint32_t kWishTaskFinished = 2;
-
 template <class M>
 bool Read(M& message, wirepack::IMsgReader* reader) {
     return message.FromReader(reader);
@@ -327,8 +325,9 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    // The welcome text, the new-player guide, the wish program, the
-    // right-hand page's web token and the salary request join with their views.
+    // The welcome text and the new-player guide join with their views.
+    wish_.StartWishProgram();
+    // The right-hand page's web token and the salary request join with their views.
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -439,7 +438,7 @@ void CLobbyDlg::OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRs
         matches_->Model().wallet = m.wallet;
         matches_->ShowZoneRank();
     }
-    // WISH_CD_FUND_MONEY joins with the wish link.
+    wish_.Link().ForwardWallet(m);
 }
 
 void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
@@ -448,6 +447,5 @@ void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
         ShowTipsText(L"任务完成回复错误", 0);
         return;
     }
-    const std::int32_t payload[5] = {m.nTaskId, m.nGoalId, m.nFinished, m.nProgress, m.nFinal};
-    SendToWishProgram(kWishTaskFinished, payload, sizeof payload, m_hWnd);
+    wish_.Link().ForwardTaskFinished(m);
 }

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <filesystem>
 #include <fstream>
@@ -131,8 +132,9 @@ inline bool Checked(HWND button) {
 class LobbyInstall {
 public:
     explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
-                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario)
-        : server_(log) {
+                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario,
+                          platform::Clock* clock = nullptr)
+        : server_(log, clock) {
         static int next = 0;
         const int n = next++;
         dir_ = fs::current_path() / ("lobby-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
@@ -141,6 +143,11 @@ public:
         for (const char* file : {"lobby.exe", "zorv_mem.dll", "zorvclt.dll", "log.dll", "skin.dll", "velupd.dll"})
             fs::copy_file(fs::current_path() / file, dir_ / file);
         fs::copy_file(fs::current_path() / "fakes" / "renewer.exe", dir_ / "renewer.exe");
+        // The wish program the lobby starts after a login; its wish server is
+        // none unless a test names one (LobbyDate\wish.ini).
+        for (const char* file : {"Granter.exe", "wirepack.dll"})
+            fs::copy_file(fs::current_path() / file, dir_ / file);
+        Write("LobbyDate/wish.ini", "[server]\r\nip=127.0.0.1\r\nport=9\r\n");
         fs::copy(fs::current_path() / "resource", dir_ / "resource", fs::copy_options::recursive);
         CopyTree(fs::path("Z:" SCENARIO_DIR).make_preferred() / "www" / "update", dir_ / "www" / "update");
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
@@ -169,9 +176,39 @@ public:
             ::CloseHandle(p.hProcess);
             ::CloseHandle(p.hThread);
         }
+        WaitForCompanions();
         server_.Stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+    }
+    // Waits until no program of this folder runs any more (the wish program
+    // ends within seconds of the lobby window); those still running then are ended.
+    void WaitForCompanions() const {
+        const auto running = [&] {
+            std::vector<DWORD> ids;
+            HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+            PROCESSENTRY32W e{};
+            e.dwSize = sizeof e;
+            for (BOOL ok = ::Process32FirstW(snap, &e); ok; ok = ::Process32NextW(snap, &e)) {
+                HANDLE p = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
+                if (!p) continue;
+                wchar_t path[MAX_PATH] = {};
+                DWORD size = MAX_PATH;
+                if (::QueryFullProcessImageNameW(p, 0, path, &size) &&
+                    _wcsnicmp(path, dir_.wstring().c_str(), dir_.wstring().size()) == 0)
+                    ids.push_back(e.th32ProcessID);
+                ::CloseHandle(p);
+            }
+            ::CloseHandle(snap);
+            return ids;
+        };
+        if (wd::WaitUntil([&] { return running().empty(); }, 15000)) return;
+        for (DWORD id : running())
+            if (HANDLE p = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
+                ::TerminateProcess(p, 9);
+                ::WaitForSingleObject(p, 5000);
+                ::CloseHandle(p);
+            }
     }
 
     void Write(const std::string& name, const std::string& content) const {
@@ -219,6 +256,8 @@ public:
             if (l.name == name) return l.endpoint.port;
         return 0;
     }
+    // Runs the server's timed pushes that are due (after the test moved its clock).
+    void WakeServer() { server_.Wake(); }
     // Stops the platform server: its lines refuse connections from then on.
     void StopServer() { server_.Stop(); }
     const std::string& problems() const { return problems_; }

@@ -121,6 +121,8 @@ void WishLink::Handshake() {
     SendArgs(WISH_CD_LOBBY_WINDOW, HandleWord(std::uintptr_t(host_.LobbyWindow())),
              HandleWord(std::uintptr_t(host_.GamesPane())));
     Send(WISH_CD_LOGIN, EncodeText(FormatLoginText(host_.LoginValues())));
+    // The wallet of this login came while the program was still starting.
+    if (!wallet_.empty()) Send(WISH_CD_FUND_MONEY, wallet_);
 }
 
 void WishLink::Forget() {
@@ -194,9 +196,10 @@ bool WishLink::Send(std::uint32_t code, const Bytes& payload) {
         Forget();
         return false;
     }
-    if (SendWishRecord(window_, host_.LobbyWindow(), code, payload)) return true;
-    host_.Log("wish record " + std::to_string(code) + " not delivered");
-    return false;
+    LRESULT answer = 0;
+    const bool delivered = SendWishRecord(window_, host_.LobbyWindow(), code, payload, kWishSendTimeoutMs, &answer);
+    host_.Log("wish record " + std::to_string(code) + (delivered ? " delivered, answer " + std::to_string(answer) : " not delivered"));
+    return delivered;
 }
 
 bool WishLink::SendArgs(std::uint32_t code, std::uint32_t first, std::uint32_t second) {
@@ -204,7 +207,8 @@ bool WishLink::SendArgs(std::uint32_t code, std::uint32_t first, std::uint32_t s
 }
 
 void WishLink::ForwardWallet(const protocol::CMD_FundAgentMoneyInfoRsp& reply) {
-    Send(WISH_CD_FUND_MONEY, MakeFundAgentCopyData(reply));
+    wallet_ = MakeFundAgentCopyData(reply);
+    Send(WISH_CD_FUND_MONEY, wallet_);
 }
 
 void WishLink::ForwardTaskFinished(const protocol::CMD_TaskFinshRsp& reply) {
@@ -233,6 +237,11 @@ void WishLink::ShowWishGuideOnce() {
     host_.RunWishGuide();
     SetWishGuideShown(ini);
     SendArgs(WISH_CD_HIDE_ALL, 5);
+}
+
+void WishLink::SessionEnded() {
+    wallet_.clear();
+    SendArgs(WISH_CD_HIDE);
 }
 
 void WishLink::LobbyExit() {

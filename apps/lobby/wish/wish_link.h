@@ -78,6 +78,7 @@ public:
     // record was not delivered.
     bool Send(std::uint32_t code, const wishlink::Bytes& payload);
     bool SendArgs(std::uint32_t code, std::uint32_t first = 0, std::uint32_t second = 0);
+    // Kept, and sent again after the next handshake.
     void ForwardWallet(const protocol::CMD_FundAgentMoneyInfoRsp& reply);
     void ForwardTaskFinished(const protocol::CMD_TaskFinshRsp& reply);
     // The web token the wish program asked for (link kinds 2000 to 3000).
@@ -87,6 +88,8 @@ public:
     // The award window, after the first-time guide.
     void ShowWishAwardWindow();
     void ShowWishGuideOnce();
+    // End of a session: the wish program hides; its wallet is forgotten.
+    void SessionEnded();
     // Lobby exit: code 4 while the lobby window still exists, then forget.
     void LobbyExit();
 
@@ -110,4 +113,5 @@ private:
     int searches_ = 0;
     DWORD idleSince_ = 0;
     ThreadTimer timer_;
+    wishlink::Bytes wallet_;  // the last wallet, for a program docked after it came
 };

@@ -139,6 +139,16 @@ void HttpServer::Serve(SOCKET client, const std::string& peer) {
             return;
         }
         if (fault->delayMs > 0) Sleep(DWORD(fault->delayMs));
+        if (!fault->location.empty()) {
+            const std::string body = "moved\n";
+            log_.Line("http " + peer + " " + request.method + " " + request.target + " -> " +
+                      std::to_string(fault->status) + " (redirect to " + fault->location + ")");
+            const std::string h =
+                WithLocation(ResponseHead(fault->status, "text/plain; charset=utf-8", body.size()), fault->location);
+            SendAll(client, h.data(), h.size());
+            if (request.method != "HEAD") SendAll(client, body.data(), body.size());
+            return;
+        }
         if (fault->status != 0) {
             answer(fault->status, "injected\n", "injected fault");
             return;
