@@ -197,7 +197,7 @@ bool WishLink::Send(std::uint32_t code, const Bytes& payload) {
         return false;
     }
     LRESULT answer = 0;
-    const bool delivered = SendWishRecord(window_, host_.LobbyWindow(), code, payload, kWishSendTimeoutMs, &answer);
+    const bool delivered = SendWishRecord(window_, host_.LobbyWindow(), code, payload, sendTimeoutMs_, &answer);
     host_.Log("wish record " + std::to_string(code) + (delivered ? " delivered, answer " + std::to_string(answer) : " not delivered"));
     return delivered;
 }

@@ -263,4 +263,24 @@ TEST_F(WishEndToEnd, DockedAwardsGuideAndExit) {
     EXPECT_NE(GranterLog().find("exit state 2"), std::string::npos) << GranterLog();
 }
 
+// Without Granter.exe the player is told, and the lobby goes on without it.
+TEST_F(WishEndToEnd, MissingWishProgramIsReported) {
+    fs::remove(lobby->dir() / "Granter.exe");
+    lobby->Start();
+    LogIn(L"test", L"测试玩家");
+    EXPECT_EQ(lobby->TakeTip(), L"Granter启动失败");
+    HWND main = lobby->Main();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(DockedWishWindow(main), nullptr);
+    // The award tip shows, its rows hidden.
+    HWND plus = Descendant(main, kAwardPlus);
+    ASSERT_TRUE(plus);
+    EXPECT_TRUE(wd::IsShown(::GetParent(plus)));
+    EXPECT_FALSE(wd::IsShown(plus));
+    EXPECT_FALSE(wd::IsShown(Descendant(main, kAwardName)));
+    ASSERT_TRUE(lobby->CloseMain(main, false));
+    ASSERT_TRUE(lobby->Exited());
+    EXPECT_EQ(Count(LobbyLog(), "wish record"), 0u);
+}
+
 }  // namespace
