@@ -1,7 +1,8 @@
 // A stand-in game plug-in for the table frame's tests: the same file name
 // (GameLogicBRDLL.dll) and export (CreateGameLogicBR) as the real one, with
 // a plain window in place of the OpenGL scene. It logs and requests as the
-// real plug-in does: ready at start, a bet when betting begins, the frame's
+// real plug-in does: ready at start, a bet when betting begins, the arranged
+// notice (no cards) when arranging begins, the frame's
 // disconnect text to the chat pane, the exit request when the player closes.
 // Every call it gets is also written as one line to "testplugin.trace" in
 // the current folder, so a test can see what reached the plug-in and when.
@@ -72,6 +73,11 @@ public:
             bet.seat = 1;
             bet.amount = 10;
             Request(LOGIC_REQ_SEND, reinterpret_cast<LPARAM>(&bet));
+        }
+        if (r->GetKind() == kGameKind && r->GetId() == protocol::pro_begin_spell::kId) {
+            protocol::pro_spell_cards done;  // seat 0, no cards, hand type 1: arranged
+            done.handType = 1;
+            Request(LOGIC_REQ_SEND, reinterpret_cast<LPARAM>(&done));
         }
         if (view_) InvalidateRect(view_, nullptr, TRUE);
     }

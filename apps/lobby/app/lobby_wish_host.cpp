@@ -72,10 +72,7 @@ wishlink::WishLogin LobbyWishHost::LoginValues() {
 void LobbyWishHost::ShowStartFailed() { ShowTipsMessage(L"Granter启动失败"); }
 
 void LobbyWishHost::RequestWebToken(std::int32_t linkKind) {
-    protocol::CMD_OSSTokenReq req;
-    req.nUserId = App().session.userId;
-    req.nLinkKind = linkKind;
-    send_cmd(req, App().lobbySocket.get());
+    dlg_.SendOssTokenReq(linkKind);
 }
 
 void LobbyWishHost::PostShowAward() { dlg_.Post(WM_WISH_SHOW_AWARD); }

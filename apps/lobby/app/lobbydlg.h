@@ -13,9 +13,11 @@
 #include "games_dlg.h"
 #include "lobby_match_host.h"
 #include "lobby_wish_host.h"
+#include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
 #include "process_starter.h"
+#include "rightframe.h"
 #include "selfinfo.h"
 #include "small_dialogs.h"
 #include "timedlg.h"
@@ -30,9 +32,14 @@ struct CMD_Login_Rsp;
 struct CMD_SpeedRsp;
 struct CMD_PlayerInfoRsp;
 struct CMD_FundAgentMoneyInfoRsp;
+struct CMD_OSSTokenRsp;
+struct CMD_TextMessage;
+struct CMD_SysBroadcast;
 }  // namespace protocol
 
 class CLobbyDlg : public afx::CDialog {
+    friend class LobbyWishHost;  // asks for web tokens
+
 public:
     // Window timers.
     static constexpr UINT_PTR kHeartbeatTimer = 1;
@@ -63,6 +70,7 @@ public:
     LobbyWishHost& Wish() { return wish_; }
     // The wish program's guest asks for an account: log out, then the registration page.
     void LogOutGuest();
+    CRightFrame& Right() { return right_; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool PreTranslateMessage(MSG& msg) override;
@@ -117,10 +125,29 @@ private:
 
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
+    LRESULT OnSalary(WPARAM, LPARAM);
+    LRESULT OnGuideFinished(WPARAM, LPARAM);
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
     LRESULT OnWishShowAward(WPARAM, LPARAM);
     void OnNavigate(UINT id);
     void OnLoginButton(UINT);
+
+    // Web pages, account actions and notices (lobbydlg_web.cpp)
+    void CreateRightFrame();
+    LRESULT OnOpenWebLink(WPARAM kind, LPARAM);
+    LRESULT OnShowWebLogin(WPARAM, LPARAM);
+    LRESULT OnPartnerLogin(WPARAM, LPARAM);
+    LRESULT OnRecharge(WPARAM, LPARAM);
+    LRESULT OnGuestLimit(WPARAM, LPARAM);
+    void ShowGuestLimit();
+    void AskForLogin();
+    void OpenPageDialog(int pageKind, const std::wstring& url);
+    void SendOssTokenReq(int kind);
+    bool DispatchWebMessage(wirepack::IMsgReader* reader);
+    void OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m);
+    void OnTextMessage(const protocol::CMD_TextMessage& m);
+    void OnSysBroadcast(const protocol::CMD_SysBroadcast& m);
+    void WebPagesAfterLogin();
 
     lobby::SpeedTest speed_;
     bool speedTimerArmed_ = false;
@@ -130,10 +157,12 @@ private:
     HICON icon_ = nullptr;
     CLoginDlg login_;
     CSelfInfoFrame selfInfo_;
+    LobbySalary salary_{*this};
     CTimeDlg clock_;
     CDlgInfo info_;
     CIndulgeTipDlg indulge_;
     CGamesDlg games_;
+    CRightFrame right_;
     WinProcessStarter starter_;
     LobbyMatchHost matchHost_{*this};
     LobbyWishHost wish_{*this};

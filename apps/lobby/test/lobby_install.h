@@ -4,13 +4,15 @@
 // windows from this process.
 #pragma once
 
-#include "platform_server.h"
+#include "testkit/local_platform.h"
 #include "windriver/windriver.h"
 
 #include <windows.h>
 #include <shlobj.h>
+#include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -33,29 +35,6 @@ constexpr int kLoginOk = IDOK, kAccount = 1084, kPassword = 1002, kRemember = 10
 constexpr int kMainLogin = 1025, kNick = 1013, kCoin1 = 1036, kOnline = 1120, kDate = 1040;
 // Tip box and close dialog.
 constexpr int kTipLine1 = 1123, kTipLine2 = 1124, kCloseSwitch = 1089;
-
-class LockedLog final : public platform::LogSink {
-public:
-    void Line(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_ += text + "\n";
-    }
-    std::string All() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return all_;
-    }
-    bool Has(const std::string& what) { return All().find(what) != std::string::npos; }
-    std::size_t Count(const std::string& what) {
-        const std::string all = All();
-        std::size_t n = 0;
-        for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
-        return n;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string all_;
-};
 
 inline const std::string kScenario = R"(
 [server]
@@ -128,13 +107,94 @@ inline bool Checked(HWND button) {
     return state == BST_CHECKED;
 }
 
+// A tree view of another process, read through memory lent in that process.
+class RemoteTree {
+public:
+    RemoteTree(HWND tree, DWORD pid) : tree_(tree) {
+        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_) memory_ = ::VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteTree() {
+        if (memory_) ::VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+        if (process_) ::CloseHandle(process_);
+    }
+    int Count() const { return static_cast<int>(::SendMessageW(tree_, TVM_GETCOUNT, 0, 0)); }
+    HTREEITEM Next(HTREEITEM item, UINT how) const {
+        return reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+    }
+    std::wstring Text(HTREEITEM item) const {
+        auto* remote = static_cast<char*>(memory_);
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.pszText = reinterpret_cast<wchar_t*>(remote + 1024);
+        tv.cchTextMax = 256;
+        wchar_t text[256] = {};
+        if (!::WriteProcessMemory(process_, remote, &tv, sizeof tv, nullptr) ||
+            !::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) ||
+            !::ReadProcessMemory(process_, remote + 1024, text, sizeof text - sizeof(wchar_t), nullptr))
+            return L"";
+        return text;
+    }
+    // The item of that text anywhere in the tree, or null.
+    HTREEITEM Find(const std::wstring& text, HTREEITEM from = TVI_ROOT) const {
+        for (HTREEITEM i = Next(from == TVI_ROOT ? nullptr : from, from == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD); i;
+             i = Next(i, TVGN_NEXT)) {
+            if (Text(i) == text) return i;
+            if (HTREEITEM below = Find(text, i)) return below;
+        }
+        return nullptr;
+    }
+    RECT Rect(HTREEITEM item) const {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);  // the item goes in, its rectangle comes back
+        if (!::WriteProcessMemory(process_, memory_, &r, sizeof r, nullptr) ||
+            !::SendMessageW(tree_, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(memory_)) ||
+            !::ReadProcessMemory(process_, memory_, &r, sizeof r, nullptr))
+            return RECT{};
+        return r;
+    }
+
+private:
+    HWND tree_;
+    HANDLE process_ = nullptr;
+    void* memory_ = nullptr;
+};
+
+// A running process of that program file, or null; ended with the handle.
+struct RunningProgram {
+    HANDLE handle = nullptr;
+    explicit RunningProgram(const fs::path& program) {
+        HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W e{};
+        e.dwSize = sizeof e;
+        for (BOOL more = ::Process32FirstW(snap, &e); more && !handle; more = ::Process32NextW(snap, &e)) {
+            if (_wcsicmp(e.szExeFile, program.filename().c_str()) != 0) continue;
+            HANDLE p = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     e.th32ProcessID);
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (p && ::QueryFullProcessImageNameW(p, 0, path, &size) && _wcsicmp(path, program.c_str()) == 0)
+                handle = p;
+            else if (p)
+                ::CloseHandle(p);
+        }
+        ::CloseHandle(snap);
+    }
+    ~RunningProgram() {
+        if (!handle) return;
+        if (::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) ::TerminateProcess(handle, 9);
+        ::CloseHandle(handle);
+    }
+};
+
 // One player's installation with its own platform server and lobby process.
 class LobbyInstall {
 public:
     explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
                           const std::string& updateTree = "current", const std::string& baseScenario = kScenario,
                           platform::Clock* clock = nullptr)
-        : server_(log, clock) {
+        : platform_(clock), log(platform_.log) {
         static int next = 0;
         const int n = next++;
         dir_ = fs::current_path() / ("lobby-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
@@ -146,20 +206,17 @@ public:
         // The wish program the lobby starts after a login; its wish server is
         // none unless a test names one (LobbyDate\wish.ini).
         for (const char* file : {"Granter.exe", "wirepack.dll"})
-            fs::copy_file(fs::current_path() / file, dir_ / file);
+            if (fs::exists(fs::current_path() / file)) fs::copy_file(fs::current_path() / file, dir_ / file);
         Write("LobbyDate/wish.ini", "[server]\r\nip=127.0.0.1\r\nport=9\r\n");
         fs::copy(fs::current_path() / "resource", dir_ / "resource", fs::copy_options::recursive);
         CopyTree(fs::path("Z:" SCENARIO_DIR).make_preferred() / "www" / "update", dir_ / "www" / "update");
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
         Write("www/member/LogClientLogin.html", "ok");
 
-        auto loaded = scenario::LoadScenario(baseScenario + scenarioExtra);
-        for (const auto& e : loaded.errors) problems_ += scenario::FormatDiagnostic(e) + "\n";
-        std::vector<std::string> problems;
-        started_ = server_.Start(std::move(loaded.scenario), dir_, &problems);
-        for (const auto& p : problems) problems_ += p + "\n";
-        const int port = server_.Listeners()[0].endpoint.port;
-        const std::string web = "http://127.0.0.1:" + std::to_string(server_.HttpPort());
+        platform_.Start(baseScenario + scenarioExtra, dir_);
+        problems_ += platform_.Problems();
+        const int port = platform_.Port("line1");
+        const std::string web = "http://127.0.0.1:" + std::to_string(platform_.Server().HttpPort());
         // Each install has its own portal id, so their single-instance mutexes differ.
         portal_ = 5000 + static_cast<int>(::GetCurrentProcessId() % 1000) * 10 + n;
         Write("LobbyDate/lobby.cfg", "[Lobby]\r\nPortalId=" + std::to_string(portal_) + "\r\nUrlLoginAd=" + web +
@@ -168,6 +225,9 @@ public:
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
+        // The new-player guide shows once per user of the machine: these
+        // players have seen it (the guide's own test uses a player of its own).
+        for (std::int64_t user : {10001, 10002, 10003, 900000, 900001}) SetGuideSeen(user, true);
     }
     ~LobbyInstall() {
         for (auto& p : processes_) {
@@ -176,39 +236,14 @@ public:
             ::CloseHandle(p.hProcess);
             ::CloseHandle(p.hThread);
         }
-        WaitForCompanions();
-        server_.Stop();
+        {
+            // The wish program ends within seconds of the lobby window.
+            const RunningProgram granter(dir_ / "Granter.exe");
+            if (granter.handle) ::WaitForSingleObject(granter.handle, 15000);
+        }
+        platform_.Server().Stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
-    }
-    // Waits until no program of this folder runs any more (the wish program
-    // ends within seconds of the lobby window); those still running then are ended.
-    void WaitForCompanions() const {
-        const auto running = [&] {
-            std::vector<DWORD> ids;
-            HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-            PROCESSENTRY32W e{};
-            e.dwSize = sizeof e;
-            for (BOOL ok = ::Process32FirstW(snap, &e); ok; ok = ::Process32NextW(snap, &e)) {
-                HANDLE p = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, e.th32ProcessID);
-                if (!p) continue;
-                wchar_t path[MAX_PATH] = {};
-                DWORD size = MAX_PATH;
-                if (::QueryFullProcessImageNameW(p, 0, path, &size) &&
-                    _wcsnicmp(path, dir_.wstring().c_str(), dir_.wstring().size()) == 0)
-                    ids.push_back(e.th32ProcessID);
-                ::CloseHandle(p);
-            }
-            ::CloseHandle(snap);
-            return ids;
-        };
-        if (wd::WaitUntil([&] { return running().empty(); }, 15000)) return;
-        for (DWORD id : running())
-            if (HANDLE p = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
-                ::TerminateProcess(p, 9);
-                ::WaitForSingleObject(p, 5000);
-                ::CloseHandle(p);
-            }
     }
 
     void Write(const std::string& name, const std::string& content) const {
@@ -241,6 +276,18 @@ public:
         return pi;
     }
     const fs::path& dir() const { return dir_; }
+    // The per-user settings file of the lobby (setting.ini [Lobby] Yindao).
+    static fs::path SettingIni(std::int64_t userId) {
+        wchar_t base[MAX_PATH] = {};
+        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base);
+        return fs::path(base) / "QNTech" / "QNGame" / "Profile" / std::to_string(userId) / "setting.ini";
+    }
+    static void SetGuideSeen(std::int64_t userId, bool seen) {
+        const fs::path ini = SettingIni(userId);
+        std::error_code ec;
+        fs::create_directories(ini.parent_path(), ec);
+        ::WritePrivateProfileStringW(L"Lobby", L"Yindao", seen ? L"1" : nullptr, ini.wstring().c_str());
+    }
     // Where the lobby stages its own update (GetUpdateDir of "Lobby").
     fs::path StagingDir() const {
         wchar_t base[MAX_PATH] = {};
@@ -249,17 +296,12 @@ public:
     }
     DWORD pid() const { return processes_.empty() ? 0 : processes_.front().dwProcessId; }
     HANDLE process() const { return processes_.front().hProcess; }
-    bool started() const { return started_ && problems_.empty(); }
+    bool started() const { return platform_.Started() && problems_.empty(); }
     // The port a listener of the server took ("line1", "match 5001"); 0 if none.
-    int ListenerPort(const std::string& name) const {
-        for (const auto& l : server_.Listeners())
-            if (l.name == name) return l.endpoint.port;
-        return 0;
-    }
-    // Runs the server's timed pushes that are due (after the test moved its clock).
-    void WakeServer() { server_.Wake(); }
+    int ListenerPort(const std::string& name) const { return platform_.Port(name); }
     // Stops the platform server: its lines refuse connections from then on.
-    void StopServer() { server_.Stop(); }
+    void StopServer() { platform_.Server().Stop(); }
+    platform::PlatformServer& server() { return platform_.Server(); }
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
@@ -290,6 +332,15 @@ public:
         wd::SetText(wd::Control(login, kPassword), password);
         if (remember && !Checked(wd::Control(login, kRemember))) wd::Click(wd::Control(login, kRemember));
         wd::Click(wd::Control(login, kLoginOk));
+    }
+    // Starts the lobby and logs the account in: the main window once it
+    // shows the player, else null.
+    HWND StartAndLogIn(const std::wstring& account, const std::wstring& password, const std::wstring& nick) {
+        Start();
+        HWND login = ReadyLogin();
+        if (!login) return nullptr;
+        LogIn(login, account, password);
+        return ShowsPlayer(nick) ? Main() : nullptr;
     }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).
@@ -326,12 +377,14 @@ public:
     }
     bool Exited(DWORD bound = kBound) { return ::WaitForSingleObject(process(), bound) == WAIT_OBJECT_0; }
 
-    LockedLog log;
+private:
+    testkit::LocalPlatform platform_;
+
+public:
+    testkit::LockedLog& log;
 
 private:
     fs::path dir_;
-    platform::PlatformServer server_;
-    bool started_ = false;
     std::string problems_;
     int portal_ = 0;
     std::vector<PROCESS_INFORMATION> processes_;

@@ -12,8 +12,6 @@ namespace {
 constexpr wchar_t kProgram[] = L"Granter.exe";
 constexpr std::uint32_t kMaxLobbyAction = 1000;
 constexpr std::int32_t kActionLinkBase = 2000;
-constexpr std::int32_t kLastActionLink = 3000;
-constexpr std::int32_t kAwardCenterLink = 10;
 
 WishMoney MoneyOf(const protocol::WalletEntry& e) {
     return {e.currency, e.amount, matchdata::CurrencyName(e.currency)};
@@ -213,11 +211,6 @@ void WishLink::ForwardWallet(const protocol::CMD_FundAgentMoneyInfoRsp& reply) {
 
 void WishLink::ForwardTaskFinished(const protocol::CMD_TaskFinshRsp& reply) {
     Send(WISH_CD_TASK_FINISHED, MakeTaskFinishedCopyData(reply));
-}
-
-void WishLink::ForwardWebToken(std::int32_t linkKind, std::int32_t token) {
-    if (linkKind < kActionLinkBase || linkKind > kLastActionLink) return;
-    SendArgs(WISH_CD_EXCHANGE_RECORD, std::uint32_t(linkKind - kActionLinkBase), std::uint32_t(token));
 }
 
 void WishLink::OnSysCommand(WPARAM command) {

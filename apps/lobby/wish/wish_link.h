@@ -84,8 +84,6 @@ public:
     // Kept, and sent again after the next handshake.
     void ForwardWallet(const protocol::CMD_FundAgentMoneyInfoRsp& reply);
     void ForwardTaskFinished(const protocol::CMD_TaskFinshRsp& reply);
-    // The web token the wish program asked for (link kinds 2000 to 3000).
-    void ForwardWebToken(std::int32_t linkKind, std::int32_t token);
     // WM_SYSCOMMAND seen in the message loop: only the three exact commands go.
     void OnSysCommand(WPARAM command);
     // The award window, after the first-time guide.

@@ -3,6 +3,7 @@
 // loopback port plays a whole match; the frame is started with the lobby's
 // command line and driven through the window driver.
 #include "crypto/login_cipher.h"
+#include "frame_panel.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "match_server.h"
@@ -131,18 +132,9 @@ private:
     BOOL started_ = FALSE;
 };
 
-HWND Panel(HWND main) {
-    for (HWND child = ::GetWindow(main, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        if (::GetDlgItem(child, 1003)) return child;
-    return nullptr;
-}
-
-std::wstring ChatOutput(HWND panel) {
-    HWND pane = wd::Control(panel, 101);
-    return pane ? wd::Text(wd::Control(pane, 3001)) : L"";
-}
-
-bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
+using frame_panel::ChatOutput;
+using frame_panel::Contains;
+using frame_panel::Panel;
 
 TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     PlayerFolder folder("match");
@@ -160,7 +152,8 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     EXPECT_EQ(seen.logins, 1);
     EXPECT_EQ(seen.badProofs, 0);
     EXPECT_EQ(seen.roundsPlayed, 3);
-    EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 2, 3}));  // in-game sends count from 1
+    EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 3, 5}));  // in-game sends count from 1
+    EXPECT_EQ(seen.spellSerials, (std::vector<std::uint32_t>{2, 4, 6}));
     EXPECT_EQ(wd::Text(wd::Control(panel, 1003)), L"周末牛牛锦标赛");
     EXPECT_EQ(wd::Text(main), L" - 牛牛 - 周末牛牛锦标赛 - 第[12]桌");
     const std::wstring chat = ChatOutput(panel);
@@ -217,7 +210,7 @@ TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
     const auto seen = server.Service().Observed();
     EXPECT_EQ(seen.connects, 2);  // the dropped connection came back
     EXPECT_EQ(seen.logins, 2);
-    EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 2, 3}));  // not restarted by the reconnect
+    EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 3, 5}));  // not restarted by the reconnect
     HWND panel = Panel(main);
     ASSERT_TRUE(panel);
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"冠军奖杯"); }));

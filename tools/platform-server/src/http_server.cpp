@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "platform/http_fault.h"
+#include "platform/http_redirect.h"
 #include "platform/http_request.h"
 #include "sockets.h"
 
@@ -36,12 +37,15 @@ bool Inside(const std::filesystem::path& root, const std::filesystem::path& file
     return !rel.empty() && *rel.begin() != "..";
 }
 
-// The text of the "NAME.fault" file beside a served file, if there is one.
-std::optional<std::string> FaultText(const std::filesystem::path& file) {
-    std::ifstream in(HttpFaultFile(file), std::ios::binary);
+// The text of a sidecar file, if there is one.
+std::optional<std::string> SidecarText(const std::filesystem::path& sidecar) {
+    std::ifstream in(sidecar, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// The text of the "NAME.fault" file beside a served file, if there is one.
+std::optional<std::string> FaultText(const std::filesystem::path& file) { return SidecarText(HttpFaultFile(file)); }
 
 }  // namespace
 
@@ -139,20 +143,21 @@ void HttpServer::Serve(SOCKET client, const std::string& peer) {
             return;
         }
         if (fault->delayMs > 0) Sleep(DWORD(fault->delayMs));
-        if (!fault->location.empty()) {
-            const std::string body = "moved\n";
-            log_.Line("http " + peer + " " + request.method + " " + request.target + " -> " +
-                      std::to_string(fault->status) + " (redirect to " + fault->location + ")");
-            const std::string h =
-                WithLocation(ResponseHead(fault->status, "text/plain; charset=utf-8", body.size()), fault->location);
-            SendAll(client, h.data(), h.size());
-            if (request.method != "HEAD") SendAll(client, body.data(), body.size());
-            return;
-        }
         if (fault->status != 0) {
             answer(fault->status, "injected\n", "injected fault");
             return;
         }
+    }
+    if (const auto text = SidecarText(HttpRedirectFile(*file))) {
+        const auto target = RedirectTarget(*text, request.query);
+        if (!target) {
+            answer(500, "unclear redirect\n", "unclear redirect");
+            return;
+        }
+        log_.Line("http " + peer + " " + request.method + " " + request.path + " -> 302 " + *target);
+        const std::string r = RedirectResponse(*target);
+        SendAll(client, r.data(), r.size());
+        return;
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(*file, ec);

@@ -32,9 +32,16 @@ bool LoadMatchScript(const std::filesystem::path& path, MatchScript* out, std::s
     return true;
 }
 
-MatchServer::MatchServer(MatchScript script, LogSink& log) : service_(std::move(script), *this, log) {}
+MatchServer::MatchServer(MatchScript script, LogSink& log) : service_(std::move(script), *this, log) {
+    ticker_ = std::make_unique<Ticker>([this] { return service_.RunDue(); },
+                                       [this](std::function<void()> wake) { service_.SetWakeup(std::move(wake)); });
+}
+
+MatchServer::MatchServer(MatchScript script, LogSink& log, Clock& clock)
+    : service_(std::move(script), *this, log, clock) {}
 
 MatchServer::~MatchServer() {
+    ticker_.reset();
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
     if (acceptor_.joinable()) acceptor_.join();
     {

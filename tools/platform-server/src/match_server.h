@@ -1,15 +1,19 @@
 // The match service on a TCP listener of its own: one thread accepts, one
 // reads each connection and cuts its frames by their length word; sends and
-// closes come from the service. Start and the destructor are called from one
+// closes come from the service. On the system's clock one more thread runs
+// the service's timed steps; with a clock of the caller's, the caller runs
+// them (Service().RunDue()). Start and the destructor are called from one
 // thread.
 #pragma once
 
 #include "platform/match_service.h"
+#include "platform/ticker.h"
 
 #include <winsock2.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +27,7 @@ bool LoadMatchScript(const std::filesystem::path& file, MatchScript* out, std::s
 class MatchServer final : public Link {
 public:
     MatchServer(MatchScript script, LogSink& log);
+    MatchServer(MatchScript script, LogSink& log, Clock& clock);
     ~MatchServer() override;
     MatchServer(const MatchServer&) = delete;
     MatchServer& operator=(const MatchServer&) = delete;
@@ -46,6 +51,7 @@ private:
     std::vector<std::thread> readers_;
     std::mutex mutex_;
     std::map<ConnId, SOCKET> conns_;
+    std::unique_ptr<Ticker> ticker_;  // on the system's clock only
 };
 
 }  // namespace platform

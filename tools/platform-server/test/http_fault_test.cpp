@@ -31,31 +31,3 @@ TEST(HttpFault, ReadsStatusAndDelay) {
     }
     EXPECT_EQ(HttpFaultFile("www/a.txt").filename(), "a.txt.fault");
 }
-
-TEST(HttpFault, ReadsRedirects) {
-    const struct {
-        const char* text;
-        bool ok;
-        int status;
-        const char* location;
-    } cases[] = {
-        {"location = /award/b.png\n", true, 302, "/award/b.png"},
-        {"status = 301\nlocation = http://127.0.0.1:9180/x\n", true, 301, "http://127.0.0.1:9180/x"},
-        {"location = /a\ndelay = 10\n", true, 302, "/a"},
-        {"status = 500\nlocation = /a\n", false, 0, ""},
-        {"location = ftp://h/a\n", false, 0, ""},
-        {"location = b.png\n", false, 0, ""},
-        {"location = /a b\n", false, 0, ""},
-        {"location = /a\rSet-Cookie: x\n", false, 0, ""},
-        {"location =\n", false, 0, ""},
-    };
-    for (const auto& c : cases) {
-        const auto fault = ParseHttpFault(c.text);
-        ASSERT_EQ(fault.has_value(), c.ok) << c.text;
-        if (!fault) continue;
-        EXPECT_EQ(fault->status, c.status) << c.text;
-        EXPECT_EQ(fault->location, c.location) << c.text;
-    }
-    EXPECT_EQ(WithLocation("HTTP/1.1 302 Found\r\nConnection: close\r\n\r\n", "/b"),
-              "HTTP/1.1 302 Found\r\nConnection: close\r\nLocation: /b\r\n\r\n");
-}

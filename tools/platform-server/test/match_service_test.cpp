@@ -1,12 +1,19 @@
 // The match service driven by hand: its script reader, the login with the
-// password proof, the order of a match's messages and its faults.
+// password proof, the order of a match's messages, its faults, and the
+// hands it deals (bets, time-outs on a clock the test moves, picks as the
+// plug-in sends them, bots, settlement and the reconnect snapshot).
 #include "fakes.h"
 
+#include "niuniu/dealer.h"
 #include "platform/match_service.h"
 #include "protocol/game_messages.h"
 #include "protocol/table_messages.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <functional>
 
 namespace platform::testing {
 namespace {
@@ -25,6 +32,12 @@ TEST(MatchScriptText, ValuesAndRefusals) {
         {"[player]\nid = abc\n", false},
         {"[server]\nport = 70000\n", false},
         {"[faults]\nwrongTypes = 2\n", false},
+        {"[hand]\nseed = 77\nminBet = 100\nmaxBet = 500\nbotDelay = 1500\nresultPause = 4000\n", true},
+        {"[hand]\nminBet = 0\n", false},
+        {"[hand]\nminBet = 500\nmaxBet = 100\n", false},
+        {"[hand]\nbetSeconds = 0\n", false},
+        {"[hand]\narrangeSeconds = 100\n", false},
+        {"[hand]\nbotDelay = -1\n", false},
     };
     for (const auto& c : cases) {
         MatchScript s;
@@ -39,17 +52,80 @@ TEST(MatchScriptText, ValuesAndRefusals) {
     EXPECT_EQ(s.dropAfterRound, 2);
 }
 
+TEST(MatchScriptText, TheInstalledScript) {
+    std::ifstream in("scenario/match.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MatchScript s;
+    std::string problem;
+    ASSERT_TRUE(ParseMatchScript(text, &s, &problem)) << problem;
+    EXPECT_EQ(s.minBet, 100);
+    EXPECT_EQ(s.maxBet, 500);
+    EXPECT_GT(s.resultPauseMs, 0) << "a person sees the result";
+}
+
 class MatchFixture : public ::testing::Test {
 protected:
     void Start(MatchScript script = {}) {
         script_ = script;
-        service_ = std::make_unique<MatchService>(script, link_, log_);
+        link_.sent.clear();
+        service_ = std::make_unique<MatchService>(script, link_, log_, clock_);
         service_->OnConnect(1);
     }
     void Send(const CMD_base& m) {
         const Frame f = Encode(m);
         service_->OnFrame(1, f.data(), f.size());
     }
+    // Starts a match and its first hand with the player betting (not
+    // banking): the first seed from the script's on that draws another banker.
+    void BeginBetting(MatchScript script) {
+        for (;; ++script.seed) {
+            Start(script);
+            LogIn(u"secret");
+            Send(CMD_MatchActionReq{});
+            if (Last<pro_set_banker>().bankerSeat != 1) return;
+        }
+    }
+    // Every frame of a message class sent so far, read.
+    template <class Msg>
+    std::vector<Msg> All() {
+        std::vector<Msg> all;
+        for (const Frame& f : link_.sent[1]) {
+            Msg m;
+            if (FrameId(f) == Msg::kId && Decode(f, m)) all.push_back(m);
+        }
+        return all;
+    }
+    template <class Msg>
+    Msg Last() {
+        const auto all = All<Msg>();
+        return all.empty() ? Msg{} : all.back();
+    }
+    // The bets echoed for a seat.
+    std::vector<std::int32_t> BetsOf(int seat) {
+        std::vector<std::int32_t> bets;
+        for (const auto& b : All<pro_bet_money>())
+            if (b.seat == seat) bets.push_back(b.amount);
+        return bets;
+    }
+    void Bet(std::int32_t amount) {
+        pro_bet_money bet;  // as the plug-in sends it: seat 0
+        bet.amount = amount;
+        Send(bet);
+    }
+    // The picks as the plug-in sends them: seat 0, hand type 0, the cards
+    // in the order picked; no cards and type 1 is the arranged notice.
+    void Spell(std::vector<std::uint8_t> cards) {
+        pro_spell_cards spell;
+        spell.handType = cards.empty() ? 1 : 0;
+        for (std::size_t i = 0; i < cards.size() && i < spell.cards.size(); ++i) spell.cards[i] = cards[i];
+        Send(spell);
+    }
+    void Advance(std::int64_t ms) {
+        clock_.ms += ms;
+        service_->RunDue();
+    }
+
     std::vector<std::uint16_t> Ids() {
         std::vector<std::uint16_t> ids;
         for (const Frame& f : link_.sent[1]) ids.push_back(FrameId(f));
@@ -75,6 +151,7 @@ protected:
     }
 
     MatchScript script_;
+    ManualClock clock_;
     RecordingLink link_;
     CaptureLog log_;
     std::unique_ptr<MatchService> service_;
@@ -97,22 +174,28 @@ TEST_F(MatchFixture, AMatchInTheFramesOrder) {
     LogIn(u"secret");
     link_.sent.clear();
     Send(CMD_MatchActionReq{});
-    const std::vector<std::uint16_t> start{1116, 1094, 1128, 1122, 1126, 1146, 1098, 1124, 1147, 1112, 1003};
-    EXPECT_EQ(Ids(), start);  // player data (1126) before the seats (1146)
+    const std::vector<std::uint16_t> start{1116, 1094, 1128, 1122, 1126, 1146, 1098, 1124, 1147, 1112, 1001, 1002, 1003};
+    const auto first = Ids();
+    ASSERT_GE(first.size(), start.size());
+    EXPECT_EQ(std::vector<std::uint16_t>(first.begin(), first.begin() + std::ptrdiff_t(start.size())), start);
     for (int round = 1; round <= 2; ++round) {
-        pro_bet_money bet;
-        Send(bet);
+        Send(pro_bet_money{});
+        Send(pro_spell_cards{});  // arranged
     }
     const auto ids = Ids();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), CMD_TurnRoundEnd::kId), 2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), pro_game_end::kId), 2);
     EXPECT_EQ(ids.back(), CMD_Prize::kId);
     EXPECT_TRUE(service_->Observed().prizeSent);
-    // In-game messages count their serials from 1.
-    std::vector<std::uint32_t> serials;
-    for (const Frame& f : link_.sent[1])
-        if (FrameId(f) == pro_begin_bet::kId)
-            serials.push_back((std::uint32_t(f[12]) << 24) | (std::uint32_t(f[13]) << 16) | (std::uint32_t(f[14]) << 8) | f[15]);
-    EXPECT_EQ(serials, (std::vector<std::uint32_t>{1, 2}));
+    // In-game messages count their serials from 1, the others carry none.
+    std::uint32_t expected = 0;
+    for (const Frame& f : link_.sent[1]) {
+        const std::uint32_t serial = (std::uint32_t(f[12]) << 24) | (std::uint32_t(f[13]) << 16) |
+                                     (std::uint32_t(f[14]) << 8) | f[15];
+        const bool game = ((f[8] << 8) | f[9]) == MSG_KIND_GAME;
+        EXPECT_EQ(serial, game ? ++expected : 0u) << FrameId(f);
+    }
+    EXPECT_GT(expected, 20u);
 }
 
 TEST_F(MatchFixture, DropAndHoldFaults) {
@@ -123,18 +206,314 @@ TEST_F(MatchFixture, DropAndHoldFaults) {
     LogIn(u"secret");
     Send(CMD_MatchActionReq{});
     Send(pro_bet_money{});
+    Send(pro_spell_cards{});
     EXPECT_TRUE(link_.closed.count(1));
     service_->OnDisconnect(1);
     service_->OnConnect(1);
     LogIn(u"secret");
     link_.sent.clear();
     Send(CMD_MatchActionReq{});
-    EXPECT_EQ(Ids().back(), pro_begin_bet::kId);  // round 2 goes on
+    EXPECT_EQ(Last<CMD_TurnRoundStart>().nRoundNo, 2);  // round 2 goes on
+    EXPECT_EQ(All<pro_begin_bet>().size(), 1u);
     link_.sent.clear();
     Send(pro_bet_money{});
+    Send(pro_spell_cards{});
     EXPECT_EQ(Ids().back(), CMDMS_Rank::kId);  // held before round 3
     service_->Resume();
-    EXPECT_EQ(Ids().back(), pro_begin_bet::kId);
+    EXPECT_EQ(Last<CMD_TurnRoundStart>().nRoundNo, 3);
+    EXPECT_EQ(All<pro_begin_bet>().size(), 1u);
+}
+
+TEST_F(MatchFixture, AHandInThePlugInsOrder) {
+    MatchScript s;
+    s.rounds = 2;
+    BeginBetting(s);
+    std::vector<std::uint16_t> ids = Ids();
+    ids.erase(ids.begin(), std::find(ids.begin(), ids.end(), CMD_TurnRoundStart::kId));
+    // Game start, banker, bet range, then the bots' bets (every seat but the banker's and the player's).
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{1112, 1001, 1002, 1003, 1007, 1007, 1007, 1007}));
+    const pro_begin_bet range = Last<pro_begin_bet>();
+    EXPECT_EQ(range.minBet, 1);
+    EXPECT_EQ(range.maxBet, 50);
+    EXPECT_EQ(range.countdown, 10);
+    const int banker = Last<pro_set_banker>().bankerSeat;
+    EXPECT_EQ(Last<pro_set_banker>().reason, 5);  // drawn for the first hand
+    EXPECT_TRUE(BetsOf(banker).empty());
+
+    link_.sent.clear();
+    Bet(30);
+    // The player's bet closes the betting: the deal, the arranging, the bots' notices (no cards).
+    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{1007, 1011, 1004, 1008, 1008, 1008, 1008, 1008}));
+    EXPECT_EQ(BetsOf(1), std::vector<std::int32_t>{30});
+    const pro_send_card deal = Last<pro_send_card>();
+    EXPECT_EQ(deal.count, 5);
+    EXPECT_EQ(deal.cards, service_->Observed().myCards);
+    EXPECT_EQ(Last<pro_begin_spell>().countdown, 15);
+    for (const auto& other : All<pro_spell_cards>()) {
+        EXPECT_NE(other.seat, 1);
+        EXPECT_EQ(other.cards, CardBytes{}) << "the others' cards stay hidden until the result";
+    }
+
+    link_.sent.clear();
+    Spell({});
+    // The own hand, the result, the round's end and ranking, the next round.
+    const auto after = Ids();
+    ASSERT_GE(after.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint16_t>(after.begin(), after.begin() + 8),
+              (std::vector<std::uint16_t>{1008, 1005, 1108, 1124, 1112, 1001, 1002, 1003}));
+    const pro_spell_cards mine = All<pro_spell_cards>().front();
+    niuniu::Shown shown;
+    ASSERT_TRUE(niuniu::Evaluate(deal.cards, shown));
+    EXPECT_EQ(mine.seat, 1);
+    EXPECT_EQ(mine.handType, shown.type);
+    EXPECT_EQ(mine.cards, shown.cards);
+
+    // The result: every seat's hand, the banker paying what the players lose.
+    const pro_game_end end = Last<pro_game_end>();
+    ASSERT_EQ(end.count, 6);
+    std::int64_t sum = 0;
+    for (const auto& r : end.records) {
+        sum += r.score;
+        niuniu::Shown s;
+        ASSERT_TRUE(niuniu::Evaluate(r.cards, s));
+        EXPECT_EQ(r.handType, s.type);
+    }
+    EXPECT_EQ(sum, 0);
+    niuniu::Shown bankerHand;
+    for (const auto& r : end.records)
+        if (r.seat == banker) niuniu::Evaluate(r.cards, bankerHand);
+    EXPECT_EQ(end.records[0].score, niuniu::Settle(shown, bankerHand, 30));
+    EXPECT_EQ(service_->Observed().myScores, std::vector<std::int64_t>{end.records[0].score});
+
+    // The round's end carries each hand's score and the totals; the ranking follows the totals.
+    const CMD_TurnRoundEnd roundEnd = Last<CMD_TurnRoundEnd>();
+    ASSERT_EQ(roundEnd.arrResults.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(roundEnd.arrResults[i].value1, end.records[i].score);
+        EXPECT_EQ(roundEnd.arrResults[i].value2, end.records[i].score);
+        EXPECT_EQ(roundEnd.arrTablePlayers[i].nScore, end.records[i].score);
+    }
+    const CMDMS_Rank rank = Last<CMDMS_Rank>();
+    EXPECT_TRUE(std::is_sorted(rank.arrScore.begin(), rank.arrScore.end(), std::greater<>()));
+    // The next hand's banker follows the result.
+    const niuniu::NextBanker next = niuniu::ChooseNextBanker(service_->Observed().lastResults, banker);
+    EXPECT_EQ(Last<pro_set_banker>().bankerSeat, next.seat);
+    EXPECT_EQ(Last<pro_set_banker>().reason, next.reason);
+}
+
+// The final place follows the points; the table frame's end-to-end test
+// relies on the default script's player (bets of 10, arranged at once, as
+// its test plug-in plays) winning the three rounds.
+TEST_F(MatchFixture, TheFinalRankFollowsThePoints) {
+    for (std::uint64_t seed : {MatchScript{}.seed, std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{4}}) {
+        MatchScript s;
+        s.seed = seed;
+        Start(s);
+        LogIn(u"secret");
+        Send(CMD_MatchActionReq{});
+        for (int round = 1; round <= s.rounds; ++round) {
+            Bet(10);
+            Spell({});
+        }
+        ASSERT_TRUE(service_->Observed().prizeSent);
+        const CMDMS_Rank rank = Last<CMDMS_Rank>();
+        const auto at = std::find(rank.arrPalyerId.begin(), rank.arrPalyerId.end(), s.me.id);
+        ASSERT_NE(at, rank.arrPalyerId.end());
+        const std::int64_t mine = rank.arrScore[std::size_t(at - rank.arrPalyerId.begin())];
+        const int expected = 1 + int(std::count_if(rank.arrScore.begin(), rank.arrScore.end(), [&](std::int64_t p) { return p > mine; }));
+        const CMD_Prize prize = Last<CMD_Prize>();
+        EXPECT_EQ(prize.nRank, expected) << seed;
+        EXPECT_EQ(Last<CMD_EndingStage>().nRank, expected);
+        EXPECT_EQ(prize.arrPrizes.empty(), expected > 3);
+        if (seed == MatchScript{}.seed) EXPECT_EQ(expected, 1) << "the default script's player wins";
+        std::printf("seed %llu: rank %d\n", static_cast<unsigned long long>(seed), expected);
+    }
+}
+
+TEST_F(MatchFixture, TableActionsAreAnswered) {
+    BeginBetting({});
+    for (auto [act, result] : {std::pair{CMD_RegularAct::kStayNextHand, 0}, std::pair{CMD_RegularAct::kLeaveAfterHand, 0},
+                               std::pair{CMD_RegularAct::kSitDown, 1}}) {  // every seat is taken
+        CMD_RegularAct req;
+        req.nActType = act;
+        req.nSeat = 3;
+        Send(req);
+        const CMD_RegularActRsp rsp = Last<CMD_RegularActRsp>();
+        EXPECT_EQ(rsp.nActType, act);
+        EXPECT_EQ(rsp.nValue2, 3);
+        EXPECT_EQ(rsp.act_result, result);
+    }
+}
+
+TEST_F(MatchFixture, BetsWithinTheRange) {
+    struct Case {
+        std::vector<std::int32_t> sent;  // the player's bets, in order
+        std::vector<std::int32_t> taken;
+        int refused;
+    } cases[] = {
+        {{100}, {100}, 0},
+        {{500}, {500}, 0},
+        {{233}, {233}, 0},
+        {{0}, {100}, 0},  // no choice: the minimum
+        {{99, 501, -5, 300}, {300}, 3},
+        {{300, 400}, {300}, 1},  // after the player's bet the betting is over
+    };
+    MatchScript s;
+    s.minBet = 100;
+    s.maxBet = 500;
+    for (const Case& c : cases) {
+        BeginBetting(s);
+        EXPECT_EQ(Last<pro_begin_bet>().minBet, 100);
+        EXPECT_EQ(Last<pro_begin_bet>().maxBet, 500);
+        for (std::int32_t amount : c.sent) Bet(amount);
+        EXPECT_EQ(BetsOf(1), c.taken) << c.sent.front();
+        EXPECT_EQ(service_->Observed().betsTaken, c.taken);
+        EXPECT_EQ(service_->Observed().refusedBets, c.refused) << c.sent.front();
+        for (const auto& b : All<pro_bet_money>()) {
+            EXPECT_GE(b.amount, 100);
+            EXPECT_LE(b.amount, 500);
+        }
+    }
+}
+
+TEST_F(MatchFixture, TheMinimumOnTimeOut) {
+    MatchScript s;
+    s.minBet = 100;
+    s.maxBet = 500;
+    BeginBetting(s);
+    Bet(7);  // refused: the countdown goes on
+    Advance(9999);
+    EXPECT_TRUE(BetsOf(1).empty());
+    EXPECT_EQ(service_->Observed().phase, 3);
+    Advance(1);
+    EXPECT_EQ(BetsOf(1), std::vector<std::int32_t>{100});
+    EXPECT_EQ(service_->Observed().phase, 4);
+    EXPECT_EQ(All<pro_send_card>().size(), 1u);
+    Bet(200);  // too late
+    EXPECT_EQ(BetsOf(1), std::vector<std::int32_t>{100});
+    EXPECT_EQ(service_->Observed().refusedBets, 2);
+}
+
+TEST_F(MatchFixture, PicksAsThePlugInSendsThem) {
+    MatchScript s;
+    for (s.seed = 1;; s.seed += 100) {  // a hand with a bull for the player
+        BeginBetting(s);
+        Bet(10);
+        niuniu::Shown best;
+        ASSERT_TRUE(niuniu::Evaluate(Last<pro_send_card>().cards, best));
+        if (best.type >= 1 && best.type <= niuniu::kBullBull) break;
+    }
+    const CardBytes hand = Last<pro_send_card>().cards;
+    niuniu::Shown best;
+    niuniu::Evaluate(hand, best);
+    const std::vector<std::uint8_t> picks{best.cards[2], best.cards[0], best.cards[1]};  // in the order picked
+    std::uint8_t stranger = 1;
+    while (std::find(hand.begin(), hand.end(), stranger) != hand.end()) ++stranger;
+    struct Case {
+        std::vector<std::uint8_t> cards;
+        bool taken;
+    } cases[] = {
+        {{hand[0], hand[1], hand[2]}, true},
+        {{hand[0], hand[0], hand[1]}, false},
+        {{hand[0], hand[1], stranger}, false},
+        {{hand[0], hand[1]}, false},
+        {{hand[0], hand[1], hand[2], hand[3]}, false},
+        {picks, true},  // picked again: the latest counts
+    };
+    int refused = 0;
+    for (const Case& c : cases) {
+        const auto before = service_->Observed().picks.size();
+        Spell(c.cards);
+        refused += c.taken ? 0 : 1;
+        EXPECT_EQ(service_->Observed().picks.size(), before + (c.taken ? 1 : 0));
+        EXPECT_EQ(service_->Observed().refusedPicks, refused);
+    }
+    EXPECT_EQ(service_->Observed().picks.back(), picks);
+    EXPECT_EQ(All<pro_spell_cards>().size(), 5u) << "picks are not answered";
+    Spell({});
+    EXPECT_EQ(service_->Observed().arrangements, 1);
+    const pro_spell_cards mine = All<pro_spell_cards>()[5];
+    EXPECT_EQ(mine.seat, 1);
+    EXPECT_EQ(mine.handType, best.type);
+    EXPECT_EQ(std::vector<std::uint8_t>(mine.cards.begin(), mine.cards.begin() + 3), picks);
+    EXPECT_EQ(Last<pro_game_end>().records[0].cards, mine.cards);
+    Spell({});  // the hand is over
+    EXPECT_EQ(service_->Observed().arrangements, 1);
+    // Every in-game message from the plug-in was counted with its serial.
+    EXPECT_EQ(service_->Observed().spellSerials.size(), 8u);
+}
+
+TEST_F(MatchFixture, TheDealerArrangesOnTimeOut) {
+    MatchScript s;
+    s.arrangeSeconds = 20;
+    BeginBetting(s);
+    Bet(10);
+    Advance(19999);
+    EXPECT_TRUE(All<pro_game_end>().empty());
+    Advance(1);
+    ASSERT_EQ(All<pro_game_end>().size(), 1u);
+    for (const auto& spell : All<pro_spell_cards>()) EXPECT_NE(spell.seat, 1) << "no arranged notice for the player";
+    niuniu::Shown shown;
+    ASSERT_TRUE(niuniu::Evaluate(Last<pro_send_card>().cards, shown));
+    EXPECT_EQ(Last<pro_game_end>().records[0].handType, shown.type);
+    EXPECT_EQ(Last<pro_game_end>().records[0].cards, shown.cards);
+}
+
+TEST_F(MatchFixture, BotsAndTheResultFollowTheClock) {
+    MatchScript s;
+    s.botDelayMs = 1000;
+    s.resultPauseMs = 3000;
+    BeginBetting(s);
+    const int banker = Last<pro_set_banker>().bankerSeat;
+    std::vector<int> order;
+    for (int step = 1; step <= 4; ++step) {
+        EXPECT_EQ(All<pro_bet_money>().size(), std::size_t(step - 1));
+        Advance(1000);
+        ASSERT_EQ(All<pro_bet_money>().size(), std::size_t(step));
+        order.push_back(Last<pro_bet_money>().seat);
+    }
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(std::count(order.begin(), order.end(), banker), 0);
+    EXPECT_TRUE(All<pro_send_card>().empty()) << "the player has not bet";
+    Bet(10);
+    EXPECT_EQ(All<pro_spell_cards>().size(), 0u);
+    Spell({});
+    EXPECT_EQ(All<pro_spell_cards>().size(), 1u);
+    Advance(5 * 1000);
+    EXPECT_EQ(All<pro_spell_cards>().size(), 6u);
+    EXPECT_EQ(All<pro_game_end>().size(), 1u);
+    EXPECT_TRUE(All<CMD_TurnRoundEnd>().empty());
+    Advance(2999);
+    EXPECT_TRUE(All<CMD_TurnRoundEnd>().empty());
+    Advance(1);
+    EXPECT_EQ(All<CMD_TurnRoundEnd>().size(), 1u);
+    EXPECT_EQ(All<pro_game_begin>().size(), 2u);
+}
+
+TEST_F(MatchFixture, BackInTheMiddleOfAHand) {
+    BeginBetting({});
+    Bet(20);
+    ASSERT_EQ(service_->Observed().phase, 4);
+    const CardBytes cards = Last<pro_send_card>().cards;
+    service_->OnDisconnect(1);
+    Advance(5000);  // the countdown goes on
+    service_->OnConnect(1);
+    LogIn(u"secret");
+    link_.sent.clear();
+    Send(CMD_MatchActionReq{});
+    EXPECT_TRUE(All<pro_game_begin>().empty()) << "no second hand";
+    const pro_game_data_reply snap = Last<pro_game_data_reply>();
+    EXPECT_EQ(snap.phase, 4);
+    EXPECT_EQ(snap.countdown, 10);
+    EXPECT_EQ(snap.count, 6);
+    ASSERT_EQ(snap.records.size(), 6u);
+    EXPECT_EQ(snap.records[0].cards, cards);
+    EXPECT_EQ(snap.records[0].bet, 20);
+    EXPECT_EQ(snap.records[0].done, 0);
+    EXPECT_EQ(snap.records[1].done, 1);
+    EXPECT_EQ(snap.records[1].cards, CardBytes{});
+    Spell({});
+    EXPECT_EQ(All<pro_game_end>().size(), 1u);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ protected:
         lobby->Write("www/award/broken.png.fault", "status = 500\n");
         lobby->Write("www/award/slow.png", picture);
         lobby->Write("www/award/slow.png.fault", "delay = 1500\n");
-        lobby->Write("www/award/moved.png.fault", "location = /award/target.png\n");
+        lobby->Write("www/award/moved.png.redirect", "/award/target.png\n");
         lobby->Write("www/award/target.png", moved);
         // Each player sees the wish guide once: forget an earlier run's mark.
         wchar_t base[MAX_PATH] = {};
@@ -228,7 +228,7 @@ TEST_F(WishEndToEnd, DockedAwardsGuideAndExit) {
     // The server's task-finished push, once the wish program has its data,
     // reaches it and is taken.
     clock.ms += 60000;
-    lobby->WakeServer();
+    lobby->server().Wake();
     EXPECT_TRUE(LobbyLogCount("wish record 2 delivered, answer 1", 1)) << lobby->log.All();
     Shot(main, lobby->process(), "lobby-docked-awards");
 

@@ -209,13 +209,10 @@ TEST(WishLinkSend, GoesToTheKnownWindowWithTheLobbyAsSender) {
     f.link.OnSysCommand(SC_MINIMIZE);
     f.link.OnSysCommand(SC_MINIMIZE | 2);  // only the exact commands
     f.link.OnSysCommand(SC_CLOSE);
-    f.link.ForwardWebToken(2001, 777);
-    f.link.ForwardWebToken(1999, 1);
     EXPECT_EQ(f.wish.Codes(), (std::vector<std::uint32_t>{WISH_CD_FUND_MONEY, WISH_CD_TASK_FINISHED,
-                                                           WISH_CD_LOBBY_SYSCOMMAND, WISH_CD_EXCHANGE_RECORD}));
+                                                           WISH_CD_LOBBY_SYSCOMMAND}));
     for (const auto& r : f.wish.records) EXPECT_EQ(r.sender, f.host.lobby.hwnd);
     EXPECT_EQ(DecodeArgs(f.wish.records[2].payload)->words[0], SC_MINIMIZE);
-    EXPECT_EQ(DecodeArgs(f.wish.records[3].payload)->words, (std::array<std::uint32_t, 4>{1, 777, 0, 0}));
 
     // Lobby exit: code 4 goes, then the window is forgotten and nothing more goes.
     f.wish.records.clear();

@@ -18,14 +18,6 @@ std::optional<int> Number(std::string_view s, int low, int high) {
     return n;
 }
 
-// A path of this server or an http address, printable, no blanks.
-bool PlainLocation(std::string_view v) {
-    if (v.empty() || v.size() > 1024 || (v.front() != '/' && v.rfind("http://", 0) != 0)) return false;
-    for (const char c : v)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f) return false;
-    return true;
-}
-
 }  // namespace
 
 std::filesystem::path HttpFaultFile(const std::filesystem::path& file) {
@@ -48,21 +40,9 @@ std::optional<HttpFault> ParseHttpFault(std::string_view text) {
         std::optional<int> n;
         if (key == "status" && (n = Number(value, 100, 599))) fault.status = *n;
         else if (key == "delay" && (n = Number(value, 0, kMaxHttpFaultDelayMs))) fault.delayMs = *n;
-        else if (key == "location" && PlainLocation(value)) fault.location = std::string(value);
         else return std::nullopt;
     }
-    if (fault.location.empty()) return fault;
-    if (fault.status == 0) fault.status = 302;
-    const int s = fault.status;
-    if (s != 301 && s != 302 && s != 303 && s != 307 && s != 308) return std::nullopt;
     return fault;
-}
-
-std::string WithLocation(std::string_view head, std::string_view location) {
-    // Before the blank line that ends the head.
-    std::string out(head.substr(0, head.size() >= 2 ? head.size() - 2 : 0));
-    out += "Location: " + std::string(location) + "\r\n\r\n";
-    return out;
 }
 
 }  // namespace platform

@@ -105,7 +105,6 @@ std::string ResponseHead(int status, std::string_view contentType, std::size_t l
     const char* reason = "Error";
     switch (status) {
     case 200: reason = "OK"; break;
-    case 302: reason = "Found"; break;
     case 400: reason = "Bad Request"; break;
     case 403: reason = "Forbidden"; break;
     case 404: reason = "Not Found"; break;

@@ -56,6 +56,13 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             else if (where == "match.table") ok = number(0, INT32_MAX, &s.tableNo);
             else if (where == "match.base") ok = number(1, 1000000, &s.base);
             else if (where == "match.rounds") ok = number(1, 99, &s.rounds);
+            else if (where == "hand.seed") ok = number(0, INT64_MAX, &s.seed);
+            else if (where == "hand.minbet") ok = number(1, 1000000, &s.minBet);
+            else if (where == "hand.maxbet") ok = number(1, 1000000, &s.maxBet);
+            else if (where == "hand.betseconds") ok = number(1, 99, &s.betSeconds);
+            else if (where == "hand.arrangeseconds") ok = number(1, 99, &s.arrangeSeconds);
+            else if (where == "hand.botdelay") ok = number(0, 60000, &s.botDelayMs);
+            else if (where == "hand.resultpause") ok = number(0, 60000, &s.resultPauseMs);
             else if (where == "faults.dropafterround") ok = number(0, 99, &s.dropAfterRound);
             else if (where == "faults.holdbeforeround") ok = number(0, 99, &s.holdBeforeRound);
             else if (where == "faults.wrongtypes") {
@@ -70,12 +77,30 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             if (!ok) return false;
         }
     }
+    if (s.maxBet < s.minBet) {
+        *problem = "hand: maxBet is below minBet";
+        return false;
+    }
     *out = std::move(s);
     return true;
 }
 
 MatchService::MatchService(MatchScript script, Link& link, LogSink& log)
-    : sc_(std::move(script)), link_(link), log_(log), points_(1 + sc_.others.size(), 0) {}
+    : MatchService(std::move(script), link, log, nullptr, std::make_unique<SystemClock>()) {}
+
+MatchService::MatchService(MatchScript script, Link& link, LogSink& log, Clock& clock)
+    : MatchService(std::move(script), link, log, &clock, nullptr) {}
+
+MatchService::MatchService(MatchScript script, Link& link, LogSink& log, Clock* clock, std::unique_ptr<Clock> own)
+    : sc_(std::move(script)),
+      link_(link),
+      log_(log),
+      ownClock_(std::move(own)),
+      clock_(clock ? *clock : *ownClock_),
+      points_(1 + sc_.others.size(), 0),
+      draws_(sc_.seed) {}
+
+MatchService::~MatchService() = default;
 
 std::vector<MatchScript::Player> MatchService::Everyone() const {
     std::vector<MatchScript::Player> all{sc_.me};
@@ -131,6 +156,7 @@ void MatchService::Resume() {
     held_ = false;
     sc_.holdBeforeRound = 0;
     if (connected_ && loggedIn_) StartRound(conn_);
+    RunDueLocked();
 }
 
 MatchService::Seen MatchService::Observed() const {
@@ -146,12 +172,8 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
     const std::uint16_t id = r.GetId();
     log_.Line("match in " + MessageName(id));
     if (r.GetKind() == MSG_KIND_GAME) {
-        pro_bet_money bet;
-        if (id == pro_bet_money::kId && bet.FromReader(&r)) {
-            ++seen_.bets;
-            seen_.betSerials.push_back(r.MessageSerial());
-            if (loggedIn_) EndRound(conn);
-        }
+        OnGameMessage(conn, &r);
+        RunDueLocked();
         return;
     }
     switch (id) {
@@ -169,6 +191,7 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
         const bool ok = req.FromReader(&r) && req.nUserId == sc_.me.id &&
                         req.strPassword == crypto::MakePasswordProof(sc_.password, std::uint32_t(sc_.token), cipher);
         ++seen_.logins;
+        seen_.macs.push_back(req.strMac);
         rsp.nResult = ok ? 0 : 1;
         if (!ok) ++seen_.badProofs;
         rsp.info.userId = sc_.me.id;
@@ -215,7 +238,19 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
         Reply(conn, chat);
         break;
     }
+    case CMD_RegularAct::kId: {
+        CMD_RegularAct act;
+        if (!act.FromReader(&r)) break;
+        // Every seat is taken; staying or leaving after the hand is noted.
+        CMD_RegularActRsp rsp;
+        rsp.nActType = act.nActType;
+        rsp.nValue2 = act.nSeat;
+        rsp.act_result = act.nActType == CMD_RegularAct::kSitDown ? 1 : 0;
+        Reply(conn, rsp);
+        break;
     }
+    }
+    RunDueLocked();
 }
 
 void MatchService::StartMatch(ConnId conn) {
@@ -294,6 +329,10 @@ void MatchService::StartMatch(ConnId conn) {
         Reply(conn, hello);
     }
     if (round_ == 0) round_ = 1;
+    if (phase_ != Phase::None) {
+        SendSnapshot(conn);  // back in the middle of a hand
+        return;
+    }
     StartRound(conn);
 }
 
@@ -307,11 +346,7 @@ void MatchService::StartRound(ConnId conn) {
     start.nRoundNo = round_;
     start.base = sc_.base * (round_ >= 3 ? 2 : 1);
     Reply(conn, start);
-    pro_begin_bet bet;
-    bet.minBet = 1;
-    bet.maxBet = 50;
-    bet.countdown = 10;
-    SendGame(conn, bet);
+    BeginHand();
 }
 
 void MatchService::SendRank(ConnId conn) {
@@ -336,12 +371,15 @@ void MatchService::SendRank(ConnId conn) {
 
 void MatchService::EndRound(ConnId conn) {
     if (round_ == 0 || round_ > sc_.rounds) return;
-    // The player wins the first round and the table shares the rest.
-    for (size_t i = 0; i < points_.size(); ++i)
-        points_[i] += (i == 0 ? 30 : -5) + static_cast<std::int64_t>(i) * (round_ - 1) * 3;
     CMD_TurnRoundEnd end;
+    end.nValue2 = round_;
     end.arrTablePlayers = Table();
-    for (const auto& p : end.arrTablePlayers) end.arrResults.push_back({p.nPlayerId, p.nScore, p.nHealth});
+    for (const auto& p : end.arrTablePlayers) {
+        std::int64_t score = 0;  // of this hand
+        for (const auto& r : seen_.lastResults)
+            if (r.seat == p.nSeatIndex) score = r.score;
+        end.arrResults.push_back({p.nPlayerId, score, p.nScore});
+    }
     Reply(conn, end);
     SendRank(conn);
     ++seen_.roundsPlayed;
@@ -358,20 +396,29 @@ void MatchService::EndRound(ConnId conn) {
         return;
     }
     ++round_;
+    // The player's place: 1 + the players with more points.
+    const std::int32_t rank =
+        1 + static_cast<std::int32_t>(std::count_if(points_.begin(), points_.end(), [&](std::int64_t p) { return p > points_[0]; }));
     CMD_EndingStage ending;
     ending.nLeftTable = 0;
     ending.nDieCount = 3;
-    ending.nRank = 1;
+    ending.nRank = rank;
     ending.match_ending = true;
     Reply(conn, ending);
     SendRank(conn);
     CMD_Prize prize;
-    prize.nRank = 1;
-    prize.strAward = u"冠军";
-    prize.arrPrizes = {{500, u"晶豆"}, {1, u"冠军奖杯"}};
+    prize.nRank = rank;
+    if (rank == 1) {
+        prize.strAward = u"冠军";
+        prize.arrPrizes = {{500, u"晶豆"}, {1, u"冠军奖杯"}};
+    } else if (rank <= 3) {
+        prize.strAward = rank == 2 ? u"亚军" : u"季军";
+        prize.arrPrizes = {{rank == 2 ? 200 : 100, u"晶豆"}};
+    }
     prize.nPrizeCount = static_cast<std::int32_t>(prize.arrPrizes.size());
     Reply(conn, prize);
     seen_.prizeSent = true;
+    seen_.finalRank = rank;
 }
 
 }  // namespace platform

@@ -4,13 +4,18 @@
 
 namespace platform {
 
-Ticker::Ticker(Platform& platform) : platform_(platform) {
-    platform_.SetWakeup([this] { Wake(); });
+Ticker::Ticker(Platform& platform)
+    : Ticker([&platform] { return platform.RunDue(); },
+             [&platform](std::function<void()> wake) { platform.SetWakeup(std::move(wake)); }) {}
+
+Ticker::Ticker(RunDueFn runDue, SetWakeupFn setWakeup)
+    : runDue_(std::move(runDue)), setWakeup_(std::move(setWakeup)) {
+    setWakeup_([this] { Wake(); });
     thread_ = std::thread([this] { Run(); });
 }
 
 Ticker::~Ticker() {
-    platform_.SetWakeup(nullptr);
+    setWakeup_(nullptr);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -27,8 +32,8 @@ void Ticker::Wake() {
 
 void Ticker::Run() {
     for (;;) {
-        // Never hold our own lock while the Platform holds its one.
-        const std::int64_t next = platform_.RunDue();
+        // Never hold our own lock while the service holds its one.
+        const std::int64_t next = runDue_();
         std::unique_lock<std::mutex> lock(mutex_);
         const auto woken = [this] { return woken_ || stop_; };
         if (next < 0) wake_.wait(lock, woken);

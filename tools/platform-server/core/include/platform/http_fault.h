@@ -3,14 +3,10 @@
 // NAME exists or not. Lines "key = value", "#" comments:
 //   status = 500     answer with this status (100..599) and a short body
 //   delay = 2000     wait this many milliseconds first (at most 60000)
-//   location = /b    redirect there (a path of this server or an http://
-//                    address); the status is 302 unless one of 301, 302,
-//                    303, 307 or 308 is given
 #pragma once
 
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace platform {
@@ -20,14 +16,11 @@ inline constexpr int kMaxHttpFaultDelayMs = 60000;
 struct HttpFault {
     int status = 0;   // 0: serve the file as usual
     int delayMs = 0;
-    std::string location;  // empty: no redirect
 };
 
 // The sidecar's name for a served file.
 std::filesystem::path HttpFaultFile(const std::filesystem::path& file);
 // Reads a sidecar's text; none when a line is not understood.
 std::optional<HttpFault> ParseHttpFault(std::string_view text);
-// A response head with a Location line added.
-std::string WithLocation(std::string_view head, std::string_view location);
 
 }  // namespace platform

@@ -1,20 +1,35 @@
 // The match service: plays one table of a match for the table frame, from
 // the login to the final prize, in the order the frame expects: token and
 // login with the password proof, match definition, stage start, players
-// (data before the seating: 1126 before 1146), the seating, then rounds
-// (game start, the bet of the player's plug-in, game end and ranks), the
-// stage end, ranks and the prize. Chat lines are relayed back to the table.
+// (data before the seating: 1126 before 1146), the seating, then rounds,
+// the stage end, ranks and the prize. Chat lines are relayed back to the
+// table.
+//
+// Each round is one Niu-Niu hand dealt for real (niuniu::Table): game
+// start, the banker, the bet range, the bets (the player's plug-in and the
+// bots in the other seats; the minimum for who has not bet at the time-out),
+// the player's five cards, the arranging (the plug-in's picks and its
+// arranged notice; the dealer arranges who has not at the time-out), the
+// result with the banker's settlement, then the round's end and ranks. The
+// in-game messages (kind 4105) carry serials counting from 1. Time-outs and
+// the pace of the bots follow the service's Clock: RunDue runs what is due.
+//
 // Faults of the script: a dropped connection after a round, a message with
 // a field of the wrong type, seats and counts out of range.
 //
 // Thread-safety: every public operation may be called from any thread; one
-// lock orders them, and the Link and LogSink are called with it held.
+// lock orders them, and the Link, LogSink and wake-up are called with it held.
 #pragma once
 
+#include "niuniu/table.h"
+#include "platform/clock.h"
 #include "platform/platform.h"
 #include "protocol/player_records.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -40,6 +55,14 @@ struct MatchScript {
     std::int32_t base = 10;
     std::int32_t rounds = 3;
     std::int32_t token = 4242;
+    // The hands: each shuffles with seed + its number; the bet range and
+    // the countdowns (the time-outs) the table announces; the bots act
+    // botDelayMs apart and the result stays resultPauseMs before the
+    // round ends (0: at once).
+    std::uint64_t seed = 20;
+    std::int32_t minBet = 1, maxBet = 50;
+    std::int32_t betSeconds = 10, arrangeSeconds = 15;
+    std::int32_t botDelayMs = 0, resultPauseMs = 0;
     // Faults.
     int dropAfterRound = 0;     // close the connection once after this round
     int holdBeforeRound = 0;    // wait for Resume() before starting this round
@@ -48,20 +71,28 @@ struct MatchScript {
     std::uint32_t proofConstant = 0x5EC2A71D;
 };
 
-// A match script in UTF-8 INI text: [player], [match] and [faults] (see
+// A match script in UTF-8 INI text: [player], [match], [hand] and [faults] (see
 // resources/scenario/match.ini); keys left out keep the defaults above.
 // False with the problem for a malformed text or a value out of range.
 bool ParseMatchScript(std::string_view text, MatchScript* out, std::string* problem);
 
 class MatchService {
 public:
+    // Without a clock the service keeps time with the system's.
     MatchService(MatchScript script, Link& link, LogSink& log);
+    MatchService(MatchScript script, Link& link, LogSink& log, Clock& clock);
+    ~MatchService();
 
     void OnConnect(ConnId conn);
     void OnFrame(ConnId conn, const void* frame, std::size_t length);
     void OnDisconnect(ConnId conn);
     // Goes on past a held round.
     void Resume();
+    // Runs what the clock has made due: milliseconds until the next thing
+    // is due, -1 when nothing waits.
+    std::int64_t RunDue();
+    // Called (lock held) when something new waits on the clock.
+    void SetWakeup(std::function<void()> wake);
 
     // What the frame did, for tests.
     struct Seen {
@@ -74,12 +105,39 @@ public:
         int bets = 0;
         int roundsPlayed = 0;
         bool prizeSent = false;
+        int finalRank = 0;  // the player's, with the prize
         std::vector<std::uint32_t> betSerials;  // header serials of the plug-in's bets
         std::vector<std::string> chats;         // narrow (ANSI) chat lines received
+        // The hands.
+        std::vector<std::uint32_t> gameSerials;   // header serials of every in-game message received
+        std::vector<std::uint32_t> spellSerials;  // those of the plug-in's picks and arranged notices
+        std::vector<std::int32_t> betsTaken;      // the player's bets as the table took them
+        int refusedBets = 0;
+        int refusedPicks = 0;
+        std::vector<std::vector<niuniu::Card>> picks;  // the player's picks as taken
+        int arrangements = 0;                          // the player's arranged notices taken
+        int handsDealt = 0;
+        int phase = 0;  // of the hand: 0 none, 3 betting, 4 arranging, 5 shown
+        int mySeat = 1;
+        int bankerSeat = 0;
+        niuniu::Hand myCards{};  // of the hand being played
+        std::vector<niuniu::SeatResult> lastResults;
+        std::vector<std::int64_t> myScores;  // the player's score of each hand
+        std::vector<std::u16string> macs;       // the adapter text of each login request
     };
     Seen Observed() const;
 
 private:
+    MatchService(MatchScript script, Link& link, LogSink& log, Clock* clock, std::unique_ptr<Clock> own);
+
+    enum class Phase { None, Betting, Arranging, Shown };
+    enum class Due { BotBet, BotArrange, BetTimeOut, ArrangeTimeOut, RoundEnd };
+    struct Timer {
+        std::int64_t at;
+        Due what;
+        int seat;
+    };
+
     void Reply(ConnId conn, const protocol::CMD_base& m, int retype = -1);
     void SendGame(ConnId conn, const protocol::CMD_base& m);
     void StartMatch(ConnId conn);
@@ -89,9 +147,28 @@ private:
     std::vector<protocol::PlayerData> Table() const;
     std::vector<MatchScript::Player> Everyone() const;
 
+    // The hand (match_hand.cpp).
+    void OnGameMessage(ConnId conn, wirepack::IMsgReader* r);
+    void BeginHand();
+    void TakeBet(int seat, std::int32_t amount);
+    void DealCards();
+    bool TakeArrangement(int seat);
+    void ShowResult();
+    void SendSnapshot(ConnId conn);
+    // The phase's countdown with its time-out, and the bots among `seats`.
+    void StartCountdown(std::int32_t seconds, Due timeOut, Due botAct, const std::vector<int>& seats);
+    void Schedule(std::int64_t at, Due what, int seat = 0);
+    void Drop(Due what);
+    std::int64_t RunDueLocked();
+    void RunTimer(const Timer& t);
+    std::uint64_t Draw();  // the bots' and the first banker's choices
+
     MatchScript sc_;
     Link& link_;
     LogSink& log_;
+    std::unique_ptr<Clock> ownClock_;
+    Clock& clock_;
+    std::function<void()> wake_;
     mutable std::mutex mutex_;
     Seen seen_;
     ConnId conn_ = 0;
@@ -102,6 +179,14 @@ private:
     int round_ = 0;  // the round being played, 0 before the first
     std::uint32_t gameSerial_ = 0;
     std::vector<std::int64_t> points_;  // by table index: me, then the others
+    // The hand being played.
+    std::unique_ptr<niuniu::Table> hand_;
+    Phase phase_ = Phase::None;
+    int banker_ = 0;  // 0: draw one for the first hand
+    std::int32_t bankerReason_ = niuniu::kBankerDrawn;
+    std::int64_t phaseEnds_ = 0;  // the running countdown's end (clock ms)
+    std::vector<Timer> timers_;
+    std::uint64_t draws_;
 };
 
 }  // namespace platform

@@ -1,0 +1,308 @@
+// Tabletop.exe with the real Niu-Niu plug-in against the match service's
+// dealer, end to end under Wine: a player's folder as the installation lays
+// it out, the lobby's command line, then a match of two hands played the
+// way a player plays: a bet button and three cards clicked in the plug-in's
+// view (the window driver posts mouse input to the view window, whose scene
+// takes it as touches), the arranged button, the result, the scores and
+// ranks in the frame's panel, the final ranking, and the exit dialog. The
+// service runs on a clock the test moves: no countdown runs out and no bot
+// acts unless the test lets it.
+#include "crypto/login_cipher.h"
+#include "frame_panel.h"
+#include "match_server.h"
+#include "matchdata/launch.h"
+#include "niuniu/dealer.h"
+#include "platform/match_service.h"
+#include "platform/platform.h"
+#include "windriver/windriver.h"
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MatchScript;
+
+fs::path BinDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+// Copies a folder's files into another folder, merging with what is there.
+void CopyTree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / fs::relative(e.path(), from);
+        if (e.is_directory()) fs::create_directories(target);
+        else fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
+    }
+}
+
+class TestClock final : public platform::Clock {
+public:
+    std::int64_t NowMs() override { return ms.load(); }
+    std::int64_t UnixSeconds() override { return 1700000000 + ms.load() / 1000; }
+    std::atomic<std::int64_t> ms{1000};
+};
+
+// The match service on a free loopback port, on the test's clock.
+class Dealer final : public platform::LogSink {
+public:
+    explicit Dealer(MatchScript script) : server_(std::move(script), *this, clock_) {
+        std::string error;
+        started_ = server_.Start("127.0.0.1", 0, &error);
+    }
+    bool Started() const { return started_; }
+    std::uint16_t Port() const { return server_.Port(); }
+    platform::MatchService::Seen Seen() { return server_.Service().Observed(); }
+    void Advance(std::int64_t ms) {
+        clock_.ms += ms;
+        server_.Service().RunDue();
+    }
+    void Line(const std::string&) override {}
+
+private:
+    TestClock clock_;
+    platform::MatchServer server_;
+    bool started_ = false;
+};
+
+// A player's folder: the frame, its libraries, the real plug-in with the
+// game's pictures and sounds, and the frame's configuration.
+class PlayerFolder {
+public:
+    PlayerFolder() : dir_(BinDir() / "table-e2e") {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path bin = BinDir();
+        for (const char* f : {"Tabletop.exe", "GameLogicBRDLL.dll", "chat.dll", "skin.dll", "log.dll", "zorvclt.dll",
+                              "zorv_mem.dll", "veleng2d.dll"})
+            fs::copy_file(bin / f, dir_ / f);
+        CopyTree(bin / "bullrush", dir_ / "bullrush");
+        CopyTree(bin / "resource" / "images.velp", dir_ / "resource" / "images.velp");
+        fs::copy_file(bin / "resource" / "expression.ini", dir_ / "resource" / "expression.ini");
+        CopyTree(bin / "tabletop-resources", dir_);
+        const std::string ini = (dir_ / "bullrush" / "setting.ini").string();
+        WritePrivateProfileStringA("Setting", "logwrite", "1", ini.c_str());
+        WritePrivateProfileStringA("Setting", "EnableSound", "0", ini.c_str());
+    }
+    const fs::path& Dir() const { return dir_; }
+    // The frame's log.
+    std::string Log() const {
+        std::string all;
+        const fs::path logs = dir_ / "bullrush" / "tabletoplog";
+        if (!fs::exists(logs)) return all;
+        for (const auto& e : fs::directory_iterator(logs)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::stringstream s;
+            s << in.rdbuf();
+            all += s.str();
+        }
+        return all;
+    }
+
+private:
+    fs::path dir_;
+};
+
+// How often the frame has logged a message of this id.
+int Received(const PlayerFolder& folder, int id) {
+    const std::string line = "--- 报文ID = " + std::to_string(id) + "\r";  // the log is UTF-8
+    const std::string log = folder.Log();
+    int n = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+}
+
+// The frame, started with the command line the lobby writes for it.
+class Frame {
+public:
+    Frame(const PlayerFolder& folder, std::uint16_t port) {
+        matchdata::LaunchArgs args;
+        args.program = (folder.Dir() / "Tabletop.exe").u16string();
+        args.userId = 10001;
+        args.passwordHex = *crypto::EncryptToHex(u"secret");
+        args.address = platform::AddressWord("127.0.0.1");
+        args.port = port;
+        args.lineChoice = 1;
+        args.planId = 7001;
+        std::u16string line = matchdata::LaunchCommandLine(args);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        started_ = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0,
+                                    nullptr, folder.Dir().c_str(), &si, &pi_);
+    }
+    ~Frame() {
+        if (!started_) return;
+        if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi_.hProcess, 99);
+        ::CloseHandle(pi_.hThread);
+        ::CloseHandle(pi_.hProcess);
+    }
+    bool Started() const { return started_ != FALSE; }
+    HWND Main() const { return wd::WaitForWindow(pi_.dwProcessId, {}, 20000); }
+    HANDLE Process() const { return pi_.hProcess; }
+    // The exit code once the program has ended (STILL_ACTIVE past the bound).
+    DWORD ExitCode(DWORD boundMs = 20000) const {
+        DWORD code = STILL_ACTIVE;
+        if (::WaitForSingleObject(pi_.hProcess, boundMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi_.hProcess, &code);
+        return code;
+    }
+
+private:
+    PROCESS_INFORMATION pi_{};
+    BOOL started_ = FALSE;
+};
+
+// Scene points (origin bottom left, 794 x 704) as the view's client pixels.
+constexpr int kSceneHeight = 704;
+POINT ViewPoint(int x, int y) { return {x, kSceneHeight - y}; }
+// The own cards lie at x = 252 + 72 i, y = 74; the bet buttons and the
+// arranged button on y = 170; the exit dialog's OK at (447, 302).
+POINT OwnCard(int i) { return ViewPoint(252 + 72 * i, 74); }
+POINT BetButton(int x) { return ViewPoint(x, 170); }
+const POINT kArrangedButton = ViewPoint(397, 170);
+const POINT kExitOk = ViewPoint(447, 302);
+
+// What the screen shows at a point of the view: the scene's frames are
+// copied into the view window, which the X server shows.
+COLORREF ScreenPixel(HWND view, POINT p) {
+    ::ClientToScreen(view, &p);
+    HDC screen = ::GetDC(nullptr);
+    const COLORREF c = ::GetPixel(screen, p.x, p.y);
+    ::ReleaseDC(nullptr, screen);
+    return c;
+}
+
+using frame_panel::ChatOutput;
+using frame_panel::Contains;
+
+// Three cards of the hand to pick: its bull when it has one, else the first three.
+std::vector<std::uint8_t> ThreeToPick(const niuniu::Hand& hand) {
+    niuniu::Shown best;
+    niuniu::Evaluate(hand, best);
+    if (best.type >= 1 && best.type <= niuniu::kBullBull) return {best.cards[2], best.cards[0], best.cards[1]};
+    return {hand[2], hand[0], hand[1]};
+}
+
+int IndexIn(const niuniu::Hand& hand, std::uint8_t card) {
+    return static_cast<int>(std::find(hand.begin(), hand.end(), card) - hand.begin());
+}
+
+TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
+    MatchScript script;
+    script.rounds = 2;
+    script.minBet = 100;  // buttons 100, 233, 366 and 500 at x = 258, 348, 438, 528
+    script.maxBet = 500;
+    script.botDelayMs = 1000;
+    script.resultPauseMs = 4000;
+    script.seed = 7;
+    Dealer dealer(script);
+    ASSERT_TRUE(dealer.Started());
+    PlayerFolder folder;
+    Frame frame(folder, dealer.Port());
+    ASSERT_TRUE(frame.Started());
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    HWND view = nullptr;
+    ASSERT_TRUE(wd::WaitUntil([&] { return (view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr)) != nullptr; }, 20000));
+    const SIZE viewSize = wd::ClientSize(view);
+    ASSERT_EQ(viewSize.cx, 794);
+    ASSERT_EQ(viewSize.cy, kSceneHeight);
+    HWND panel = frame_panel::Panel(main);
+    ASSERT_TRUE(panel);
+
+    std::map<int, std::int64_t> points;  // by seat
+    int bets = 0;
+    for (int hand = 1; hand <= script.rounds; ++hand) {
+        SCOPED_TRACE("hand " + std::to_string(hand));
+        // Betting: the plug-in has the range once the frame has handed it over.
+        ASSERT_TRUE(wd::WaitUntil([&] {
+            const auto seen = dealer.Seen();
+            return seen.handsDealt == hand && seen.phase == 3 && Received(folder, 1003) == hand;
+        }, 20000));
+        const COLORREF tray = ScreenPixel(view, OwnCard(4));
+        const bool banker = dealer.Seen().bankerSeat == 1;
+        if (!banker) {
+            ASSERT_TRUE(wd::ClickAt(view, BetButton(348)));
+            ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().betsTaken.size() == std::size_t(bets + 1); }));
+            EXPECT_EQ(dealer.Seen().betsTaken.back(), 233);
+            ++bets;
+        }
+        dealer.Advance(5 * script.botDelayMs);  // the bots bet: the cards are dealt
+        ASSERT_EQ(dealer.Seen().phase, 4);
+        const niuniu::Hand cards = dealer.Seen().myCards;
+
+        // Arranging, once the deal has brought the own fifth card in.
+        ASSERT_TRUE(wd::WaitUntil([&] { return ScreenPixel(view, OwnCard(4)) != tray; }, 20000))
+            << "the own cards were dealt in the view";
+        const std::vector<std::uint8_t> picks = ThreeToPick(cards);
+        const std::size_t picksBefore = dealer.Seen().picks.size();
+        for (std::uint8_t card : picks) ASSERT_TRUE(wd::ClickAt(view, OwnCard(IndexIn(cards, card))));
+        ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().picks.size() == picksBefore + 1; }));
+        EXPECT_EQ(dealer.Seen().picks.back(), picks) << "the picks in the order clicked";
+        // The arranged button comes with the clock, a moment after the deal.
+        const int arranged = dealer.Seen().arrangements;
+        ASSERT_TRUE(wd::WaitUntil([&] {
+            wd::ClickAt(view, kArrangedButton);
+            return wd::WaitUntil([&] { return dealer.Seen().arrangements > arranged; }, 500);
+        }, 20000));
+        dealer.Advance(5 * script.botDelayMs);  // the bots arrange: the result
+        ASSERT_EQ(dealer.Seen().phase, 5);
+        const auto results = dealer.Seen().lastResults;
+        ASSERT_EQ(results.size(), 6u);
+        for (const auto& r : results) points[r.seat] += r.score;
+        niuniu::Shown mine;
+        ASSERT_TRUE(niuniu::Arrange(cards, picks, mine));
+        EXPECT_EQ(results[0].shown.cards, mine.cards) << "the picks lead the shown hand when they are its bull";
+        ASSERT_TRUE(wd::WaitUntil([&] { return Received(folder, 1005) == hand; }));
+
+        // The round's end: the plug-in writes the scores, the panel ranks the table.
+        dealer.Advance(script.resultPauseMs);
+        const std::wstring scoreLine = L"第" + std::to_wstring(hand) + L"局得分:";
+        ASSERT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), scoreLine); }));
+        const std::int64_t own = points[1];
+        const int rank = 1 + static_cast<int>(std::count_if(points.begin(), points.end(),
+                                                            [&](const auto& p) { return p.second > own; }));
+        const std::vector<std::wstring> expected{std::to_wstring(rank), L"牛仔小王", std::to_wstring(own)};
+        EXPECT_TRUE(wd::WaitUntil([&] {
+            for (const auto& row : frame_panel::PlayerRows(panel, frame.Process()))
+                if (row == expected) return true;
+            return false;
+        })) << "the panel shows the own rank " << rank << " and points " << own;
+    }
+
+    // The final ranking and the prize text.
+    ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().prizeSent; }));
+    const int finalRank = dealer.Seen().finalRank;
+    const std::wstring chat = ChatOutput(panel);
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"[牛仔小王]恭喜您在Corvalo[周末牛牛锦标赛]比赛中"); }));
+    EXPECT_TRUE(finalRank == 1 ? Contains(ChatOutput(panel), L"所向披靡")
+                               : Contains(ChatOutput(panel), L"获得了第" + std::to_wstring(finalRank) + L"名"));
+    EXPECT_EQ(::SendMessageW(wd::Control(panel, 1000), LVM_GETITEMCOUNT, 0, 0), 6);
+
+    // Every in-game message of the plug-in carried the next serial from 1.
+    const auto seen = dealer.Seen();
+    ASSERT_FALSE(seen.gameSerials.empty());
+    for (std::size_t i = 0; i < seen.gameSerials.size(); ++i) EXPECT_EQ(seen.gameSerials[i], i + 1);
+    EXPECT_EQ(seen.betSerials.size(), std::size_t(bets));
+    EXPECT_EQ(seen.refusedBets + seen.refusedPicks, 0);
+
+    // The close box opens the plug-in's exit dialog; its OK ends the game.
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(wd::WaitUntil([&] {
+        wd::ClickAt(view, kExitOk);
+        return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
+    }, 20000));
+    EXPECT_EQ(frame.ExitCode(), 0u);
+    EXPECT_TRUE(wd::WaitUntil([&] { return dealer.Seen().logouts == 1; }));
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// What lobby tests drive of the games pane: the scenario of the games pane
+// on free loopback ports and a sign-up from the match tree (the tree of
+// another process and a running game program are read with lobby_install.h).
+#pragma once
+
+#include "lobby_install.h"
+
+#include <cstring>
+
+namespace lobbytest {
+
+// matches.ini on free loopback ports.
+inline std::string MatchesScenario() {
+    std::ifstream f(fs::path("Z:" SCENARIO_DIR).make_preferred() / "matches.ini", std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(f), {});
+    for (const char* fixed : {"127.0.0.1:9100", "127.0.0.2:9100", "127.0.0.1:9180"}) {
+        const std::string host = std::string(fixed).substr(0, std::string(fixed).find(':'));
+        for (std::size_t at = text.find(fixed); at != std::string::npos; at = text.find(fixed, at))
+            text.replace(at, std::strlen(fixed), host + ":0");
+    }
+    return text;
+}
+
+constexpr int kZoneList = 1093, kMatchTree = 1094;
+
+// After login: chooses the zone (its row in the zone list) and presses the
+// sign-up button of the tree row with that text; false when the row never
+// comes.
+inline bool PressTreeSignUp(LobbyInstall& lobby, HWND main, int zoneRow, const std::wstring& rowText) {
+    HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
+    if (!zones || !tree) return false;
+    if (!wd::WaitUntil([&] { return ::SendMessageW(zones, LB_GETCOUNT, 0, 0) > zoneRow; }, kBound)) return false;
+    RECT row{};
+    if (::SendMessageW(zones, LB_GETITEMRECT, zoneRow, reinterpret_cast<LPARAM>(&row)) == LB_ERR) return false;
+    wd::ClickAt(zones, POINT{row.left + 20, row.top + 20});
+    RemoteTree remote(tree, lobby.pid());
+    HTREEITEM item = nullptr;
+    if (!wd::WaitUntil([&] { return (item = remote.Find(rowText)) != nullptr; }, kBound)) return false;
+    const RECT r = remote.Rect(item);
+    return wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+}
+
+
+}  // namespace lobbytest
