@@ -119,6 +119,11 @@ public:
         for (const char* file : {"lobby.exe", "zorv_mem.dll", "zorvclt.dll", "log.dll", "skin.dll", "velupd.dll"})
             fs::copy_file(fs::current_path() / file, dir_ / file);
         fs::copy_file(fs::current_path() / "fakes" / "renewer.exe", dir_ / "renewer.exe");
+        // The wish program the lobby starts after a login; its wish server is
+        // none unless a test names one (LobbyDate\wish.ini).
+        for (const char* file : {"Granter.exe", "wirepack.dll"})
+            if (fs::exists(fs::current_path() / file)) fs::copy_file(fs::current_path() / file, dir_ / file);
+        Write("LobbyDate/wish.ini", "[server]\r\nip=127.0.0.1\r\nport=9\r\n");
         fs::copy(fs::current_path() / "resource", dir_ / "resource", fs::copy_options::recursive);
         CopyTree(fs::path("Z:" SCENARIO_DIR).make_preferred() / "www" / "update", dir_ / "www" / "update");
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
@@ -149,6 +154,11 @@ public:
             ::WaitForSingleObject(p.hProcess, 10000);
             ::CloseHandle(p.hProcess);
             ::CloseHandle(p.hThread);
+        }
+        {
+            // The wish program ends within seconds of the lobby window.
+            const RunningProgram granter(dir_ / "Granter.exe");
+            if (granter.handle) ::WaitForSingleObject(granter.handle, 15000);
         }
         platform_.Server().Stop();
         std::error_code ec;

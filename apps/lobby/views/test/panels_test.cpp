@@ -151,6 +151,33 @@ TEST_F(PanelsTest, SelfInformationWalletAndHead) {
     panel.Destroy();
 }
 
+// The salary button blinks its draw items 10 and 11 while a salary waits; a
+// pointer resting on it stops the blink, moving on over the panel starts it
+// again, and switching it off leaves the plain look.
+TEST_F(PanelsTest, SalaryButtonBlinksUntilThePointerRests) {
+    CSelfInfoFrame panel;
+    ASSERT_TRUE(panel.Create(*main_));
+    HWND salary = panel.Item(IDC_SELF_SALARY);
+    panel.BlinkSalaryButton(true);
+    ::SendMessageW(salary, WM_TIMER, 1, 0);
+    EXPECT_TRUE(wd::NumberedDrawItem(salary, 10).visible);
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 11).visible);
+    ::SendMessageW(salary, WM_TIMER, 1, 0);
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 10).visible);
+    EXPECT_TRUE(wd::NumberedDrawItem(salary, 11).visible);
+    ::SendMessageW(salary, WM_TIMER, 1, 0);
+    ::SendMessageW(salary, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 10).visible);
+    EXPECT_FALSE(::KillTimer(salary, 1));  // stopped
+    ::SendMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(100, 50));
+    EXPECT_TRUE(::KillTimer(salary, 1));   // running again
+    panel.BlinkSalaryButton(false);
+    ::SendMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(100, 50));
+    EXPECT_FALSE(::KillTimer(salary, 1));  // not wanted any more
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 10).visible);
+    panel.Destroy();
+}
+
 TEST_F(PanelsTest, PlayTimeTipLayout) {
     CIndulgeTipDlg tip;
     ASSERT_TRUE(tip.Create(*main_));
