@@ -226,7 +226,7 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         // Betting: the plug-in has the range once the frame has handed it over.
         ASSERT_TRUE(wd::WaitUntil([&] {
             const auto seen = dealer.Seen();
-            return seen.handsDealt == hand && seen.phase == 3 && Received(folder, 1003) == hand;
+            return seen.handsBegun == hand && seen.phase == 3 && Received(folder, 1003) == hand;
         }, 20000));
         const COLORREF tray = ScreenPixel(view, OwnCard(4));
         const bool banker = dealer.Seen().bankerSeat == 1;
