@@ -1,11 +1,7 @@
 #include "system_paths.h"
 
 #include <windows.h>
-#include <iphlpapi.h>
 #include <shlobj.h>
-
-#include <cstdio>
-#include <vector>
 
 std::wstring GetModuleDir() {
     wchar_t path[MAX_PATH] = {};
@@ -27,29 +23,4 @@ std::wstring GetUserProfileDir(std::int64_t userId) {
     dir += L"\\" + std::to_wstring(userId);
     ::CreateDirectoryW(dir.c_str(), nullptr);
     return dir;
-}
-
-std::wstring GetMacByIp(const std::string& dotted) {
-    ULONG size = 0;
-    if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return {};
-    std::vector<std::uint8_t> buffer(size);
-    auto* list = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
-    if (::GetAdaptersInfo(list, &size) != NO_ERROR) return {};
-    const IP_ADAPTER_INFO* byAddress = nullptr;
-    const IP_ADAPTER_INFO* ethernet = nullptr;
-    const IP_ADAPTER_INFO* wireless = nullptr;
-    const IP_ADAPTER_INFO* any = nullptr;
-    for (const IP_ADAPTER_INFO* a = list; a; a = a->Next) {
-        if (a->AddressLength != 6) continue;
-        for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip && !byAddress; ip = ip->Next)
-            if (dotted == ip->IpAddress.String) byAddress = a;
-        if (!ethernet && a->Type == MIB_IF_TYPE_ETHERNET) ethernet = a;
-        if (!wireless && a->Type == IF_TYPE_IEEE80211) wireless = a;
-        if (!any) any = a;
-    }
-    const IP_ADAPTER_INFO* chosen = byAddress ? byAddress : ethernet ? ethernet : wireless ? wireless : any;
-    if (!chosen) return {};
-    wchar_t text[13] = {};
-    for (int i = 0; i < 6; ++i) std::swprintf(text + 2 * i, 3, L"%02x", chosen->Address[i]);
-    return text;
 }

@@ -1,5 +1,6 @@
 #include "wish_socket.h"
 
+#include "cltsock/adapter.h"
 #include "crypto/login_cipher.h"
 #include "granter_log.h"
 #include "system_paths.h"
@@ -339,12 +340,7 @@ void wish_socket::send(const CMD_base& message) {
 }
 
 void wish_socket::send_login() {
-    sockaddr_in local{};
-    int size = sizeof(local);
-    char dotted[INET_ADDRSTRLEN] = {};
-    if (::getsockname(clt_sock_handle(sock_), reinterpret_cast<sockaddr*>(&local), &size) == 0)
-        ::inet_ntop(AF_INET, &local.sin_addr, dotted, sizeof dotted);
-    const std::wstring mac = GetMacByIp(dotted);
+    const std::wstring mac = cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(sock_)));
 
     CMD_LoginReq req;
     req.nLoginType = CMD_LoginReq::kAccount;

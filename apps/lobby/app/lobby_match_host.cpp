@@ -2,6 +2,7 @@
 
 #include "lobby/config.h"
 #include "lobby_app.h"
+#include "lobby_game_update.h"
 #include "lobby_sockets.h"
 #include "lobbydlg.h"
 #include "system.h"
@@ -107,8 +108,7 @@ void LobbyMatchHost::ForwardWalletToWish(const protocol::CMD_base&) {
 std::u16string LobbyMatchHost::ProgramFolder() const { return U(GetModuleDir()); }
 
 bool LobbyMatchHost::RunGameUpdateDialog(const matchdata::GameInfo& game) {
-    LogLine(text::to_utf8(u"游戏更新未接入, 继续: " + game.engName));
-    return true;
+    return RunGameUpdateModal(dlg_.m_hWnd, game);
 }
 
 std::string LobbyMatchHost::ReadGameConfig(const std::u16string& engine) {

@@ -2,6 +2,7 @@
 
 #include "dskin.h"
 #include "lobby/views.h"
+#include "lobby/web_links.h"
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
@@ -39,10 +40,7 @@ struct ViewRequest {
     const char* name;
 };
 constexpr ViewRequest kViewRequests[] = {
-    {WM_SHOW_WEB_LOGIN, "WM_SHOW_WEB_LOGIN"}, {WM_PARTNER_LOGIN, "WM_PARTNER_LOGIN"},
-    {WM_RECHARGE, "WM_RECHARGE"},             {WM_SALARY, "WM_SALARY"},
-    {WM_OPEN_WEB_LINK, "WM_OPEN_WEB_LINK"},   {WM_GUIDE_FINISHED, "WM_GUIDE_FINISHED"},
-    {WM_WISH_SHOW_AWARD, "WM_WISH_SHOW_AWARD"}, {WM_GUEST_LIMIT, "WM_GUEST_LIMIT"},
+    {WM_WISH_SHOW_AWARD, "WM_WISH_SHOW_AWARD"},
 };
 
 constexpr std::uint32_t kWishHide = 7;
@@ -75,6 +73,13 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_MATCH_SOCK_CONNECTED, &CLobbyDlg::OnMatchSockConnect),
     Map::On(WM_START_LOGIN, &CLobbyDlg::OnStartLogin),
     Map::On(WM_WEB_COMMAND, &CLobbyDlg::OnWebCommand),
+    Map::On(WM_OPEN_WEB_LINK, &CLobbyDlg::OnOpenWebLink),
+    Map::On(WM_SHOW_WEB_LOGIN, &CLobbyDlg::OnShowWebLogin),
+    Map::On(WM_PARTNER_LOGIN, &CLobbyDlg::OnPartnerLogin),
+    Map::On(WM_RECHARGE, &CLobbyDlg::OnRecharge),
+    Map::On(WM_GUEST_LIMIT, &CLobbyDlg::OnGuestLimit),
+    Map::On(WM_SALARY, &CLobbyDlg::OnSalary),
+    Map::On(WM_GUIDE_FINISHED, &CLobbyDlg::OnGuideFinished),
     Map::Command(IDC_MAIN_LOGIN, &CLobbyDlg::OnLoginButton),
     Map::Command(IDC_MAIN_LOGO, &CLobbyDlg::OnNavigate),
     Map::Command(IDC_MAIN_REGISTER, &CLobbyDlg::OnNavigate),
@@ -174,8 +179,9 @@ void CLobbyDlg::CreateViewPanes() {
     games_.Create(m_hWnd);
     games_.Show(true);
     matches_->LoadGameServerList();
-    // The right-hand pane (150), the salary dialog (178) and the award tip
-    // (179) are created here by their views.
+    CreateRightFrame();
+    salary_.Create(m_hWnd);
+    // The award tip (179) is created here by its view.
 }
 
 void CLobbyDlg::LayoutMainWindow(int w, int h) {
@@ -193,7 +199,7 @@ void CLobbyDlg::LayoutMainWindow(int w, int h) {
     selfInfo_.Move(12, 28, 338, 60);
     clock_.Move(w - 130, 30, 121, 63);
     games_.Move(2, 100, w - 248, h - 104);
-    // The right-hand pane (w - 242, 100) takes the rest when it joins.
+    right_.Move(w - 242, 100, 240, h - 104);
 }
 
 LRESULT CLobbyDlg::OnSize(WPARAM wParam, LPARAM lParam) {
@@ -263,6 +269,7 @@ void CLobbyDlg::ResetSession() {
     s.loggedIn = false;
     s.userId = 0;
     s.wallet.clear();
+    salary_.Logout();
     if (matches_) matches_->Logout();
     if (App().wishWindow) {
         const std::uint32_t args[4] = {};
@@ -417,14 +424,29 @@ void CLobbyDlg::OnNavigate(UINT id) {
 LRESULT CLobbyDlg::OnWebCommand(WPARAM wParam, LPARAM) {
     const auto* text = reinterpret_cast<const wchar_t*>(wParam);
     if (!text) return 0;
-    const std::wstring command(text, ::wcsnlen(text, 2048));
+    const std::wstring command(text, ::wcsnlen(text, 255));
     if (command.rfind(L"login", 0) == 0) {
+        ShowLoginWindow();
         if (login_.IsWindow()) login_.Send(WM_WEB_LOGIN_TEXT, reinterpret_cast<WPARAM>(command.c_str()));
+    } else if (command.rfind(L"add", 0) == 0) {
+        App().webAddType = lobby::AddTypeOf(U(command));
+        Post(WM_OPEN_WEB_LINK, 6);
     } else if (command.rfind(L"gourl:", 0) == 0) {
         OpenWebAddress(command.substr(6));
     } else {
         LogLine("未处理的网页命令");
     }
+    return 0;
+}
+
+LRESULT CLobbyDlg::OnSalary(WPARAM, LPARAM) {
+    salary_.OnSalaryButton();
+    return 0;
+}
+
+// The guide's last step: sign up and start at once.
+LRESULT CLobbyDlg::OnGuideFinished(WPARAM, LPARAM) {
+    games_.JoinFreeRoom();
     return 0;
 }
 

@@ -12,9 +12,11 @@
 #include "afx/afx.h"
 #include "games_dlg.h"
 #include "lobby_match_host.h"
+#include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
 #include "process_starter.h"
+#include "rightframe.h"
 #include "selfinfo.h"
 #include "small_dialogs.h"
 #include "timedlg.h"
@@ -29,6 +31,9 @@ struct CMD_Login_Rsp;
 struct CMD_SpeedRsp;
 struct CMD_PlayerInfoRsp;
 struct CMD_FundAgentMoneyInfoRsp;
+struct CMD_OSSTokenRsp;
+struct CMD_TextMessage;
+struct CMD_SysBroadcast;
 }  // namespace protocol
 
 class CLobbyDlg : public afx::CDialog {
@@ -59,6 +64,7 @@ public:
     CSelfInfoFrame& SelfInfo() { return selfInfo_; }
     CTimeDlg& Clock() { return clock_; }
     CGamesDlg& Games() { return games_; }
+    CRightFrame& Right() { return right_; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
@@ -112,9 +118,28 @@ private:
 
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
+    LRESULT OnSalary(WPARAM, LPARAM);
+    LRESULT OnGuideFinished(WPARAM, LPARAM);
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
     void OnNavigate(UINT id);
     void OnLoginButton(UINT);
+
+    // Web pages, account actions and notices (lobbydlg_web.cpp)
+    void CreateRightFrame();
+    LRESULT OnOpenWebLink(WPARAM kind, LPARAM);
+    LRESULT OnShowWebLogin(WPARAM, LPARAM);
+    LRESULT OnPartnerLogin(WPARAM, LPARAM);
+    LRESULT OnRecharge(WPARAM, LPARAM);
+    LRESULT OnGuestLimit(WPARAM, LPARAM);
+    void ShowGuestLimit();
+    void AskForLogin();
+    void OpenPageDialog(int pageKind, const std::wstring& url);
+    void SendOssTokenReq(int kind);
+    bool DispatchWebMessage(wirepack::IMsgReader* reader);
+    void OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m);
+    void OnTextMessage(const protocol::CMD_TextMessage& m);
+    void OnSysBroadcast(const protocol::CMD_SysBroadcast& m);
+    void WebPagesAfterLogin();
 
     lobby::SpeedTest speed_;
     bool speedTimerArmed_ = false;
@@ -124,10 +149,12 @@ private:
     HICON icon_ = nullptr;
     CLoginDlg login_;
     CSelfInfoFrame selfInfo_;
+    LobbySalary salary_{*this};
     CTimeDlg clock_;
     CDlgInfo info_;
     CIndulgeTipDlg indulge_;
     CGamesDlg games_;
+    CRightFrame right_;
     WinProcessStarter starter_;
     LobbyMatchHost matchHost_{*this};
     std::unique_ptr<matchdata::MatchLobby> matches_;

@@ -3,12 +3,14 @@
 // connection, and the dispatcher of every server message.
 #include "lobbydlg.h"
 
+#include "cltsock/adapter.h"
 #include "crypto/login_cipher.h"
 #include "htmlctrl.h"
 #include "lobby/login_data.h"
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
+#include "machine_report.h"
 #include "protocol/match_messages.h"
 #include "protocol/notice_messages.h"
 #include "protocol/salary_messages.h"
@@ -47,23 +49,6 @@ std::string Printf(const char* format, ...) {
     return buffer;
 }
 
-// The dotted local IPv4 address of a connected socket.
-std::string LocalAddress(SOCKET s) {
-    sockaddr_in local{};
-    int size = sizeof local;
-    if (s == INVALID_SOCKET || ::getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
-    return AddressText(static_cast<std::int32_t>(local.sin_addr.s_addr));
-}
-
-// Server messages whose handlers belong to the companion views.
-struct ViewMessage {
-    std::uint16_t id;
-    const char* name;
-};
-constexpr ViewMessage kViewMessages[] = {
-    {0x0110, "CMD_OSSTokenRsp"},   {0x0807, "CMD_TextMessage"},  {0x0815, "CMD_SalaryInfoRsp"},
-    {0x0817, "CMD_SalaryGetRsp"},  {0x8880, "CMD_SysBroadcast"},
-};
 
 constexpr std::uint32_t kWishTaskFinished = 2;
 
@@ -177,7 +162,7 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            // The installation id report joins with the machine report.
+            ReportInstallGuid(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
         }
         return 0;
     }
@@ -225,7 +210,7 @@ void CLobbyDlg::SendLoginReq() {
         req.strPassword = crypto::MakePasswordProof(U(password), static_cast<std::uint32_t>(app.session.token));
         req.nToken = static_cast<std::int32_t>(app.session.token);
     }
-    req.strMac = U(GetMacByIp(LocalAddress(clt_sock_handle(LobbySocket()->handle())).c_str()));
+    req.strMac = U(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
     req.nSourceId = app.sourceId;
     req.nNetLine = login_.line == 0 ? 1 : 2;
     req.nPlatform = login_.platformValue;
@@ -316,7 +301,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    // The machine report joins with its own work.
+    SendMachineReport();
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());
@@ -327,8 +312,10 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    // The welcome text, the new-player guide, the wish program, the
-    // right-hand page's web token and the salary request join with their views.
+    WebPagesAfterLogin();
+    salary_.RunGuideOnce(m_hWnd);
+    salary_.AfterLogin();
+    // The wish program joins with its view.
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -415,9 +402,9 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
     default:
         break;
     }
-    if (matches_ && matches_->OnMessage(reader)) return;
-    for (const auto& v : kViewMessages)
-        if (v.id == id) LogLine(std::string("未处理的消息: ") + v.name);
+    if (DispatchWebMessage(reader)) return;
+    if (salary_.OnMessage(reader)) return;
+    if (matches_) matches_->OnMessage(reader);
 }
 
 void CLobbyDlg::OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m) {

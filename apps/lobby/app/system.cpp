@@ -6,7 +6,6 @@
 #include "lobby_app.h"
 #include "win_profile.h"
 
-#include <iphlpapi.h>
 #include <shellapi.h>
 #include <dbghelp.h>
 #include <tlhelp32.h>
@@ -172,31 +171,6 @@ bool IsNetworkAliveDelayed() {
         reinterpret_cast<void*>(::GetProcAddress(::LoadLibraryW(L"sensapi.dll"), "IsNetworkAlive")));
     DWORD flags = 0;
     return !isAlive || isAlive(&flags) != FALSE;
-}
-
-std::wstring GetMacByIp(const char* address) {
-    ULONG size = 0;
-    if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return {};
-    std::vector<unsigned char> buffer(size);
-    auto* list = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
-    if (::GetAdaptersInfo(list, &size) != NO_ERROR) return {};
-    const IP_ADAPTER_INFO* byAddress = nullptr;
-    const IP_ADAPTER_INFO* ethernet = nullptr;
-    const IP_ADAPTER_INFO* wireless = nullptr;
-    const IP_ADAPTER_INFO* anySix = nullptr;
-    for (const IP_ADAPTER_INFO* a = list; a; a = a->Next) {
-        for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip && address; ip = ip->Next)
-            if (::strcmp(ip->IpAddress.String, address) == 0 && !byAddress) byAddress = a;
-        if (a->Type == MIB_IF_TYPE_ETHERNET && !ethernet) ethernet = a;
-        if (a->Type == IF_TYPE_IEEE80211 && !wireless) wireless = a;
-        if (a->AddressLength == 6 && !anySix) anySix = a;
-    }
-    const IP_ADAPTER_INFO* chosen = byAddress ? byAddress : ethernet ? ethernet : wireless ? wireless : anySix;
-    if (!chosen) return {};
-    wchar_t text[32] = {};
-    const UINT n = std::min<UINT>(chosen->AddressLength, 6);
-    for (UINT i = 0; i < n; ++i) std::swprintf(text + 2 * i, 3, L"%02x", chosen->Address[i]);
-    return text;
 }
 
 bool OpenWebAddress(const std::wstring& url) {

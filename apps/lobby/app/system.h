@@ -1,6 +1,6 @@
 // What the lobby asks of the system outside its windows: folders, the
 // restart wait and the updater run, leftover files, the crash-dump filter,
-// the network-alive test, the MAC address of a connection, shell opening.
+// the network-alive test, shell opening.
 #pragma once
 
 #include <windows.h>
@@ -31,10 +31,6 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers);
 
 // Waits 50 ms, then the system's network-alive test.
 bool IsNetworkAliveDelayed();
-
-// 12 lower-case hex digits of the MAC address of the adapter holding the
-// IPv4 address (fallbacks: first Ethernet, first wireless, first 6-byte).
-std::wstring GetMacByIp(const char* address);
 
 // Opens an http or https address with the shell; anything else is refused
 // and logged. True when it was handed over.

@@ -9,7 +9,10 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -127,12 +130,94 @@ inline bool Checked(HWND button) {
     return state == BST_CHECKED;
 }
 
+// A tree view of another process, read through memory lent in that process.
+class RemoteTree {
+public:
+    RemoteTree(HWND tree, DWORD pid) : tree_(tree) {
+        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (process_) memory_ = ::VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteTree() {
+        if (memory_) ::VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
+        if (process_) ::CloseHandle(process_);
+    }
+    int Count() const { return static_cast<int>(::SendMessageW(tree_, TVM_GETCOUNT, 0, 0)); }
+    HTREEITEM Next(HTREEITEM item, UINT how) const {
+        return reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
+    }
+    std::wstring Text(HTREEITEM item) const {
+        auto* remote = static_cast<char*>(memory_);
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT | TVIF_HANDLE;
+        tv.hItem = item;
+        tv.pszText = reinterpret_cast<wchar_t*>(remote + 1024);
+        tv.cchTextMax = 256;
+        wchar_t text[256] = {};
+        if (!::WriteProcessMemory(process_, remote, &tv, sizeof tv, nullptr) ||
+            !::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) ||
+            !::ReadProcessMemory(process_, remote + 1024, text, sizeof text - sizeof(wchar_t), nullptr))
+            return L"";
+        return text;
+    }
+    // The item of that text anywhere in the tree, or null.
+    HTREEITEM Find(const std::wstring& text, HTREEITEM from = TVI_ROOT) const {
+        for (HTREEITEM i = Next(from == TVI_ROOT ? nullptr : from, from == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD); i;
+             i = Next(i, TVGN_NEXT)) {
+            if (Text(i) == text) return i;
+            if (HTREEITEM below = Find(text, i)) return below;
+        }
+        return nullptr;
+    }
+    RECT Rect(HTREEITEM item) const {
+        RECT r{};
+        std::memcpy(&r, &item, sizeof item);  // the item goes in, its rectangle comes back
+        if (!::WriteProcessMemory(process_, memory_, &r, sizeof r, nullptr) ||
+            !::SendMessageW(tree_, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(memory_)) ||
+            !::ReadProcessMemory(process_, memory_, &r, sizeof r, nullptr))
+            return RECT{};
+        return r;
+    }
+
+private:
+    HWND tree_;
+    HANDLE process_ = nullptr;
+    void* memory_ = nullptr;
+};
+
+// A running process of that program file, or null; ended with the handle.
+struct RunningProgram {
+    HANDLE handle = nullptr;
+    explicit RunningProgram(const fs::path& program) {
+        HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        PROCESSENTRY32W e{};
+        e.dwSize = sizeof e;
+        for (BOOL more = ::Process32FirstW(snap, &e); more && !handle; more = ::Process32NextW(snap, &e)) {
+            if (_wcsicmp(e.szExeFile, program.filename().c_str()) != 0) continue;
+            HANDLE p = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                     e.th32ProcessID);
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (p && ::QueryFullProcessImageNameW(p, 0, path, &size) && _wcsicmp(path, program.c_str()) == 0)
+                handle = p;
+            else if (p)
+                ::CloseHandle(p);
+        }
+        ::CloseHandle(snap);
+    }
+    ~RunningProgram() {
+        if (!handle) return;
+        if (::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) ::TerminateProcess(handle, 9);
+        ::CloseHandle(handle);
+    }
+};
+
 // One player's installation with its own platform server and lobby process.
 class LobbyInstall {
 public:
     explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
-                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario)
-        : server_(log) {
+                          const std::string& updateTree = "current", const std::string& baseScenario = kScenario,
+                          platform::Clock* clock = nullptr)
+        : server_(log, clock) {
         static int next = 0;
         const int n = next++;
         dir_ = fs::current_path() / ("lobby-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
@@ -161,6 +246,9 @@ public:
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
+        // The new-player guide shows once per user of the machine: these
+        // players have seen it (the guide's own test uses a player of its own).
+        for (std::int64_t user : {10001, 10002, 10003, 900000, 900001}) SetGuideSeen(user, true);
     }
     ~LobbyInstall() {
         for (auto& p : processes_) {
@@ -204,6 +292,18 @@ public:
         return pi;
     }
     const fs::path& dir() const { return dir_; }
+    // The per-user settings file of the lobby (setting.ini [Lobby] Yindao).
+    static fs::path SettingIni(std::int64_t userId) {
+        wchar_t base[MAX_PATH] = {};
+        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base);
+        return fs::path(base) / "QNTech" / "QNGame" / "Profile" / std::to_string(userId) / "setting.ini";
+    }
+    static void SetGuideSeen(std::int64_t userId, bool seen) {
+        const fs::path ini = SettingIni(userId);
+        std::error_code ec;
+        fs::create_directories(ini.parent_path(), ec);
+        ::WritePrivateProfileStringW(L"Lobby", L"Yindao", seen ? L"1" : nullptr, ini.wstring().c_str());
+    }
     // Where the lobby stages its own update (GetUpdateDir of "Lobby").
     fs::path StagingDir() const {
         wchar_t base[MAX_PATH] = {};
@@ -221,6 +321,7 @@ public:
     }
     // Stops the platform server: its lines refuse connections from then on.
     void StopServer() { server_.Stop(); }
+    platform::PlatformServer& server() { return server_; }
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
@@ -251,6 +352,15 @@ public:
         wd::SetText(wd::Control(login, kPassword), password);
         if (remember && !Checked(wd::Control(login, kRemember))) wd::Click(wd::Control(login, kRemember));
         wd::Click(wd::Control(login, kLoginOk));
+    }
+    // Starts the lobby and logs the account in: the main window once it
+    // shows the player, else null.
+    HWND StartAndLogIn(const std::wstring& account, const std::wstring& password, const std::wstring& nick) {
+        Start();
+        HWND login = ReadyLogin();
+        if (!login) return nullptr;
+        LogIn(login, account, password);
+        return ShowsPlayer(nick) ? Main() : nullptr;
     }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).

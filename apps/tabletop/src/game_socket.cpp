@@ -1,7 +1,5 @@
 #include "game_socket.h"
 
-#include <ws2tcpip.h>
-
 namespace tabletop {
 
 void game_socket::Connect(const char* address, std::uint16_t port, int timeoutSeconds) {
@@ -26,15 +24,6 @@ void game_socket::Send(const protocol::CMD_base& message, const std::uint32_t* s
     writer->Serialize();
     clt_send_packet(handle_, writer->GetBuffer(), writer->GetLength());
     writer->Release();
-}
-
-std::string game_socket::LocalAddress() const {
-    SOCKET s = clt_sock_handle(handle_);
-    sockaddr_in local{};
-    int size = sizeof local;
-    if (s == INVALID_SOCKET || getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return {};
-    char text[INET_ADDRSTRLEN] = {};
-    return inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) ? text : "";
 }
 
 void game_socket::on_connect(clt_handle sock, int result) {

@@ -31,8 +31,6 @@ public:
     void CloseGracefully(DWORD waitMs);
     // Serializes the message (with the header serial when given) and queues it.
     void Send(const protocol::CMD_base& message, const std::uint32_t* serial = nullptr);
-    // The local address of the connection as dotted text, or empty.
-    std::string LocalAddress() const;
 
     void on_connect(clt_handle sock, int result) override;
     void on_packet(clt_handle sock, const void* frame, std::uint32_t length) override;

@@ -356,6 +356,8 @@ void CTabletopDlg::sortPlayerList() {
 
 const afx::MessageMap<CMatchDetail> CMatchDetail::messageMap{&afx::CDialogEx::messageMap, {
     afx::MessageMap<CMatchDetail>::On(0x464, &CMatchDetail::OnLookOnClick),
+    afx::MessageMap<CMatchDetail>::Notify(LVN_ITEMCHANGED, IDC_DETAILLIST, &CMatchDetail::OnItemChanged),
+    afx::MessageMap<CMatchDetail>::Notify(LVN_GETDISPINFOW, IDC_DETAILLIST, &CMatchDetail::OnGetDispInfo),
 }};
 
 CMatchDetail::CMatchDetail() : afx::CDialogEx(IDD_MATCHDETAIL) {}
@@ -390,21 +392,36 @@ BOOL CMatchDetail::OnInitDialog() {
 void CMatchDetail::AddRow(const Row& row) {
     if (!m_hWnd) return;
     const int n = list_.GetItemCount();
-    list_.InsertItem(n, L" ");
     const std::wstring nick = row.nickname.empty() ? L" " : std::wstring(row.nickname.begin(), row.nickname.end());
     const std::wstring state = row.state.empty() ? L"未知状态" : std::wstring(row.state.begin(), row.state.end());
-    const std::wstring cells[] = {L" ", row.rank == 0 ? L"-" : std::to_wstring(row.rank), nick,
-                                  std::to_wstring(row.points), state};
-    for (int c = 1; c < 5; ++c) list_.SetItemText(n, c, cells[c]);
-    for (int c = 0; c < 5; ++c) dsSetDrawItemValueEx(list_, n, c, c == 1 ? L"textdefault1" : L"textdefault", cells[c].c_str(), 0);
-    list_.SetItemText(n, 5, row.lookOn ? L"旁观" : L"");
+    cells_.resize(static_cast<std::size_t>(n) + 1);
+    cells_[n] = {L" ", row.rank == 0 ? L"-" : std::to_wstring(row.rank), nick, std::to_wstring(row.points), state,
+                 row.lookOn ? L"旁观" : L""};
+    list_.SetItemCount(n + 1);
+    for (int c = 0; c < 5; ++c)
+        dsSetDrawItemValueEx(list_, n, c, c == 1 ? L"textdefault1" : L"textdefault", cells_[n][c].c_str(), 0);
     if (row.lookOn) dsSetItemStyle(list_, n, 5, L"linkstatic", 0);
     rowIds_[n] = row.userId;
+}
+
+LRESULT CMatchDetail::OnGetDispInfo(NMHDR& header) {
+    auto& info = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+    if (!(info.mask & LVIF_TEXT) || !info.pszText || info.cchTextMax <= 0) return 0;
+    info.pszText[0] = L'\0';
+    if (info.iItem < 0 || static_cast<std::size_t>(info.iItem) >= cells_.size() || info.iSubItem < 0 ||
+        info.iSubItem >= 6)
+        return 0;
+    const std::wstring& text = cells_[info.iItem][info.iSubItem];
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(info.cchTextMax - 1));
+    text.copy(info.pszText, n);
+    info.pszText[n] = L'\0';
+    return 0;
 }
 
 void CMatchDetail::Clear() {
     if (list_.Handle()) list_.DeleteAllItems();
     rowIds_.clear();
+    cells_.clear();
 }
 
 CMagicDlg::CMagicDlg() : afx::CDialogEx(IDD_MAGIC) {}

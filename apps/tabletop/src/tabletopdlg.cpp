@@ -2,6 +2,7 @@
 
 #include "../res/resource.h"
 #include "chat.h"
+#include "cltsock/adapter.h"
 #include "crypto/login_cipher.h"
 #include "dskin.h"
 #include "protocol/match_messages.h"
@@ -49,6 +50,8 @@ namespace tabletop {
 
 const Map CTabletopDlg::messageMap{&afx::CDialogEx::messageMap, {
     Map::On(WM_CREATE, &CTabletopDlg::OnCreate),
+    Map::On(WM_PAINT, &CTabletopDlg::OnPaint),
+    Map::On(WM_QUERYDRAGICON, &CTabletopDlg::OnQueryDragIcon),
     Map::On(WM_SIZE, &CTabletopDlg::OnSize),
     Map::On(WM_MOVE, &CTabletopDlg::OnMove),
     Map::On(WM_GETMINMAXINFO, &CTabletopDlg::OnGetMinMaxInfo),
@@ -101,6 +104,9 @@ LRESULT CTabletopDlg::OnCreate(WPARAM, LPARAM) {
 BOOL CTabletopDlg::OnInitDialog() {
     CTabletopApp& app = theApp();
     afx::CDialogEx::OnInitDialog();
+    icon_ = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TABLETOP));
+    SetIcon(icon_, true);
+    SetIcon(icon_, false);
     app.socket->SetOwner(m_hWnd);
     setting_.SubclassDlgItem(IDC_BTN_SETTING, m_hWnd);
     rule_.SubclassDlgItem(IDC_BTN_RULE, m_hWnd);
@@ -190,6 +196,24 @@ void CTabletopDlg::Layout() {
     magic_.Show(false);
     panel_.Move(s.right - 225, s.top, kPanelWidth, s.bottom - s.top + 4);
     Item(IDC_GAMEAREA).Move(s.left, s.top, s.right - 226 - s.left, s.bottom - s.top + 4);
+}
+
+// Minimised, the window shows its icon.
+LRESULT CTabletopDlg::OnPaint(WPARAM, LPARAM) {
+    if (!::IsIconic(m_hWnd)) return Default();
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    const RECT client = ClientRect();
+    ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
+    const HICON icon = bigIcon_ ? bigIcon_ : icon_;
+    const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+    if (icon) ::DrawIcon(dc, (client.right - cx + 1) / 2, (client.bottom - cy + 1) / 2, icon);
+    ::EndPaint(m_hWnd, &ps);
+    return 0;
+}
+
+LRESULT CTabletopDlg::OnQueryDragIcon(WPARAM, LPARAM) {
+    return reinterpret_cast<LRESULT>(bigIcon_ ? bigIcon_ : icon_);
 }
 
 LRESULT CTabletopDlg::OnSize(WPARAM type, LPARAM) {
@@ -498,8 +522,8 @@ void CTabletopDlg::SendLogin() {
     req.nLoginType = protocol::CMD_LoginReq::kAccount;
     req.nUserId = app.args.myID;
     req.strPassword = crypto::MakePasswordProof(app.DecipherPassword(), static_cast<std::uint32_t>(app.loginToken));
-    const std::string local = app.socket->LocalAddress();
-    (void)local;  // the adapter's address is the machine's; the proof is what the server checks
+    const std::wstring mac = cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(app.socket->handle())));
+    req.strMac.assign(mac.begin(), mac.end());
     req.nToken = app.loginToken;
     req.nSourceId = app.platform.platIdx;
     const std::wstring version = app.BuildVersionText();

@@ -11,6 +11,7 @@
 #include "protocol/player_info.h"
 #include "table_logic.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -87,9 +88,13 @@ protected:
 
 private:
     LRESULT OnLookOnClick(WPARAM, LPARAM) { return 0; }
+    LRESULT OnItemChanged(NMHDR&) { return 0; }
+    // The list keeps no texts of its own (owner data): it asks for them here.
+    LRESULT OnGetDispInfo(NMHDR& header);
     CListCtrlEx list_;
     HFONT headerFont_ = nullptr;
     std::map<int, std::int64_t> rowIds_;
+    std::vector<std::array<std::wstring, 6>> cells_;  // by row, the texts of its columns
 };
 
 class CMagicDlg final : public afx::CDialogEx {
@@ -162,6 +167,8 @@ protected:
 
 private:
     LRESULT OnCreate(WPARAM, LPARAM);
+    LRESULT OnPaint(WPARAM, LPARAM);
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     LRESULT OnSize(WPARAM, LPARAM);
     LRESULT OnMove(WPARAM, LPARAM);
     LRESULT OnGetMinMaxInfo(WPARAM, LPARAM);
@@ -195,6 +202,7 @@ private:
     bool initialised_ = false;
     SoundState sound_;
     std::vector<PlayerRow> rows_;
+    HICON icon_ = nullptr;  // resource 128, shared: never destroyed
     HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
 };
 

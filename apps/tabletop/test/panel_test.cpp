@@ -140,6 +140,8 @@ TEST(MatchDetail, RowsCellsAndTheirIds) {
     for (const auto& r : rows) detail.AddRow(r);
     EXPECT_EQ(detail.RowIds(), (std::map<int, std::int64_t>{{0, 501}, {1, 502}, {2, 503}}));
     auto& list = detail.List();
+    // An owner-data list: its texts come from the dialog.
+    EXPECT_TRUE(::GetWindowLongW(list, GWL_STYLE) & LVS_OWNERDATA);
     EXPECT_EQ(list.GetItemText(0, 1), L"-");
     EXPECT_EQ(list.GetItemText(0, 2), L" ");
     EXPECT_EQ(list.GetItemText(0, 4), L"未知状态");

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
 #include <thread>
 
 // What a worker hands back: written by the worker before `done` is set.
@@ -14,16 +13,6 @@ struct AwardPicLoader::Download {
     std::atomic<bool> done{false};
     afx::HttpResponse response;
 };
-
-namespace {
-
-// Timer id -> loader, for the thread timer's procedure (UI thread only).
-std::map<UINT_PTR, AwardPicLoader*>& Timers() {
-    static std::map<UINT_PTR, AwardPicLoader*> timers;
-    return timers;
-}
-
-}  // namespace
 
 AwardPicLoader::AwardPicLoader(Settings settings) : settings_(std::move(settings)) {}
 
@@ -120,19 +109,7 @@ void AwardPicLoader::CloseDownloads() {
 }
 
 void AwardPicLoader::StartTimer() {
-    if (timer_) return;
-    timer_ = ::SetTimer(nullptr, 0, settings_.pollMs, &AwardPicLoader::OnTimer);
-    if (timer_) Timers()[timer_] = this;
+    if (!timer_.Running()) timer_.Start(settings_.pollMs, [this] { Poll(); });
 }
 
-void AwardPicLoader::StopTimer() {
-    if (!timer_) return;
-    ::KillTimer(nullptr, timer_);
-    Timers().erase(timer_);
-    timer_ = 0;
-}
-
-void CALLBACK AwardPicLoader::OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    const auto it = Timers().find(id);
-    if (it != Timers().end()) it->second->Poll();
-}
+void AwardPicLoader::StopTimer() { timer_.Stop(); }

@@ -5,16 +5,13 @@
 #include "wishlink/launch_marker.h"
 #include "wishlink/wish_window.h"
 
-#include <winsock2.h>
+#include "testkit/loopback_http.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -38,85 +35,6 @@ std::string Bmp(int size, std::uint8_t shade) {
     for (std::size_t i = 54; i < b.size(); ++i) b[i] = char(shade);
     return b;
 }
-
-// Serves fixed bodies by path; anything else is 404.
-class PictureServer {
-public:
-    explicit PictureServer(std::map<std::string, std::string> files) : files_(std::move(files)) {
-        WSADATA data;
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        int length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 8);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~PictureServer() {
-        // A connection of our own wakes the accept: closing the listener does
-        // not when the thread has not reached accept yet and the handle is reused.
-        stop_ = true;
-        SOCKET wake = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port_);
-        ::connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        thread_.join();
-        ::closesocket(wake);
-        ::closesocket(listener_);
-        ::WSACleanup();
-    }
-    std::wstring Url(const std::string& path) const {
-        return L"http://127.0.0.1:" + std::to_wstring(port_) + std::wstring(path.begin(), path.end());
-    }
-    int Requests() const { return requests_; }
-
-private:
-    void Serve() {
-        for (;;) {
-            SOCKET client = ::accept(listener_, nullptr, nullptr);
-            if (client == INVALID_SOCKET) return;
-            if (stop_) {
-                ::closesocket(client);
-                return;
-            }
-            // A client that never finishes its request cannot hold the server.
-            const DWORD patience = 5000;
-            ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&patience), sizeof(patience));
-            std::string request;
-            char buffer[1024];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const int got = ::recv(client, buffer, sizeof(buffer), 0);
-                if (got <= 0) break;
-                request.append(buffer, std::size_t(got));
-            }
-            ++requests_;
-            std::istringstream line(request);
-            std::string method, path;
-            line >> method >> path;
-            const auto it = files_.find(path);
-            const std::string body = it == files_.end() ? "none" : it->second;
-            const std::string reply = std::string("HTTP/1.1 ") + (it == files_.end() ? "404 Not Found" : "200 OK") +
-                                      "\r\nContent-Length: " + std::to_string(body.size()) +
-                                      "\r\nConnection: close\r\n\r\n" + body;
-            ::send(client, reply.data(), int(reply.size()), 0);
-            ::shutdown(client, SD_SEND);
-            ::closesocket(client);
-        }
-    }
-
-    std::map<std::string, std::string> files_;
-    SOCKET listener_;
-    unsigned short port_ = 0;
-    std::atomic<int> requests_{0};
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 // Picture statics in a plain top-level window, and an owner that claims a chosen set.
 class Pictures : public IWishPicOwner {
@@ -200,7 +118,7 @@ TEST_F(LoaderTest, CachedPictureNeedsNoDownload) {
 }
 
 TEST_F(LoaderTest, TwoStaticsShareOneDownloadAndOnlyClaimedOnesChange) {
-    PictureServer server({{"/award/pic2.bmp", Bmp(16, 0x30)}});
+    testkit::LoopbackHttpServer server({{"/award/pic2.bmp", Bmp(16, 0x30)}});
     AwardPicLoader loader(settings_);
     loader.AddOwner(&pictures_);
     loader.AddOwner(nullptr);
@@ -221,7 +139,7 @@ TEST_F(LoaderTest, TwoStaticsShareOneDownloadAndOnlyClaimedOnesChange) {
 }
 
 TEST_F(LoaderTest, RefusedDownloadsLeaveThePlaceholderAndNoFile) {
-    PictureServer server({{"/big.bmp", Bmp(512, 0x40)}});
+    testkit::LoopbackHttpServer server({{"/big.bmp", Bmp(512, 0x40)}});
     settings_.maxBytes = 4096;
     AwardPicLoader loader(settings_);
     loader.AddOwner(&pictures_);
@@ -235,7 +153,7 @@ TEST_F(LoaderTest, RefusedDownloadsLeaveThePlaceholderAndNoFile) {
 }
 
 TEST_F(LoaderTest, AddressesNeverWriteOutsideTheCache) {
-    PictureServer server({{"/a/..%5c..%5cevil.bmp", Bmp(16, 0x50)}});
+    testkit::LoopbackHttpServer server({{"/a/..%5c..%5cevil.bmp", Bmp(16, 0x50)}});
     AwardPicLoader loader(settings_);
     loader.AddOwner(&pictures_);
     HWND s = pictures_.Add();

@@ -2,53 +2,25 @@
 // address.
 #include "afx/http.h"
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "testkit/loopback_http.h"
+
 #include <winhttp.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace {
 
-// Answers each connection by the path of its request line:
+// Answers by the whole request target:
 //   /ok       200 "hello"        /missing  404
 //   /big      200 with 64 KiB    /moved    302 to /ok
 //   /silent   no answer until the server stops
-class LoopbackServer {
+class LoopbackServer : public testkit::LoopbackHttpServer {
 public:
-    LoopbackServer() {
-        WSADATA data;
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-        listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        int length = sizeof(address);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        ::listen(listener_, 8);
-        stop_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~LoopbackServer() {
-        ::SetEvent(stop_);
-        ::closesocket(listener_);
-        thread_.join();
-        for (auto& t : workers_) t.join();
-        ::CloseHandle(stop_);
-        ::WSACleanup();
-    }
-    std::wstring Url(const wchar_t* path) const { return L"http://127.0.0.1:" + std::to_wstring(port_) + path; }
-    unsigned short Port() const { return port_; }
+    LoopbackServer() : LoopbackHttpServer(&Reply) {}
     static const std::string& BigBody() {
         static const std::string body = [] {
             std::string b(64 * 1024, 'x');
@@ -59,50 +31,13 @@ public:
     }
 
 private:
-    void Serve() {
-        for (;;) {
-            SOCKET client = ::accept(listener_, nullptr, nullptr);
-            if (client == INVALID_SOCKET) return;  // the listener was closed
-            workers_.emplace_back([this, client] { Answer(client); });
-        }
+    static testkit::HttpReply Reply(const std::string& target) {
+        if (target == "/ok") return testkit::HttpReply::Ok("hello");
+        if (target == "/big") return testkit::HttpReply::Ok(BigBody());
+        if (target == "/moved") return testkit::HttpReply::Redirect("/ok");
+        if (target == "/silent") return testkit::HttpReply::Hold();
+        return testkit::HttpReply::NotFound();
     }
-    void Answer(SOCKET client) {
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-            const int got = ::recv(client, buffer, sizeof(buffer), 0);
-            if (got <= 0) break;
-            request.append(buffer, static_cast<size_t>(got));
-        }
-        std::istringstream line(request);
-        std::string method, path;
-        line >> method >> path;
-        std::string reply;
-        if (path == "/ok") {
-            reply = Response("200 OK", "hello");
-        } else if (path == "/big") {
-            reply = Response("200 OK", BigBody());
-        } else if (path == "/moved") {
-            reply = "HTTP/1.1 302 Found\r\nLocation: /ok\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        } else if (path == "/silent") {
-            ::WaitForSingleObject(stop_, 20000);
-        } else {
-            reply = Response("404 Not Found", "none");
-        }
-        if (!reply.empty()) ::send(client, reply.data(), static_cast<int>(reply.size()), 0);
-        ::shutdown(client, SD_SEND);
-        ::closesocket(client);
-    }
-    static std::string Response(const char* status, const std::string& body) {
-        return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\nConnection: close\r\n\r\n" + body;
-    }
-
-    SOCKET listener_;
-    unsigned short port_ = 0;
-    HANDLE stop_;
-    std::thread thread_;
-    std::vector<std::thread> workers_;
 };
 
 std::string ReadFile(const std::wstring& path) {

@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include "platform/http_fault.h"
+#include "platform/http_redirect.h"
 #include "platform/http_request.h"
 #include "sockets.h"
 
@@ -36,12 +37,15 @@ bool Inside(const std::filesystem::path& root, const std::filesystem::path& file
     return !rel.empty() && *rel.begin() != "..";
 }
 
-// The text of the "NAME.fault" file beside a served file, if there is one.
-std::optional<std::string> FaultText(const std::filesystem::path& file) {
-    std::ifstream in(HttpFaultFile(file), std::ios::binary);
+// The text of a sidecar file, if there is one.
+std::optional<std::string> SidecarText(const std::filesystem::path& sidecar) {
+    std::ifstream in(sidecar, std::ios::binary);
     if (!in) return std::nullopt;
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
+
+// The text of the "NAME.fault" file beside a served file, if there is one.
+std::optional<std::string> FaultText(const std::filesystem::path& file) { return SidecarText(HttpFaultFile(file)); }
 
 }  // namespace
 
@@ -143,6 +147,17 @@ void HttpServer::Serve(SOCKET client, const std::string& peer) {
             answer(fault->status, "injected\n", "injected fault");
             return;
         }
+    }
+    if (const auto text = SidecarText(HttpRedirectFile(*file))) {
+        const auto target = RedirectTarget(*text, request.query);
+        if (!target) {
+            answer(500, "unclear redirect\n", "unclear redirect");
+            return;
+        }
+        log_.Line("http " + peer + " " + request.method + " " + request.path + " -> 302 " + *target);
+        const std::string r = RedirectResponse(*target);
+        SendAll(client, r.data(), r.size());
+        return;
     }
     std::error_code ec;
     const auto size = std::filesystem::file_size(*file, ec);

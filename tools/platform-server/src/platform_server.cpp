@@ -34,6 +34,15 @@ bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out
     return true;
 }
 
+// A match script's service as the table of a match listener.
+struct PlatformServer::Table final : TableService {
+    Table(MatchScript script, Link& link, LogSink& log) : service(std::move(script), link, log) {}
+    void OnConnect(ConnId conn) override { service.OnConnect(conn); }
+    void OnFrame(ConnId conn, const void* frame, std::size_t length) override { service.OnFrame(conn, frame, length); }
+    void OnDisconnect(ConnId conn) override { service.OnDisconnect(conn); }
+    MatchService service;
+};
+
 PlatformServer::PlatformServer(LogSink& log, Clock* clock)
     : log_(log), clock_(clock ? *clock : systemClock_), http_(log) {}
 
@@ -98,7 +107,16 @@ void PlatformServer::Stop() {
     http_.Stop();
     net_.Stop();
     platform_.reset();
+    tables_.clear();  // no connection reaches them any more
     httpLine_.clear();
+}
+
+MatchService* PlatformServer::AddTable(std::int64_t matchId, MatchScript script) {
+    if (!platform_) return nullptr;
+    auto table = std::make_unique<Table>(std::move(script), net_, log_);
+    if (!platform_->SetTableService(matchId, table.get())) return nullptr;
+    tables_.push_back(std::move(table));
+    return &tables_.back()->service;
 }
 
 void PlatformServer::Wake() {

@@ -5,6 +5,7 @@
 
 #include "http_server.h"
 #include "net_server.h"
+#include "platform/match_service.h"
 #include "platform/platform.h"
 #include "platform/ticker.h"
 #include "platform/wish_service.h"
@@ -43,7 +44,14 @@ public:
     const std::vector<ListenerSpec>& Listeners() const { return platform_->Listeners(); }
     std::uint16_t HttpPort() const { return http_.Port(); }
 
+    // Plays a match script behind the match's own listener, where the table
+    // frame that the lobby starts for the match logs in. Call after Start;
+    // the service lives until Stop. Null when the match has no listener.
+    MatchService* AddTable(std::int64_t matchId, MatchScript script);
+
 private:
+    struct Table;
+
     bool StartWish(WishSettings settings, std::uint32_t proofConstant, std::vector<std::string>* problems);
 
     LogSink& log_;
@@ -57,6 +65,7 @@ private:
     std::unique_ptr<WishListener> wishListener_;
     std::unique_ptr<Ticker> ticker_;
     std::string httpLine_;
+    std::vector<std::unique_ptr<Table>> tables_;
 };
 
 }  // namespace platform

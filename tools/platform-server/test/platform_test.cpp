@@ -599,6 +599,42 @@ TEST(MatchServer, StatusAndReturnRight) {
     EXPECT_NE(h.log.All().find("not served on line1"), std::string::npos);
 }
 
+// A table behind a match's own listener takes the table frame's
+// connections (their first frame is one the match server does not serve)
+// whole, heartbeats included; the lobby's connections stay with the server.
+TEST(MatchServer, TableTakesTheFramesConnections) {
+    struct RecordingTable final : TableService {
+        void OnConnect(ConnId conn) override { events.push_back("connect " + std::to_string(conn)); }
+        void OnFrame(ConnId conn, const void* frame, std::size_t length) override {
+            events.push_back(std::to_string(conn) + " " + MessageName(FrameId(Frame(
+                static_cast<const std::uint8_t*>(frame), static_cast<const std::uint8_t*>(frame) + length))));
+        }
+        void OnDisconnect(ConnId conn) override { events.push_back("disconnect " + std::to_string(conn)); }
+        std::vector<std::string> events;
+    } table;
+    Harness h(kBase);
+    EXPECT_FALSE(h.platform->SetTableService(424242, &table));  // no such match listener
+    ASSERT_TRUE(h.platform->SetTableService(5001, &table));
+    const ConnId lobby = h.Connect("match 5001"), frame = h.Connect("match 5001");
+    h.Request(lobby, CMD_MatchStatusQuery{});
+    h.Request(lobby, CMD_HeartBeat{});
+    h.Request(frame, CMD_TokenReq{});
+    h.Request(frame, CMD_HeartBeat{});
+    h.Request(frame, CMD_MatchStatusQuery{});
+    h.platform->OnDisconnect(lobby);
+    h.platform->OnDisconnect(frame);
+    const std::string f = std::to_string(frame);
+    EXPECT_EQ(table.events, (std::vector<std::string>{"connect " + f, f + " CMD_TokenReq", f + " CMD_HeartBeat",
+                                                      f + " CMD_MatchStatusQuery", "disconnect " + f}));
+    EXPECT_TRUE(h.Ids(frame).empty());  // the table answers, not the server
+    EXPECT_FALSE(h.Ids(lobby).empty());
+    // Without its table the listener is the match server's alone again.
+    ASSERT_TRUE(h.platform->SetTableService(5001, nullptr));
+    const ConnId later = h.Connect("match 5001");
+    h.Request(later, CMD_TokenReq{});
+    EXPECT_EQ(table.events.size(), 5u);
+}
+
 TEST(Faults, EachIsObservedOnItsRequest) {
     Harness h(kBase + R"(
 [fault slow]

@@ -339,6 +339,8 @@ TEST(Server, ServesTheWebFolder) {
     folder.Write("www/a.txt", "牛牛");
     folder.Write("www/index.html", "<p>home</p>");
     folder.Write("secret.txt", "no");
+    folder.Write("www/jump.html.redirect", "{gourl}\n");
+    folder.Write("www/away.html.redirect", "http://example.com/\n");
     Running run(kScenario, folder);
     ASSERT_TRUE(run.started);
     const std::uint16_t port = run.server.HttpPort();
@@ -357,6 +359,8 @@ TEST(Server, ServesTheWebFolder) {
         {"GET /%2e%2e/secret.txt HTTP/1.1\r\n\r\n", "HTTP/1.1 403 Forbidden", nullptr},
         {"POST /a.txt HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", nullptr},
         {"nonsense\r\n\r\n", "HTTP/1.1 400 Bad Request", nullptr},
+        {"GET /jump.html?flag=0&gourl=/a.txt HTTP/1.1\r\n\r\n", "HTTP/1.1 302 Found", "moved\n"},
+        {"GET /away.html HTTP/1.1\r\n\r\n", "HTTP/1.1 500 Internal Server Error", nullptr},
     };
     for (const auto& c : cases) {
         const std::string answer = Fetch(port, c.request);
@@ -366,6 +370,7 @@ TEST(Server, ServesTheWebFolder) {
         }
     }
     EXPECT_EQ(Fetch(port, "HEAD /a.txt HTTP/1.1\r\n\r\n").find("牛牛"), std::string::npos);
+    EXPECT_NE(Fetch(port, "GET /jump.html?gourl=/a.txt HTTP/1.1\r\n\r\n").find("\r\nLocation: /a.txt\r\n"), std::string::npos);
     const std::string log = run.log.All();
     EXPECT_NE(log.find("GET /a.txt -> 200"), std::string::npos);
     EXPECT_NE(log.find("GET /missing.png -> 404"), std::string::npos);

@@ -5,6 +5,7 @@
 // downloads. Every member is called on the UI thread that made the loader.
 #pragma once
 
+#include "wishlink/thread_timer.h"
 #include "wishlink/wish_widgets.h"
 
 #include <windows.h>
@@ -55,7 +56,6 @@ private:
         std::shared_ptr<Download> download;
     };
 
-    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);
     void StartTimer();
     void StopTimer();
     bool Claimed(HWND picture) const;
@@ -63,7 +63,7 @@ private:
     Settings settings_;
     std::vector<std::unique_ptr<Job>> jobs_;
     std::vector<const IWishPicOwner*> owners_;
-    UINT_PTR timer_ = 0;
+    ThreadTimer timer_;
 };
 
 // The loader's operations under the names the lobby's views call them by.

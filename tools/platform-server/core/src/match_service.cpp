@@ -191,6 +191,7 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
         const bool ok = req.FromReader(&r) && req.nUserId == sc_.me.id &&
                         req.strPassword == crypto::MakePasswordProof(sc_.password, std::uint32_t(sc_.token), cipher);
         ++seen_.logins;
+        seen_.macs.push_back(req.strMac);
         rsp.nResult = ok ? 0 : 1;
         if (!ok) ++seen_.badProofs;
         rsp.info.userId = sc_.me.id;

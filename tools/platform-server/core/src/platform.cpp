@@ -27,6 +27,7 @@ struct Platform::Session {
     const Account* account = nullptr;  // account logins
     PlayerInfo info;
     std::int32_t zone = 0;
+    TableService* table = nullptr;  // a table frame's connection
 };
 
 // One request being answered.
@@ -311,11 +312,23 @@ bool Platform::OnConnect(ConnId conn, std::size_t listener, const std::string& p
     return true;
 }
 
+bool Platform::SetTableService(std::int64_t matchId, TableService* table) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = matchListener_.find(matchId);
+    if (it == matchListener_.end()) return false;
+    if (table) tables_[it->second] = table;
+    else tables_.erase(it->second);
+    for (auto& [conn, s] : sessions_)
+        if (s->listener == it->second) s->table = nullptr;  // a table that goes takes its connections along
+    return true;
+}
+
 void Platform::OnDisconnect(ConnId conn) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = sessions_.find(conn);
     if (it == sessions_.end()) return;
     Log(it->second.get(), "disconnected");
+    if (TableService* table = it->second->table) table->OnDisconnect(conn);
     sessions_.erase(it);
 }
 
@@ -330,7 +343,18 @@ void Platform::OnFrame(ConnId conn, const void* frame, std::size_t length) {
     }
     const std::uint16_t id = reader->GetId();
     Log(s, "<- " + MessageName(id) + Indented(TextForm(frame, length)));
-    const auto& table = listeners_[s->listener].kind == ListenerKind::Lobby ? lobbyHandlers_ : matchHandlers_;
+    const bool lobby = listeners_[s->listener].kind == ListenerKind::Lobby;
+    if (!lobby && !s->table && !matchHandlers_.count(id)) {
+        if (const auto t = tables_.find(s->listener); t != tables_.end()) {
+            s->table = t->second;
+            s->table->OnConnect(conn);
+        }
+    }
+    if (s->table) {
+        s->table->OnFrame(conn, frame, length);
+        return;
+    }
+    const auto& table = lobby ? lobbyHandlers_ : matchHandlers_;
     const auto handler = table.find(id);
     if (handler == table.end()) {
         Log(s, "ignored " + MessageName(id) + ": not served on " + listeners_[s->listener].name);

@@ -123,6 +123,7 @@ public:
         niuniu::Hand myCards{};  // of the hand being played
         std::vector<niuniu::SeatResult> lastResults;
         std::vector<std::int64_t> myScores;  // the player's score of each hand
+        std::vector<std::u16string> macs;       // the adapter text of each login request
     };
     Seen Observed() const;
 

@@ -1,0 +1,33 @@
+// The machine report and the installation id: seven best-effort probes of
+// the machine, the persistent installation id under HKCU\Software\Playvane,
+// and the two messages that carry them to the lobby server. UI thread only;
+// the probes block it while they run. Nothing is shown or logged.
+#pragma once
+
+#include "lobby/machine.h"
+
+#include <string>
+
+// The probes, each a text (a fixed or an empty one when it finds nothing).
+std::u16string GetOsVersionText();
+std::u16string GetDisplayText();
+// On a hidden window of its own, released with its context afterwards.
+std::u16string GetOpenGlText();
+std::u16string GetDirectXText();
+std::u16string GetMemoryText();
+std::u16string GetCpuText();
+std::u16string GetNetworkText();
+lobby::MachineProbes RunMachineProbes();
+
+// The installation id as stored ("" when there is none or it cannot be read).
+std::wstring LoadInstallGuid();
+// True only when the value was written and the key closed.
+bool SaveInstallGuid(const std::wstring& id);
+
+// The connection for an account login is up: reports the installation id
+// (made and stored on first use) with the MAC text of the connection's
+// adapter and the machine text.
+void ReportInstallGuid(const std::wstring& macText);
+void SendGuidInfo(const std::wstring& id, const std::wstring& macText);
+// After a login: the seven probe texts and the user id.
+void SendMachineReport();

@@ -1,0 +1,51 @@
+// The system message pane: a read-only rich edit that the lobby appends
+// messages to (colours, links written in the message markup, the system
+// icon in front). A click on a link hands its address to the opener, which
+// opens web addresses only.
+//
+// UI thread only. Routes control 1140 of the right-hand frame.
+#pragma once
+
+#include "afx/afx.h"
+
+#include <functional>
+#include <map>
+#include <string>
+
+class CMyRichEdit : public afx::CWnd {
+public:
+    static constexpr COLORREF kDefaultColour = RGB(90, 90, 90);
+    static constexpr COLORREF kUseDefault = static_cast<COLORREF>(-1);
+
+    // Appends one message: `colour` (kUseDefault for grey), a line break
+    // before it unless the pane is empty, the whole text a link to `url`
+    // (the text itself when empty) or else read for markup, the system icon
+    // first. Markup links keep their own addresses.
+    void AppendMessage(const std::wstring& text, COLORREF colour, bool lineBreak, bool link = false,
+                       const std::wstring& url = L"", bool withIcon = false);
+    // The look the pane starts with: grey 10-point text, read-only, link
+    // notices on, white background.
+    void SetDefaults();
+
+    // The picture put before messages with the icon (not owned); none: no picture.
+    HBITMAP systemIcon = nullptr;
+    // Opens a clicked link's address (web addresses only reach it), and
+    // takes a line about a refused one.
+    std::function<void(const std::wstring&)> openLink;
+    std::function<void(const std::string&)> log;
+
+    // The address a link text leads to (empty when unknown).
+    std::wstring LinkUrl(const std::wstring& text) const;
+
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<CMyRichEdit> messageMap;
+
+private:
+    void InsertPart(const std::wstring& text, COLORREF colour, bool lineBreak, bool link);
+    bool InsertSystemIcon();
+    LONG TextLength() const;
+    LRESULT OnLink(NMHDR& header);
+    LRESULT OnRButtonDown(WPARAM, LPARAM);
+
+    std::map<std::wstring, std::wstring> links_;
+};

@@ -1,0 +1,21 @@
+// The page control of one page kind: its "app:" commands are taken only
+// when that kind of page may give them; others are logged and dropped.
+#pragma once
+
+#include "htmlctrl.h"
+
+#include <functional>
+#include <string>
+
+class CPageCtrl : public CHtmlCtrl {
+public:
+    explicit CPageCtrl(int pageKind) : pageKind_(pageKind) {}
+    int PageKind() const { return pageKind_; }
+    // Where refused commands are reported (a log line); may be empty.
+    std::function<void(const std::string&)> log;
+
+    void OnAppCommand(const std::wstring& text) override;
+
+private:
+    int pageKind_;
+};

@@ -1,0 +1,365 @@
+// The right-hand frame and its message pane, and the page dialog's kinds,
+// as real windows under the skin kit: what the pane holds (text, colours,
+// link ranges, the system icon), what a click on a link opens, and which
+// page commands each kind of page may give.
+#include "htmldlg.h"
+#include "http_server.h"
+#include "lobby_messages.h"
+#include "res/web_resource.h"
+#include "rightframe.h"
+#include "test_support.h"
+#include "windriver/windriver.h"
+
+#include "dskin.h"
+
+#include <richedit.h>
+#include <richole.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using afx_test::PumpUntil;
+
+std::wstring ModuleDir() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dir(path);
+    return dir.substr(0, dir.find_last_of(L'\\'));
+}
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+// Stands in for the lobby main window: keeps the web commands it is sent.
+class HostWindow : public afx::CWnd {
+public:
+    bool Create() {
+        return CreateEx(0, afx_test::TestWindowClass(), L"大厅", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 740}, nullptr, 0);
+    }
+    std::vector<std::wstring> webCommands;
+
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<HostWindow> messageMap;
+
+private:
+    LRESULT OnWebCommand(WPARAM wParam, LPARAM) {
+        webCommands.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
+        return 0;
+    }
+};
+using HostMap = afx::MessageMap<HostWindow>;
+const HostMap HostWindow::messageMap{&afx::CWnd::messageMap, {
+    HostMap::On(WM_WEB_COMMAND, &HostWindow::OnWebCommand),
+}};
+
+class QuietLog final : public platform::LogSink {
+public:
+    void Line(const std::string&) override {}
+};
+
+class WebWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0);
+        host_ = new HostWindow;
+        host_->Create();
+        afx::SetMainWnd(host_);
+    }
+    static void TearDownTestSuite() {
+        afx::SetMainWnd(nullptr);
+        delete host_;
+        host_ = nullptr;
+        dsExitSkin();
+    }
+    void SetUp() override { host_->webCommands.clear(); }
+    static inline HostWindow* host_ = nullptr;
+};
+
+// ---- the message pane --------------------------------------------------------------
+
+struct PaneReader {
+    HWND pane;
+    LONG Length() const {
+        GETTEXTLENGTHEX how{GTL_NUMCHARS | GTL_PRECISE, 1200};
+        return static_cast<LONG>(::SendMessageW(pane, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&how), 0));
+    }
+    std::wstring Text(LONG from = 0, LONG to = -1) const {
+        if (to < 0) to = Length();
+        std::wstring text(static_cast<std::size_t>(to - from) + 1, L'\0');
+        TEXTRANGEW range{{from, to}, text.data()};
+        text.resize(static_cast<std::size_t>(::SendMessageW(pane, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range))));
+        return text;
+    }
+    // The format of one character.
+    CHARFORMAT2W Format(LONG at) const {
+        CHARRANGE keep{};
+        ::SendMessageW(pane, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&keep));
+        CHARRANGE one{at, at + 1};
+        ::SendMessageW(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&one));
+        CHARFORMAT2W cf{};
+        cf.cbSize = sizeof cf;
+        ::SendMessageW(pane, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+        ::SendMessageW(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&keep));
+        return cf;
+    }
+    bool IsLink(LONG at) const { return (Format(at).dwEffects & CFE_LINK) != 0; }
+    COLORREF Colour(LONG at) const { return Format(at).crTextColor; }
+    LONG Find(const std::wstring& what) const { return static_cast<LONG>(Text().find(what)); }
+    int Objects() const {
+        IRichEditOle* ole = nullptr;
+        ::SendMessageW(pane, EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(&ole));
+        if (!ole) return -1;
+        const int n = static_cast<int>(ole->GetObjectCount());
+        ole->Release();
+        return n;
+    }
+    // Clicks the middle of the character at `at` as a person would.
+    void Click(LONG at) const {
+        POINTL p{};
+        ::SendMessageW(pane, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), at);
+        wd::ClickAt(pane, {p.x + 3, p.y + 6});
+        Pump();
+    }
+};
+
+struct Frame {
+    CRightFrame frame;
+    std::vector<std::wstring> opened;
+    std::vector<std::string> logged;
+    explicit Frame(HWND parent, const std::wstring& icon = ModuleDir() + L"\\resource\\skin\\main\\LobbyInfo\\xtxx.bmp") {
+        frame.iconPath = icon;
+        frame.openLink = [this](const std::wstring& url) { opened.push_back(url); };
+        frame.log = [this](const std::string& line) { logged.push_back(line); };
+        frame.Create(parent);
+        frame.Move(0, 0, 240, 634);
+        frame.Show(true);
+    }
+    PaneReader Pane() { return {frame.Pane()}; }
+};
+
+TEST_F(WebWindowTest, RightFramePlacesItsPageAndPane) {
+    Frame f(*host_);
+    ASSERT_TRUE(f.frame.IsWindow());
+    EXPECT_EQ(wd::SkinOf(f.frame).item, L"transdialog");
+    const RECT page = f.frame.Page().RectInParent();
+    EXPECT_EQ(page.left, 0);
+    EXPECT_EQ(page.right, 234);
+    EXPECT_EQ(page.bottom, 475);
+    const RECT pane = f.frame.Pane().RectInParent();
+    EXPECT_EQ(pane.left, 1);
+    EXPECT_EQ(pane.top, 510);
+    EXPECT_EQ(pane.right - pane.left, 232);
+    EXPECT_EQ(pane.bottom - pane.top, 105);
+    EXPECT_EQ(f.frame.Pane().Id(), IDC_MESSAGE_PANE);
+    EXPECT_TRUE(f.frame.Pane().Style() & ES_READONLY);
+    EXPECT_NE(f.frame.SystemIcon(), nullptr);
+    EXPECT_EQ(f.frame.Page().Url(), L"about:blank");
+}
+
+// Lines, colours and link ranges of the welcome text and two broadcasts.
+TEST_F(WebWindowTest, MessagesKeepTheirLinesColoursAndLinks) {
+    Frame f(*host_);
+    CMyRichEdit& pane = f.frame.Pane();
+    const PaneReader r = f.Pane();
+
+    pane.AppendMessage(L"欢迎光临\n", CMyRichEdit::kUseDefault, true);  // the first message gets no break
+    EXPECT_EQ(r.Text(), L"欢迎光临\r");
+    pane.AppendMessage(L"请看[sign:活动|http://127.0.0.1/act]详情", RGB(200, 0, 0), true, false, L"", true);
+    pane.AppendMessage(L"官网url:http://127.0.0.1/home|见", CMyRichEdit::kUseDefault, true, false, L"", true);
+    EXPECT_EQ(r.Objects(), 2);
+
+    const std::wstring text = r.Text();
+    // Each broadcast starts its own line with its icon (one object character).
+    const LONG act = r.Find(L"活动"), home = r.Find(L"http://127.0.0.1/home");
+    ASSERT_GT(act, 0);
+    ASSERT_GT(home, 0);
+    EXPECT_EQ(text.substr(0, act), std::wstring(L"欢迎光临\r\r") + text[6] + L"请看") << text;
+    EXPECT_EQ(text.substr(act, 4), L"活动详情");
+    EXPECT_EQ(text.substr(act + 4, 2), std::wstring(L"\r") + text[act + 5]);
+    EXPECT_EQ(text.substr(act + 6), L"官网http://127.0.0.1/home见");
+
+    EXPECT_EQ(r.Colour(0), RGB(90, 90, 90));
+    EXPECT_FALSE(r.IsLink(0));
+    EXPECT_EQ(r.Colour(act - 1), RGB(200, 0, 0));
+    EXPECT_FALSE(r.IsLink(act - 1));
+    EXPECT_TRUE(r.IsLink(act));
+    EXPECT_TRUE(r.IsLink(act + 1));
+    EXPECT_FALSE(r.IsLink(act + 2));  // plain text after a link is no link
+    EXPECT_EQ(r.Colour(act + 2), RGB(200, 0, 0));
+    EXPECT_TRUE(r.IsLink(home));
+    EXPECT_TRUE(r.IsLink(home + 20));
+    EXPECT_FALSE(r.IsLink(home + 21));
+    EXPECT_EQ(pane.LinkUrl(L"活动"), L"http://127.0.0.1/act");
+    EXPECT_EQ(pane.LinkUrl(L"http://127.0.0.1/home"), L"http://127.0.0.1/home");
+}
+
+// A click on a link opens its web address; other addresses never reach the
+// opener; of two links with one text the later address wins.
+TEST_F(WebWindowTest, ClickOnLinkOpensOnlyWebAddresses) {
+    Frame f(*host_);
+    CMyRichEdit& pane = f.frame.Pane();
+    const PaneReader r = f.Pane();
+    pane.AppendMessage(L"[sign:活动|http://127.0.0.1/act]", CMyRichEdit::kUseDefault, true);
+    pane.AppendMessage(L"[sign:程序|file:///c:/windows/notepad.exe]", CMyRichEdit::kUseDefault, true);
+    pane.AppendMessage(L"[sign:脚本|javascript:alert(1)]", CMyRichEdit::kUseDefault, true);
+    pane.AppendMessage(L"整段链接", CMyRichEdit::kUseDefault, true, true, L"https://127.0.0.1/whole");
+
+    r.Click(r.Find(L"活动"));
+    ASSERT_TRUE(PumpUntil([&] { return !f.opened.empty(); }));
+    EXPECT_EQ(f.opened, std::vector<std::wstring>{L"http://127.0.0.1/act"});
+    r.Click(r.Find(L"程序"));
+    r.Click(r.Find(L"脚本"));
+    EXPECT_EQ(f.opened.size(), 1u);
+    EXPECT_EQ(f.logged.size(), 2u);
+    r.Click(r.Find(L"整段链接") + 1);
+    EXPECT_EQ(f.opened.back(), L"https://127.0.0.1/whole");
+
+    pane.AppendMessage(L"[sign:活动|http://127.0.0.1/later]", CMyRichEdit::kUseDefault, true);
+    r.Click(r.Find(L"活动"));
+    EXPECT_EQ(f.opened.back(), L"http://127.0.0.1/later");
+    // A click outside the links opens nothing.
+    const std::size_t count = f.opened.size();
+    pane.AppendMessage(L"普通文字", CMyRichEdit::kUseDefault, true);
+    r.Click(r.Find(L"普通文字") + 1);
+    EXPECT_EQ(f.opened.size(), count);
+}
+
+TEST_F(WebWindowTest, MissingIconLeavesThePaneUsable) {
+    // The frame reports the file once in a message box; close it as a person would.
+    std::thread closer([] {
+        HWND box = wd::WaitForWindow(::GetCurrentProcessId(), {L"图片导入", L""}, 10000);
+        if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    Frame f(*host_, ModuleDir() + L"\\no-such-icon.bmp");
+    closer.join();
+    EXPECT_EQ(f.frame.SystemIcon(), nullptr);
+    f.frame.Pane().AppendMessage(L"公告", CMyRichEdit::kUseDefault, true, false, L"", true);
+    EXPECT_EQ(f.Pane().Text(), L"公告");
+    EXPECT_EQ(f.Pane().Objects(), 0);
+}
+
+// ---- the page dialog -------------------------------------------------------------------
+
+TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
+    const struct {
+        int kind;
+        const wchar_t* title;
+        int width, height;
+        RECT view;
+        const wchar_t* skin;
+    } cases[] = {
+        {0, L"比赛详情", 622, 494, {6, 15, 614, 458}, L"commondialog"},
+        {1, L"注册", 643, 450, {7, 15, 636, 414}, L"commondialog"},
+        {3, L"魔法社", 641, 522, {7, 10, 633, 490}, L"mofashedialog"},
+        {4, L"我的战绩", 503, 430, {6, 15, 495, 389}, L"commondialog"},
+        {5, L"合作网站登录", 652, 458, {7, 15, 645, 422}, L"commondialog"},
+    };
+    for (const auto& c : cases) {
+        CHtmlDlg dialog(*host_);
+        dialog.pageKind = c.kind;
+        ASSERT_TRUE(dialog.Create(*host_));
+        const RECT w = dialog.WindowRect();
+        EXPECT_EQ(w.right - w.left, c.width) << c.kind;
+        EXPECT_EQ(w.bottom - w.top, c.height) << c.kind;
+        EXPECT_EQ(dialog.Text(), c.title);
+        EXPECT_EQ(wd::SkinOf(dialog).item, c.skin);
+        ASSERT_NE(dialog.Page(), nullptr);
+        // The page keeps its place unless the skin's caption is taller.
+        RECT inside{}, expected = c.view;
+        dsGetClientRect(dialog, &inside);
+        expected.top = std::max(expected.top, inside.top);
+        const RECT v = dialog.Page()->RectInParent();
+        EXPECT_TRUE(EqualRect(&v, &expected)) << c.kind << ": " << v.left << "," << v.top << "," << v.right << "," << v.bottom;
+        EXPECT_EQ(dialog.Page()->hostFlag, c.kind == 0 ? 1 : 0);
+        EXPECT_FALSE(dialog.Item(IDC_HTML_PAPER).IsEnabled());
+        dialog.Destroy();
+    }
+    // Past the table: the template as it is, no page, nothing navigated.
+    CHtmlDlg dialog(*host_);
+    dialog.pageKind = 6;
+    dialog.SetUrl(L"app:gourl:http://127.0.0.1/x");
+    ASSERT_TRUE(dialog.Create(*host_));
+    EXPECT_EQ(dialog.Page(), nullptr);
+    EXPECT_EQ(dialog.Text(), L"网页");
+    Pump();
+    EXPECT_TRUE(host_->webCommands.empty());
+    dialog.Destroy();
+}
+
+// A page is fetched and shown; its commands reach the main window only from
+// the kinds of page that may give them.
+TEST_F(WebWindowTest, PageCommandsByKind) {
+    const fs::path root = fs::temp_directory_path() / ("lobby-web-" + std::to_string(::GetCurrentProcessId()));
+    fs::create_directories(root);
+    std::ofstream(root / "register.html", std::ios::binary)
+        << "<html><head><title>注册账号</title></head><body><p>欢迎注册</p></body></html>";
+    QuietLog log;
+    platform::HttpServer http(log);
+    std::string error;
+    ASSERT_TRUE(http.Open({"127.0.0.1", 0}, root, &error)) << error;
+    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
+
+    CHtmlDlg dialog(*host_);
+    dialog.pageKind = 1;
+    dialog.SetUrl(base + L"register.html");
+    ASSERT_TRUE(dialog.Create(*host_));
+    ASSERT_TRUE(PumpUntil([&] { return !dialog.Page()->Loading(); }));
+    EXPECT_EQ(dialog.Page()->Page().title, u"注册账号");
+    dialog.Page()->Navigate(L"app:add5");  // the registration page may not ask for money
+    dialog.Page()->Navigate(L"app:gourl:http://127.0.0.1/x");
+    Pump();
+    EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
+    EXPECT_EQ(dialog.Page()->Url(), base + L"register.html");  // an "app:" address never loads
+    dialog.Page()->Navigate(L"app:login账号a密码b");  // a login goes to the main window and closes the page
+    EXPECT_EQ(host_->webCommands.back(), L"login账号a密码b");
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.IsVisible(); }));
+    dialog.Destroy();
+
+    const struct {
+        int kind;
+        const wchar_t* url;
+        bool forwarded;
+    } cases[] = {
+        {2, L"app:add25", true}, {3, L"app:add25", true}, {0, L"app:add25", false},
+        {2, L"app:login账号a", false}, {5, L"app:login账号a", true}, {4, L"app:gourl:http://h/", true},
+    };
+    for (const auto& c : cases) {
+        host_->webCommands.clear();
+        CHtmlDlg page(*host_);
+        page.pageKind = c.kind;
+        ASSERT_TRUE(page.Create(*host_));
+        page.Page()->Navigate(c.url);
+        Pump();
+        EXPECT_EQ(host_->webCommands.size(), c.forwarded ? 1u : 0u) << c.kind << " " << std::string(c.url, c.url + 4);
+        page.Destroy();
+    }
+    // The right-hand frame's page closes nothing and asks for nothing but pages.
+    Frame f(*host_);
+    host_->webCommands.clear();
+    f.frame.Page().Navigate(L"app:cancle");
+    f.frame.Page().Navigate(L"app:add3");
+    Pump();
+    EXPECT_TRUE(f.frame.IsVisible());
+    EXPECT_TRUE(host_->webCommands.empty());
+    f.frame.Page().Navigate(L"app:gourl:http://127.0.0.1/y");
+    EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/y"});
+    http.Stop();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+}  // namespace

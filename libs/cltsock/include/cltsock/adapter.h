@@ -1,0 +1,24 @@
+// The network adapter behind a connection, as the programs' login requests
+// name it: the connection's local address and the adapter's MAC text.
+#pragma once
+
+#include <winsock2.h>
+#include <iphlpapi.h>
+
+#include <string>
+
+namespace cltsock {
+
+// The dotted IPv4 address a connected socket is bound to; empty when the
+// socket has none.
+std::string LocalAddress(SOCKET s);
+
+// 12 lower-case hex digits of the MAC address of the adapter that holds
+// `dotted` (fallbacks in order: the first Ethernet adapter, the first
+// wireless one, the first with a 6-byte address); empty when none qualifies.
+std::wstring MacOfAdapters(const IP_ADAPTER_INFO* adapters, const std::string& dotted);
+
+// MacOfAdapters over the machine's adapters; empty when they cannot be read.
+std::wstring GetMacByIp(const std::string& dotted);
+
+}  // namespace cltsock
