@@ -181,6 +181,42 @@ COLORREF ScreenPixel(HWND view, POINT p) {
     return c;
 }
 
+// With TABLE_E2E_SHOTS set to a folder, the frame's window as the screen
+// shows it is saved there as NAME.bmp at the moments of the hand worth
+// looking at (for people; never compared).
+void SaveShot(HWND main, const char* name) {
+    char folder[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableA("TABLE_E2E_SHOTS", folder, MAX_PATH)) return;
+    ::Sleep(300);  // lets the scene draw what it was just told (for the picture only)
+    RECT r;
+    ::GetWindowRect(main, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = h;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(mem, dib);
+    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    ::SelectObject(mem, old);
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof bmi.bmiHeader;
+    file.bfSize = file.bfOffBits + static_cast<DWORD>(w * h * 4);
+    std::ofstream out(fs::path(folder) / (std::string(name) + ".bmp"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&file), sizeof file);
+    out.write(reinterpret_cast<const char*>(&bmi.bmiHeader), sizeof bmi.bmiHeader);
+    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
+    ::DeleteObject(dib);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+}
+
 using frame_panel::ChatOutput;
 using frame_panel::Contains;
 
@@ -212,10 +248,12 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     HWND main = frame.Main();
     ASSERT_TRUE(main);
     HWND view = nullptr;
-    ASSERT_TRUE(wd::WaitUntil([&] { return (view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr)) != nullptr; }, 20000));
-    const SIZE viewSize = wd::ClientSize(view);
-    ASSERT_EQ(viewSize.cx, 794);
-    ASSERT_EQ(viewSize.cy, kSceneHeight);
+    // The plug-in puts its view into the game area and sizes it to the scene.
+    ASSERT_TRUE(wd::WaitUntil([&] {
+        view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr);
+        const SIZE size = view ? wd::ClientSize(view) : SIZE{};
+        return size.cx == 794 && size.cy == kSceneHeight;
+    }, 20000));
     HWND panel = frame_panel::Panel(main);
     ASSERT_TRUE(panel);
 
@@ -226,7 +264,7 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         // Betting: the plug-in has the range once the frame has handed it over.
         ASSERT_TRUE(wd::WaitUntil([&] {
             const auto seen = dealer.Seen();
-            return seen.handsDealt == hand && seen.phase == 3 && Received(folder, 1003) == hand;
+            return seen.handsBegun == hand && seen.phase == 3 && Received(folder, 1003) == hand;
         }, 20000));
         const COLORREF tray = ScreenPixel(view, OwnCard(4));
         const bool banker = dealer.Seen().bankerSeat == 1;
@@ -248,12 +286,14 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         for (std::uint8_t card : picks) ASSERT_TRUE(wd::ClickAt(view, OwnCard(IndexIn(cards, card))));
         ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().picks.size() == picksBefore + 1; }));
         EXPECT_EQ(dealer.Seen().picks.back(), picks) << "the picks in the order clicked";
+        if (hand == 1) SaveShot(main, "picked");
         // The arranged button comes with the clock, a moment after the deal.
         const int arranged = dealer.Seen().arrangements;
         ASSERT_TRUE(wd::WaitUntil([&] {
             wd::ClickAt(view, kArrangedButton);
             return wd::WaitUntil([&] { return dealer.Seen().arrangements > arranged; }, 500);
         }, 20000));
+        if (hand == 1) SaveShot(main, "arranged");
         dealer.Advance(5 * script.botDelayMs);  // the bots arrange: the result
         ASSERT_EQ(dealer.Seen().phase, 5);
         const auto results = dealer.Seen().lastResults;
@@ -263,6 +303,7 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         ASSERT_TRUE(niuniu::Arrange(cards, picks, mine));
         EXPECT_EQ(results[0].shown.cards, mine.cards) << "the picks lead the shown hand when they are its bull";
         ASSERT_TRUE(wd::WaitUntil([&] { return Received(folder, 1005) == hand; }));
+        if (hand == 1) SaveShot(main, "result");
 
         // The round's end: the plug-in writes the scores, the panel ranks the table.
         dealer.Advance(script.resultPauseMs);
@@ -287,6 +328,7 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     EXPECT_TRUE(finalRank == 1 ? Contains(ChatOutput(panel), L"所向披靡")
                                : Contains(ChatOutput(panel), L"获得了第" + std::to_wstring(finalRank) + L"名"));
     EXPECT_EQ(::SendMessageW(wd::Control(panel, 1000), LVM_GETITEMCOUNT, 0, 0), 6);
+    SaveShot(main, "final");
 
     // Every in-game message of the plug-in carried the next serial from 1.
     const auto seen = dealer.Seen();

@@ -330,6 +330,15 @@ TEST_F(MatchFixture, TheFinalRankFollowsThePoints) {
     }
 }
 
+TEST_F(MatchFixture, OnlyTheLatestConnectionPlays) {
+    BeginBetting({});
+    service_->OnConnect(2);  // the player came back on a new connection
+    Bet(100);                // sent on the old one
+    EXPECT_TRUE(service_->Observed().betsTaken.empty());
+    EXPECT_TRUE(service_->Observed().gameSerials.empty());
+    EXPECT_NE(log_.All().find("old connection"), std::string::npos);
+}
+
 TEST_F(MatchFixture, TableActionsAreAnswered) {
     BeginBetting({});
     for (auto [act, result] : {std::pair{CMD_RegularAct::kStayNextHand, 0}, std::pair{CMD_RegularAct::kLeaveAfterHand, 0},

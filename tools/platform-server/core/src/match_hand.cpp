@@ -110,7 +110,10 @@ void MatchService::RunTimer(const Timer& t) {
 }
 
 void MatchService::OnGameMessage(ConnId conn, wirepack::IMsgReader* r) {
-    (void)conn;
+    if (conn != conn_) {  // the player plays through the latest connection only
+        log_.Line("match: an in-game message from an old connection, refused");
+        return;
+    }
     const std::uint32_t serial = r->MessageSerial();
     seen_.gameSerials.push_back(serial);
     switch (r->GetId()) {
@@ -178,8 +181,8 @@ void MatchService::BeginHand() {
         banker_ = seats[Draw() % seats.size()];
         bankerReason_ = niuniu::kBankerDrawn;
     }
-    ++seen_.handsDealt;
-    hand_ = std::make_unique<niuniu::Table>(seats, banker_, sc_.seed + static_cast<std::uint64_t>(seen_.handsDealt),
+    ++seen_.handsBegun;
+    hand_ = std::make_unique<niuniu::Table>(seats, banker_, sc_.seed + static_cast<std::uint64_t>(seen_.handsBegun),
                                             sc_.minBet, sc_.maxBet);
     phase_ = Phase::Betting;
     seen_.phase = kPhaseBetting;

@@ -116,7 +116,7 @@ public:
         int refusedPicks = 0;
         std::vector<std::vector<niuniu::Card>> picks;  // the player's picks as taken
         int arrangements = 0;                          // the player's arranged notices taken
-        int handsDealt = 0;
+        int handsBegun = 0;
         int phase = 0;  // of the hand: 0 none, 3 betting, 4 arranging, 5 shown
         int mySeat = 1;
         int bankerSeat = 0;
