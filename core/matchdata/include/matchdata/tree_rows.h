@@ -33,6 +33,7 @@ struct RecordRows {
     bool noPlans = false;
 };
 RecordRows RowsOfRecord(const MatchRecord& r, const LocalTime& today);
+void RowsOfRecord(const MatchRecord& r, const LocalTime& today, RecordRows& out);
 
 // The records of a zone's list grouped by category in order of first
 // appearance; rooms and records without rows are left to the caller.
