@@ -61,36 +61,16 @@ HWND DockedWishWindow(HWND main) {
     return s.found;
 }
 
-// The main window as it shows on the screen, for people to look at, when
-// WISH_E2E_SHOTS names a folder.
-void Shot(HWND window, HANDLE process, const char* name) {
+// With WISH_E2E_SHOTS naming a folder (as Windows sees it), the test stops
+// at each named moment: it writes "ready-NAME" there and goes on once
+// "go-NAME" appears (or after a minute), so a person can take the X screen
+// (import -window root) meanwhile. Without it nothing happens.
+void PauseForScreenshot(const char* name) {
     char folder[MAX_PATH] = {};
     if (!::GetEnvironmentVariableA("WISH_E2E_SHOTS", folder, MAX_PATH)) return;
-    // Painted first: the program is idle once its paints are done.
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    ::WaitForInputIdle(process, 5000);
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC memory = ::CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    ::GdiFlush();
-    BITMAPFILEHEADER file{0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + w * h * 4), 0, 0,
-                          DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))};
-    std::ofstream out(std::string(folder) + "\\" + name + ".bmp", std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-    out.write(static_cast<const char*>(bits), std::streamsize(w) * h * 4);
-    ::SelectObject(memory, old);
-    ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
-    ::ReleaseDC(nullptr, screen);
+    std::ofstream(std::string(folder) + "\\ready-" + name).put('1');
+    const fs::path go = std::string(folder) + "\\go-" + name;
+    wd::WaitUntil([&] { return fs::exists(go); }, 60000);
 }
 
 std::string Scenario(std::uint16_t httpPort, std::uint16_t wishPort) {
@@ -176,7 +156,7 @@ protected:
         wd::WaitUntil([&] {
             if (HWND g = wd::FindWindowOf(lobby->pid(), {kGuideTitle, L""})) {
                 guide = true;
-                Shot(g, lobby->process(), "wish-guide");
+                PauseForScreenshot("wish-guide");
                 wd::Click(wd::Control(g, kGuideClose));
                 wd::WaitForClose(g, kBound);
             }
@@ -222,15 +202,18 @@ TEST_F(WishEndToEnd, DockedAwardsGuideAndExit) {
     }, kBound)) << lobby->log.All();
     EXPECT_FALSE(fs::exists(lobby->dir() / "wishAward" / "missing.png"));
     EXPECT_FALSE(fs::exists(lobby->dir() / "wishAward" / "broken.png"));
+    // Every row shows a picture at once (the placeholder until its own comes).
     EXPECT_TRUE(wd::WaitUntil([&] {
-        return ::SendMessageW(Descendant(main, kAwardIcon), STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
+        for (int r = 0; r < 3; ++r)
+            if (::SendMessageW(Descendant(main, kAwardIcon + r), STM_GETIMAGE, IMAGE_BITMAP, 0) == 0) return false;
+        return true;
     }, kBound));
     // The server's task-finished push, once the wish program has its data,
     // reaches it and is taken.
     clock.ms += 60000;
     lobby->server().Wake();
     EXPECT_TRUE(LobbyLogCount("wish record 2 delivered, answer 1", 1)) << lobby->log.All();
-    Shot(main, lobby->process(), "lobby-docked-awards");
+    PauseForScreenshot("lobby-docked-awards");
 
     // The guide the first time only; then straight to the award window.
     EXPECT_TRUE(OpenAwardWindow(main, 0));
@@ -251,7 +234,7 @@ TEST_F(WishEndToEnd, DockedAwardsGuideAndExit) {
     EXPECT_TRUE(Cached("slow.png", picture));
     EXPECT_TRUE(Cached("moved.png", moved));
     EXPECT_TRUE(lobby->log.Has("GET /award/moved.png -> 302"));
-    Shot(main, lobby->process(), "lobby-docked-awards-2");
+    PauseForScreenshot("lobby-docked-awards-2");
     EXPECT_TRUE(OpenAwardWindow(main, 2));
 
     // Closing the lobby: code 4 while its window exists; the wish program ends.
