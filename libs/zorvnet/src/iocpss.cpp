@@ -268,6 +268,15 @@ bool iocpss::workers_alive() const {
     return false;
 }
 
+void iocpss::free_left_behind() {
+    if (workers_alive()) return;
+    m_workers.clear();
+    if (!m_pool) return;
+    abandon_sockets();
+    scoped_lock guard(&m_pool_lock);
+    m_pool.reset();
+}
+
 bool iocpss::on_own_thread() const {
     return t_worker_of == this || (GetCurrentThreadId() == m_thread.id() && m_thread.is_alive());
 }

@@ -172,6 +172,10 @@ protected:
     // sequence has undone what was started.
     void run_engine();
     zorvnet_sock_impl* take_sock(zorvnet_impl* owner, SOCKET s, std::uint32_t send_limit);
+    // What a stop left to a worker that a host callback kept (the
+    // connections, the pool) goes once no worker is alive. For the server
+    // class's destructor, while its connection handling is still there.
+    void free_left_behind();
     void associate(SOCKET s, ULONG_PTR key) { m_port.associate(s, key); }
 
     // Supplied by the server class.
