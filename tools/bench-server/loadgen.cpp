@@ -2,7 +2,9 @@
 // server of 4-byte big-endian length frames. Bounded in time and count.
 //   loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS [SERVER_PID WINESERVER_PID]
 //     each connection keeps one frame in flight; prints
-//     "frames_per_s=... p50_us=... p99_us=... errors=..." and, given the
+//     "frames_per_s=... p50_us=... p99_us=... conn_spread=... errors=..."
+//     (conn_spread: the most frames one connection got echoed over the
+//     fewest, 1.00 when the server serves them all alike) and, given the
 //     pids, the context switches, read and write calls and CPU time per
 //     echoed frame of the server process and of the wineserver ("srv_cs=...
 //     srv_rw=... srv_cpu_us=... ws_cs=... ws_rw=... ws_cpu_us=..."): each
@@ -40,6 +42,7 @@ namespace {
 using clock_type = std::chrono::steady_clock;
 
 struct connection {
+    long frames = 0;  // echoes received while measuring
     int fd = -1;
     std::size_t sent = 0;      // bytes of the current frame written
     std::size_t received = 0;  // bytes of its echo read
@@ -147,7 +150,7 @@ usage usage_of(long pid) {
 // `again` says so) starts over. Returns when all are done or time is up.
 template <class Again, class Done>
 int drive(std::vector<connection>& conns, const std::string& frame, clock_type::time_point end, Again again,
-          Done done) {
+          Done done, bool count = false) {
     const int ep = epoll_create1(0);
     for (std::size_t i = 0; i < conns.size(); ++i) {
         epoll_event ev{};
@@ -185,6 +188,7 @@ int drive(std::vector<connection>& conns, const std::string& frame, clock_type::
             }
             if (c.received == frame.size()) {
                 done(clock_type::now() - c.started);
+                if (count) ++c.frames;
                 c.sent = c.received = 0;
                 c.started = clock_type::now();
                 if (!again()) {
@@ -233,14 +237,21 @@ int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds, 
         [] { return true; },
         [&](clock_type::duration d) {
             if (latencies.size() < latencies.capacity()) latencies.push_back(std::chrono::duration<double, std::micro>(d).count());
-        });
+        },
+        true);
     const double elapsed = std::chrono::duration<double>(clock_type::now() - start).count();
     const usage server_after = usage_of(server_pid), wineserver_after = usage_of(wineserver_pid);
     for (auto& c : conns) close_reset(c.fd);
+    long fewest = -1, most = 0;
+    for (const auto& c : conns) {
+        if (fewest < 0 || c.frames < fewest) fewest = c.frames;
+        most = std::max(most, c.frames);
+    }
     std::sort(latencies.begin(), latencies.end());
     auto pct = [&](double p) { return latencies.empty() ? 0.0 : latencies[static_cast<std::size_t>(p * (latencies.size() - 1))]; };
-    std::printf("frames_per_s=%.0f p50_us=%.0f p99_us=%.0f errors=%d", latencies.size() / elapsed, pct(0.50),
-                pct(0.99), errors + static_cast<int>(count - conns.size()));
+    std::printf("frames_per_s=%.0f p50_us=%.0f p99_us=%.0f conn_spread=%.2f errors=%d", latencies.size() / elapsed,
+                pct(0.50), pct(0.99), fewest > 0 ? double(most) / fewest : 0.0,
+                errors + static_cast<int>(count - conns.size()));
     if (server_pid > 0 && !latencies.empty()) {
         const double frames = static_cast<double>(latencies.size());
         std::printf(" srv_cs=%.2f srv_rw=%.1f srv_cpu_us=%.1f ws_cs=%.2f ws_rw=%.1f ws_cpu_us=%.1f",

@@ -36,9 +36,9 @@ public:
 
     void associate(SOCKET s, ULONG_PTR key);
     void post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* record);
-    // Waits up to `ms` for up to `max` completions; false with last error
-    // set when the port itself failed, or WAIT_TIMEOUT when none came.
-    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got, DWORD ms);
+    // Waits without limit for up to `max` completions; false with last error
+    // set when the port itself failed.
+    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got);
 
 private:
     HANDLE m_port;
@@ -69,8 +69,6 @@ public:
     // more that finds the port empty, and a worker holding several serves
     // them in turn while the others may idle.
     static constexpr ULONG batch = 1;
-    // Connections a worker keeps with their next receive put off (below).
-    static constexpr std::size_t max_deferred = 8;
     // Receive buffers kept by connections with nothing held (16 MiB of them).
     static constexpr std::size_t recv_buffer_budget = 256;
     static constexpr DWORD drain_wait_ms = 30000;      // for open connections and workers at a stop
@@ -145,14 +143,6 @@ public:
     bool can_skip_completions() const { return m_can_skip; }
     // The calling thread is this server's own thread or one of its workers.
     bool on_own_thread() const;
-    // Called on a worker by a connection that has handed its frames to the
-    // host and would start its next receive: the worker starts it instead
-    // after it has handled one more completion, or at once when none waits.
-    // By then the peer has often answered, and a receive that finishes at
-    // once costs Wine two server requests fewer than one that waits for its
-    // completion. Takes a reference; false when the connection must go on
-    // itself (not a worker of this server, or the worker's list is full).
-    bool defer_receive(zorvnet_sock_impl* s);
     // Gives a connection object back to the pool once its last reference went.
     void free_sock(zorvnet_sock_impl* s);
 
@@ -172,6 +162,10 @@ protected:
     // sequence has undone what was started.
     void run_engine();
     zorvnet_sock_impl* take_sock(zorvnet_impl* owner, SOCKET s, std::uint32_t send_limit);
+    // What a stop left to a worker that a host callback kept (the
+    // connections, the pool) goes once no worker is alive. For the server
+    // class's destructor, while its connection handling is still there.
+    void free_left_behind();
     void associate(SOCKET s, ULONG_PTR key) { m_port.associate(s, key); }
 
     // Supplied by the server class.
@@ -208,8 +202,6 @@ private:
     void worker_loop();
     void handle_completion(const OVERLAPPED_ENTRY& entry, const std::string& who);
     void handle_work(DWORD code, ULONG_PTR key);
-    // Starts the receives of the first `count` connections put off on this worker.
-    void resume_deferred(std::size_t count);
     void pause_accepting(DWORD ms);  // returns early at a stop
     static int CALLBACK accept_condition(LPWSABUF caller_id, LPWSABUF caller_data, LPQOS sqos,
                                          LPQOS gqos, LPWSABUF callee_id, LPWSABUF callee_data,

@@ -38,6 +38,7 @@ zorvnet_impl::zorvnet_impl(svr_pamgr_t mgr, std::string name, std::uint32_t ip, 
 zorvnet_impl::~zorvnet_impl() {
     // Releasing a running server would pull its memory from under its threads.
     stop(true);
+    free_left_behind();
 }
 
 // ---- the server thread --------------------------------------------------
