@@ -72,7 +72,11 @@ private:
 
 void accept_next(tcp::acceptor& acceptor) {
     acceptor.async_accept([&acceptor](std::error_code ec, tcp::socket s) {
-        if (!ec) std::make_shared<session>(std::move(s))->start();
+        if (!ec) {
+            std::error_code ignored;
+            s.set_option(tcp::no_delay(true), ignored);  // each echo goes out at once
+            std::make_shared<session>(std::move(s))->start();
+        }
         if (acceptor.is_open()) accept_next(acceptor);
     });
 }

@@ -3,13 +3,17 @@
 //   loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS [SERVER_PID WINESERVER_PID]
 //     each connection keeps one frame in flight; prints
 //     "frames_per_s=... p50_us=... p99_us=... errors=..." and, given the
-//     pids, the context switches and CPU time per echoed frame of the
-//     server process and of the wineserver ("srv_cs=... srv_cpu_us=...
-//     ws_cs=... ws_cpu_us=..."): each switch is a wait in the kernel, most
-//     of them for a wineserver request, so they count the transitions.
-//   loadgen hold PORT CONNECTIONS SERVER_PID
+//     pids, the context switches, read and write calls and CPU time per
+//     echoed frame of the server process and of the wineserver ("srv_cs=...
+//     srv_rw=... srv_cpu_us=... ws_cs=... ws_rw=... ws_cpu_us=..."): each
+//     switch is a wait in the kernel, most of them for a wineserver
+//     request, so they count the transitions; each wineserver request is a
+//     write and a read of the client, so srv_rw counts the requests.
+//   loadgen hold PORT CONNECTIONS SERVER_PID [WINESERVER_PID]
 //     opens the connections, proves each with one round trip, and prints
-//     "held=... kib_per_conn=..." from the server's resident memory.
+//     "held=... kib_per_conn=..." from the server's resident memory. Holds
+//     no more than its own descriptors and the wineserver's (which keeps one
+//     per socket) allow, and stops at a batch that makes no progress.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -86,9 +90,11 @@ long status_kib(long pid, const char* field) {
 
 long rss_kib(long pid) { return status_kib(pid, "VmRSS:"); }
 
-// Context switches of every thread of a process, and its CPU time in microseconds.
+// Context switches of every thread of a process, its read and write calls,
+// and its CPU time in microseconds.
 struct usage {
     long long switches = 0;
+    long long calls = 0;
     long long cpu_us = 0;
 };
 
@@ -112,6 +118,13 @@ usage usage_of(long pid) {
             }
         }
         closedir(tasks);
+    }
+    std::ifstream io(base + "/io");
+    std::string key;
+    while (io >> key) {
+        long long v = 0;
+        io >> v;
+        if (key == "syscr:" || key == "syscw:") u.calls += v;
     }
     std::ifstream stat(base + "/stat");
     std::string line;
@@ -230,22 +243,46 @@ int run_echo(std::uint16_t port, int count, std::uint32_t size, double seconds, 
                 pct(0.99), errors + static_cast<int>(count - conns.size()));
     if (server_pid > 0 && !latencies.empty()) {
         const double frames = static_cast<double>(latencies.size());
-        std::printf(" srv_cs=%.2f srv_cpu_us=%.1f ws_cs=%.2f ws_cpu_us=%.1f",
+        std::printf(" srv_cs=%.2f srv_rw=%.1f srv_cpu_us=%.1f ws_cs=%.2f ws_rw=%.1f ws_cpu_us=%.1f",
                     (server_after.switches - server_before.switches) / frames,
+                    (server_after.calls - server_before.calls) / frames,
                     (server_after.cpu_us - server_before.cpu_us) / frames,
                     (wineserver_after.switches - wineserver_before.switches) / frames,
+                    (wineserver_after.calls - wineserver_before.calls) / frames,
                     (wineserver_after.cpu_us - wineserver_before.cpu_us) / frames);
     }
     std::printf("\n");
     return 0;
 }
 
-int run_hold(std::uint16_t port, int count, long pid) {
+// Descriptors a process may still open: its limit less those open; -1 when unknown.
+long descriptors_left(long pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    long limit = -1;
+    while (std::getline(limits, line))
+        if (line.rfind("Max open files", 0) == 0) limit = std::atol(line.c_str() + 14);
+    if (limit <= 0) return -1;
+    long open = 0;
+    if (DIR* fds = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str())) {
+        while (dirent* d = readdir(fds))
+            if (d->d_name[0] != '.') ++open;
+        closedir(fds);
+    } else {
+        return -1;
+    }
+    return limit - open;
+}
+
+int run_hold(std::uint16_t port, int count, long pid, long wineserver_pid) {
     // A few descriptors stay free, for reading the server's memory at the end.
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     if (files.rlim_cur != RLIM_INFINITY && static_cast<long>(files.rlim_cur) - 64 < count)
         count = static_cast<int>(files.rlim_cur) - 64;
+    // The wineserver keeps a descriptor per socket, and some for its clients.
+    const long server_room = wineserver_pid > 0 ? descriptors_left(wineserver_pid) : -1;
+    if (server_room >= 0 && server_room - 64 < count) count = static_cast<int>(std::max(0L, server_room - 64));
     const long before = rss_kib(pid);
     std::vector<connection> all;
     int held = 0;
@@ -256,15 +293,27 @@ int run_hold(std::uint16_t port, int count, long pid) {
         auto batch = connect_all(port, std::min(500, count - static_cast<int>(all.size())));
         if (batch.empty()) break;
         int ok = 0;
-        drive(batch, frame, end, [] { return false; }, [&](auto) { ++ok; });
+        // Until every connection of the batch is through, or 20 s pass
+        // with none getting through: the server has stopped accepting.
+        std::vector<connection> waiting = batch;
+        for (;;) {
+            const int before_step = ok;
+            drive(waiting, frame, std::min(end, clock_type::now() + std::chrono::seconds(20)),
+                  [] { return false; }, [&](auto) { ++ok; });
+            waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [](const connection& c) { return c.done; }),
+                          waiting.end());
+            if (waiting.empty() || ok == before_step || clock_type::now() >= end) break;
+        }
         held += ok;
         all.insert(all.end(), batch.begin(), batch.end());
         if (ok < static_cast<int>(batch.size())) break;
     }
     const long after = rss_kib(pid);
     for (auto& c : all) close_reset(c.fd);
-    std::printf("held=%d kib_per_conn=%.1f\n", held,
-                held > 0 && before > 0 ? double(after - before) / held : 0.0);
+    if (held > 0 && before > 0 && after > 0)
+        std::printf("held=%d kib_per_conn=%.1f\n", held, double(after - before) / held);
+    else
+        std::printf("held=%d kib_per_conn=-\n", held);  // the server has gone
     return 0;
 }
 
@@ -286,12 +335,13 @@ int main(int argc, char** argv) {
         return run_echo(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, static_cast<std::uint32_t>(size), seconds,
                         server_pid, wineserver_pid);
     }
-    if (mode == "hold" && argc == 5) {
+    if (mode == "hold" && (argc == 5 || argc == 6)) {
         const int conns = std::atoi(argv[3]);
         if (conns <= 0 || conns > 20000) return 2;
-        return run_hold(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, std::atol(argv[4]));
+        return run_hold(static_cast<std::uint16_t>(std::atoi(argv[2])), conns, std::atol(argv[4]),
+                        argc == 6 ? std::atol(argv[5]) : 0);
     }
     std::fprintf(stderr, "usage: loadgen echo PORT CONNECTIONS FRAME_BYTES SECONDS [SERVER_PID WINESERVER_PID] | "
-                         "loadgen hold PORT CONNECTIONS PID\n");
+                         "loadgen hold PORT CONNECTIONS PID [WINESERVER_PID]\n");
     return 2;
 }

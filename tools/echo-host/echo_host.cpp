@@ -7,6 +7,8 @@
 #include "zorv_mem.h"
 #include "zorvnet/zorvnet.h"
 
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +18,9 @@ namespace {
 
 int on_connect(void*, svr_handle server, int id) {
     svr_set_nodata_timeout(server, id, 0);  // clients stay as long as they like
+    // Each echo goes out at once, as the benchmark's asio server's does.
+    const BOOL on = TRUE;
+    setsockopt(svr_sock_handle(server, id), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     return 0;
 }
 

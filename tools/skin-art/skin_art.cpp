@@ -68,7 +68,8 @@ Canvas GuideStep(int step) {
     c.RoundRect(120, 40, 392, 70, 10, Hex(0x2f74cf), Hex(0x1a4f9c));
     for (int k = 0; k < 3; ++k) c.RoundRect(140 + 84.0 * k, 90, 208 + 84.0 * k, 158, 8, Hex(0xffffff), Hex(0xedf3fb));
     for (int r = 0; r < 4; ++r) c.RoundRect(140, 180 + 30.0 * r, 372, 202 + 30.0 * r, 4, Hex(0xffffff), Hex(0xf3f7fc));
-    const double spots[7][2] = {{174, 124}, {258, 124}, {342, 124}, {256, 191}, {256, 221}, {256, 251}, {256, 300}};
+    // Half the places of the guide's buttons in the lobby-sized guide window.
+    const double spots[7][2] = {{256, 184}, {311, 110}, {303, 203}, {198, 304}, {330, 292}, {331, 204}, {343, 70}};
     double x = spots[step % 7][0], y = spots[step % 7][1];
     c.Ring(x - 40, y - 26, x + 40, y + 26, 12, 4, Hex(0xffb545));
     for (int i = 0; i <= step; ++i) c.Ellipse(30 + 22.0 * i, 340, 7, 7, Hex(0xffc24d), Hex(0xf08a12));

@@ -2,8 +2,7 @@
 // docks it and speaks the link, and the platform server's wish service in
 // this process. What each case proves is in its name.
 #include "fake_lobby.h"
-#include "platform_server.h"
-#include "scenario/scenario.h"
+#include "testkit/local_platform.h"
 #include "wishlink/launch_marker.h"
 #include "wishlink/link_records.h"
 
@@ -15,30 +14,12 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <mutex>
-#include <regex>
 #include <sstream>
 
 using namespace wishlink;
 namespace fs = std::filesystem;
 
 namespace {
-
-class LockedLog final : public platform::LogSink {
-public:
-    void Line(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_ += text + "\n";
-    }
-    std::string All() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return all_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string all_;
-};
 
 const char kScenario[] = R"(
 [server]
@@ -98,30 +79,20 @@ refreshes = 1
 // A platform server of this process on free ports.
 class Server {
 public:
-    explicit Server(const std::string& faults = "") : server_(log_) {
+    explicit Server(const std::string& faults = "") {
         std::string text = kScenario;
         text.replace(text.find("%FAULTS%"), 8, faults);
-        auto loaded = scenario::LoadScenario(text);
-        EXPECT_TRUE(loaded.ok());
-        std::vector<std::string> problems;
-        started_ = server_.Start(std::move(loaded.scenario), fs::temp_directory_path(), &problems);
-        for (const auto& p : problems) ADD_FAILURE() << p;
-        for (const auto& line : server_.Addresses()) {
-            std::smatch m;
-            if (std::regex_match(line, m, std::regex("wish 127\\.0\\.0\\.1:(\\d+)"))) wishPort_ = std::stoi(m[1]);
-        }
+        platform_.Start(text, fs::temp_directory_path());
+        EXPECT_EQ(platform_.Problems(), "");
     }
-    bool Started() const { return started_; }
-    std::uint16_t LobbyPort() const { return server_.Listeners()[0].endpoint.port; }
-    int WishPort() const { return wishPort_; }
-    std::string Log() { return log_.All(); }
-    bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+    bool Started() const { return platform_.Started(); }
+    std::uint16_t LobbyPort() const { return platform_.Port("line1"); }
+    int WishPort() const { return platform_.Port("wish"); }
+    std::string Log() { return platform_.log.All(); }
+    bool LogHas(const std::string& text) { return platform_.log.Has(text); }
 
 private:
-    LockedLog log_;
-    platform::PlatformServer server_;
-    bool started_ = false;
-    int wishPort_ = 0;
+    testkit::LocalPlatform platform_;
 };
 
 // Granter.exe and its libraries in a folder of their own, with the wish.ini

@@ -10,6 +10,7 @@
 #include "tipsdlg.h"
 #include "update_check.h"
 #include "win_profile.h"
+#include "wishlink/wish_window.h"
 #include "zorvclt.h"
 
 #include <commctrl.h>
@@ -258,10 +259,8 @@ void ShowTipsString(UINT id) { ShowTipsMessage(LoadText(id)); }
 void ShowTipsTextId(UINT id) { ShowTipsText(LoadText(id), 0); }
 
 void SendToWishProgram(std::uint32_t code, const void* data, std::uint32_t size, HWND from) {
-    HWND wish = App().wishWindow;
-    if (!wish || !::IsWindow(wish)) return;
-    COPYDATASTRUCT cds{code, size, const_cast<void*>(data)};
-    ::SendMessageW(wish, WM_COPYDATA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(&cds));
+    // With a time-out: a hung wish program cannot block the lobby.
+    SendWishRecord(App().wishWindow, from, code, {static_cast<const std::uint8_t*>(data), data ? size : 0});
 }
 
 void RemoveNoSkinProp(HWND& window) {

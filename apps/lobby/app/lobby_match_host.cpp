@@ -101,8 +101,9 @@ void LobbyMatchHost::ShowWallet(const matchdata::Wallet& wallet) {
     dlg_.SelfInfo().ShowWallet(kept);
 }
 
-void LobbyMatchHost::ForwardWalletToWish(const protocol::CMD_base&) {
-    LogLine("未处理的请求: WISH_CD_FUND_MONEY");
+void LobbyMatchHost::ForwardWalletToWish(const protocol::CMD_base& reply) {
+    if (reply.id == protocol::CMD_FundAgentMoneyInfoRsp::kId)
+        dlg_.Wish().Link().ForwardWallet(static_cast<const protocol::CMD_FundAgentMoneyInfoRsp&>(reply));
 }
 
 std::u16string LobbyMatchHost::ProgramFolder() const { return U(GetModuleDir()); }

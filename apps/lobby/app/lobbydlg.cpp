@@ -33,19 +33,6 @@ constexpr SkinnedControl kMainControls[] = {
     {IDC_NAV_FHTG, DS_KIND_BUTTON, L"maindlgBtnFhtg"},
 };
 
-// Window messages whose work belongs to the web-page and companion views;
-// until those join, they are logged and dropped.
-struct ViewRequest {
-    UINT message;
-    const char* name;
-};
-constexpr ViewRequest kViewRequests[] = {
-    {WM_WISH_SHOW_AWARD, "WM_WISH_SHOW_AWARD"},
-};
-
-constexpr std::uint32_t kWishHide = 7;
-constexpr std::uint32_t kWishMoveWindow = 18;
-
 lobby_socket* LobbySocket() { return App().lobbySocket.get(); }
 
 }  // namespace
@@ -66,6 +53,7 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_CLOSE, &CLobbyDlg::OnClose),
     Map::On(WM_DESTROY, &CLobbyDlg::OnNcDestroy),
     Map::CopyData(&CLobbyDlg::OnCopyData),
+    Map::On(WM_WISH_SHOW_AWARD, &CLobbyDlg::OnWishShowAward),
     Map::On(WM_SOCKET_CONNECTED, &CLobbyDlg::OnLobbyConnect),
     Map::On(WM_SOCKET_DISCONNECTED, &CLobbyDlg::OnLobbyDisconnect),
     Map::On(WM_SOCKET_MESSAGE, &CLobbyDlg::OnLobbyPacket),
@@ -101,11 +89,6 @@ CLobbyDlg::~CLobbyDlg() = default;
 
 LRESULT CLobbyDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (MatchRequest(message, wParam, lParam)) return 0;
-    for (const ViewRequest& r : kViewRequests)
-        if (r.message == message) {
-            LogLine(std::string("未处理的请求: ") + r.name);
-            return 0;
-        }
     return CDialog::WindowProc(message, wParam, lParam);
 }
 
@@ -181,7 +164,7 @@ void CLobbyDlg::CreateViewPanes() {
     matches_->LoadGameServerList();
     CreateRightFrame();
     salary_.Create(m_hWnd);
-    // The award tip (179) is created here by its view.
+    wish_.CreateAwardTip(games_.m_hWnd);
 }
 
 void CLobbyDlg::LayoutMainWindow(int w, int h) {
@@ -204,8 +187,7 @@ void CLobbyDlg::LayoutMainWindow(int w, int h) {
 
 LRESULT CLobbyDlg::OnSize(WPARAM wParam, LPARAM lParam) {
     Default();
-    const std::uint32_t args[4] = {static_cast<std::uint32_t>(wParam), 0, 0, 0};
-    SendToWishProgram(kWishMoveWindow, args, sizeof args, m_hWnd);
+    wish_.Link().SendArgs(wishlink::WISH_CD_MOVE_WINDOW, static_cast<std::uint32_t>(wParam));
     if (wParam != SIZE_MINIMIZED) LayoutMainWindow(LOWORD(lParam), HIWORD(lParam));
     return 0;
 }
@@ -271,10 +253,8 @@ void CLobbyDlg::ResetSession() {
     s.wallet.clear();
     salary_.Logout();
     if (matches_) matches_->Logout();
-    if (App().wishWindow) {
-        const std::uint32_t args[4] = {};
-        SendToWishProgram(kWishHide, args, sizeof args, m_hWnd);
-    }
+    wish_.ResetAwardTip();
+    wish_.Link().SessionEnded();
     if (indulge_.IsWindow() && indulge_.IsVisible()) indulge_.Show(false);
     selfInfo_.Show(false);
     clock_.SetLoginTime(0);
@@ -306,6 +286,8 @@ LRESULT CLobbyDlg::OnClose(WPARAM, LPARAM) {
 }
 
 void CLobbyDlg::OnCancel() {
+    // The wish program hears of the exit while its docking window still exists.
+    wish_.Close();
     login_.Show(false);
     DestroyWindow(m_hWnd);
 }
@@ -411,7 +393,7 @@ void CLobbyDlg::OnNavigate(UINT id) {
         break;
     }
     case IDC_NAV_MAGICHOUSE:
-        LogLine("未处理的请求: 魔法社 (WISH_CD_QUERY_AWARD)");
+        wish_.Link().SendArgs(wishlink::WISH_CD_QUERY_AWARD);
         break;
     case IDC_NAV_GM:
         OpenWebAddress(W(App().cfg.urlGM));
@@ -450,8 +432,24 @@ LRESULT CLobbyDlg::OnGuideFinished(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CLobbyDlg::OnCopyData(HWND, const COPYDATASTRUCT& data) {
-    // The wish program's records join with the wish link.
-    LogLine("未处理的愿望程序记录: " + std::to_string(data.dwData));
-    return TRUE;
+LRESULT CLobbyDlg::OnCopyData(HWND sender, const COPYDATASTRUCT& data) { return wish_.Link().OnCopyData(sender, data); }
+
+LRESULT CLobbyDlg::OnWishShowAward(WPARAM, LPARAM) {
+    wish_.Link().ShowWishAwardWindow();
+    return 0;
+}
+
+// Sent system commands never come this way, only those of the message loop.
+bool CLobbyDlg::PreTranslateMessage(MSG& msg) {
+    if (msg.message == WM_SYSCOMMAND && msg.hwnd == m_hWnd) wish_.Link().OnSysCommand(msg.wParam);
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CLobbyDlg::LogOutGuest() {
+    SendLogoutReq();
+    KillTimer(kHeartbeatTimer);
+    KillTimer(kPlayTimeTimer);
+    LobbySocket()->close_by_lobby(true);
+    ResetSession();
+    Post(WM_SHOW_WEB_LOGIN);
 }

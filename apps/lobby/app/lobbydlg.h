@@ -12,6 +12,7 @@
 #include "afx/afx.h"
 #include "games_dlg.h"
 #include "lobby_match_host.h"
+#include "lobby_wish_host.h"
 #include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
@@ -37,6 +38,8 @@ struct CMD_SysBroadcast;
 }  // namespace protocol
 
 class CLobbyDlg : public afx::CDialog {
+    friend class LobbyWishHost;  // asks for web tokens
+
 public:
     // Window timers.
     static constexpr UINT_PTR kHeartbeatTimer = 1;
@@ -64,9 +67,13 @@ public:
     CSelfInfoFrame& SelfInfo() { return selfInfo_; }
     CTimeDlg& Clock() { return clock_; }
     CGamesDlg& Games() { return games_; }
+    LobbyWishHost& Wish() { return wish_; }
+    // The wish program's guest asks for an account: log out, then the registration page.
+    void LogOutGuest();
     CRightFrame& Right() { return right_; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool PreTranslateMessage(MSG& msg) override;
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CLobbyDlg> messageMap;
 
@@ -121,6 +128,7 @@ private:
     LRESULT OnSalary(WPARAM, LPARAM);
     LRESULT OnGuideFinished(WPARAM, LPARAM);
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
+    LRESULT OnWishShowAward(WPARAM, LPARAM);
     void OnNavigate(UINT id);
     void OnLoginButton(UINT);
 
@@ -157,5 +165,6 @@ private:
     CRightFrame right_;
     WinProcessStarter starter_;
     LobbyMatchHost matchHost_{*this};
+    LobbyWishHost wish_{*this};
     std::unique_ptr<matchdata::MatchLobby> matches_;
 };

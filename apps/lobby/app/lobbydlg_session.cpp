@@ -50,8 +50,6 @@ std::string Printf(const char* format, ...) {
 }
 
 
-constexpr std::uint32_t kWishTaskFinished = 2;
-
 template <class M>
 bool Read(M& message, wirepack::IMsgReader* reader) {
     return message.FromReader(reader);
@@ -315,7 +313,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     WebPagesAfterLogin();
     salary_.RunGuideOnce(m_hWnd);
     salary_.AfterLogin();
-    // The wish program joins with its view.
+    wish_.StartWishProgram();
     CenterWindow();
     Invalidate();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
@@ -426,7 +424,7 @@ void CLobbyDlg::OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRs
         matches_->Model().wallet = m.wallet;
         matches_->ShowZoneRank();
     }
-    // WISH_CD_FUND_MONEY joins with the wish link.
+    wish_.Link().ForwardWallet(m);
 }
 
 void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
@@ -435,6 +433,5 @@ void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
         ShowTipsText(L"任务完成回复错误", 0);
         return;
     }
-    const std::int32_t payload[5] = {m.nTaskId, m.nGoalId, m.nFinished, m.nProgress, m.nFinal};
-    SendToWishProgram(kWishTaskFinished, payload, sizeof payload, m_hWnd);
+    wish_.Link().ForwardTaskFinished(m);
 }

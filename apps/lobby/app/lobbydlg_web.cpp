@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::uint32_t kWishExchangeRecord = 12;
 constexpr COLORREF kNoticeColour = 0x5A5A5A;
 constexpr wchar_t kPleaseLogIn[] = L"您还没有登录，请先登录。";
 
@@ -161,8 +160,8 @@ void CLobbyDlg::OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m) {
                                                       app.webAddType, app.cfg);
     switch (page.target) {
     case lobby::TokenTarget::WishProgram: {
-        const std::int32_t payload[4] = {page.wishValue, m.nServerToken, 0, 0};
-        SendToWishProgram(kWishExchangeRecord, payload, sizeof payload, m_hWnd);
+        wish_.Link().SendArgs(wishlink::WISH_CD_EXCHANGE_RECORD, static_cast<std::uint32_t>(page.wishValue),
+                              static_cast<std::uint32_t>(m.nServerToken));
         break;
     }
     case lobby::TokenTarget::RightFrame:

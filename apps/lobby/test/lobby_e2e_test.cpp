@@ -7,6 +7,9 @@
 #include "crypto/login_cipher.h"
 #include "text/ansi.h"
 
+#include <commctrl.h>
+#include <tlhelp32.h>
+
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -225,24 +228,6 @@ TEST(LobbyEndToEnd, MissingCheckListCanBeSkipped) {
     EXPECT_TRUE(wd::WaitUntil([&] { return !::IsWindowVisible(wd::Control(login, 1006)); }, kBound));  // the bar goes
     EXPECT_FALSE(fs::exists(lobby.dir() / "renewer.cmdline.txt"));
 }
-
-}  // namespace
-
-namespace {
-
-// matches.ini on free loopback ports.
-std::string MatchesScenario() {
-    std::ifstream f(fs::path("Z:" SCENARIO_DIR).make_preferred() / "matches.ini", std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(f), {});
-    for (const char* fixed : {"127.0.0.1:9100", "127.0.0.2:9100", "127.0.0.1:9180"}) {
-        const std::string host = std::string(fixed).substr(0, std::string(fixed).find(':'));
-        for (std::size_t at = text.find(fixed); at != std::string::npos; at = text.find(fixed, at))
-            text.replace(at, std::strlen(fixed), host + ":0");
-    }
-    return text;
-}
-
-constexpr int kZoneList = 1093, kMatchTree = 1094;
 
 }  // namespace
 

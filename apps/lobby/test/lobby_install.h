@@ -4,7 +4,7 @@
 // windows from this process.
 #pragma once
 
-#include "platform_server.h"
+#include "testkit/local_platform.h"
 #include "windriver/windriver.h"
 
 #include <windows.h>
@@ -35,29 +35,6 @@ constexpr int kLoginOk = IDOK, kAccount = 1084, kPassword = 1002, kRemember = 10
 constexpr int kMainLogin = 1025, kNick = 1013, kCoin1 = 1036, kOnline = 1120, kDate = 1040;
 // Tip box and close dialog.
 constexpr int kTipLine1 = 1123, kTipLine2 = 1124, kCloseSwitch = 1089;
-
-class LockedLog final : public platform::LogSink {
-public:
-    void Line(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_ += text + "\n";
-    }
-    std::string All() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return all_;
-    }
-    bool Has(const std::string& what) { return All().find(what) != std::string::npos; }
-    std::size_t Count(const std::string& what) {
-        const std::string all = All();
-        std::size_t n = 0;
-        for (std::size_t at = all.find(what); at != std::string::npos; at = all.find(what, at + 1)) ++n;
-        return n;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string all_;
-};
 
 inline const std::string kScenario = R"(
 [server]
@@ -217,7 +194,7 @@ public:
     explicit LobbyInstall(const std::string& scenarioExtra = "", const std::string& serverLine = "",
                           const std::string& updateTree = "current", const std::string& baseScenario = kScenario,
                           platform::Clock* clock = nullptr)
-        : server_(log, clock) {
+        : platform_(clock), log(platform_.log) {
         static int next = 0;
         const int n = next++;
         dir_ = fs::current_path() / ("lobby-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(n));
@@ -226,18 +203,26 @@ public:
         for (const char* file : {"lobby.exe", "zorv_mem.dll", "zorvclt.dll", "log.dll", "skin.dll", "velupd.dll"})
             fs::copy_file(fs::current_path() / file, dir_ / file);
         fs::copy_file(fs::current_path() / "fakes" / "renewer.exe", dir_ / "renewer.exe");
+        // The wish program the lobby starts after a login; its wish server is
+        // none unless a test names one (LobbyDate\wish.ini).
+        for (const char* file : {"Granter.exe", "wirepack.dll"})
+            if (fs::exists(fs::current_path() / file)) fs::copy_file(fs::current_path() / file, dir_ / file);
+        Write("LobbyDate/wish.ini", "[server]\r\nip=127.0.0.1\r\nport=9\r\n");
         fs::copy(fs::current_path() / "resource", dir_ / "resource", fs::copy_options::recursive);
         CopyTree(fs::path("Z:" SCENARIO_DIR).make_preferred() / "www" / "update", dir_ / "www" / "update");
         Write("www/index.html", "<html><head><title>首页</title></head><body><p>本地测试平台</p></body></html>");
         Write("www/member/LogClientLogin.html", "ok");
 
-        auto loaded = scenario::LoadScenario(baseScenario + scenarioExtra);
-        for (const auto& e : loaded.errors) problems_ += scenario::FormatDiagnostic(e) + "\n";
-        std::vector<std::string> problems;
-        started_ = server_.Start(std::move(loaded.scenario), dir_, &problems);
-        for (const auto& p : problems) problems_ += p + "\n";
-        const int port = server_.Listeners()[0].endpoint.port;
-        const std::string web = "http://127.0.0.1:" + std::to_string(server_.HttpPort());
+        // The new-player guide shows once per user of the machine: the
+        // scenario's players (and its first guests) have seen it; the
+        // guide's own test takes it back for a player of its own.
+        const auto players = scenario::LoadScenario(baseScenario + scenarioExtra);
+        for (const auto& account : players.scenario.accounts) SetGuideSeen(account.userId, true);
+        for (int guest = 0; guest < 4; ++guest) SetGuideSeen(players.scenario.guest.firstUserId + guest, true);
+        platform_.Start(baseScenario + scenarioExtra, dir_);
+        problems_ += platform_.Problems();
+        const int port = platform_.Port("line1");
+        const std::string web = "http://127.0.0.1:" + std::to_string(platform_.Server().HttpPort());
         // Each install has its own portal id, so their single-instance mutexes differ.
         portal_ = 5000 + static_cast<int>(::GetCurrentProcessId() % 1000) * 10 + n;
         Write("LobbyDate/lobby.cfg", "[Lobby]\r\nPortalId=" + std::to_string(portal_) + "\r\nUrlLoginAd=" + web +
@@ -246,9 +231,6 @@ public:
         Write("LobbyDate/svrlist.cfg",
               serverLine.empty() ? "127.0.0.1,127.0.0.2:" + std::to_string(port) + "\r\n" : serverLine + "\r\n");
         Write("custom.ini", "[main]\r\nsetupfilename=corvalo_S1D.exe\r\n");
-        // The new-player guide shows once per user of the machine: these
-        // players have seen it (the guide's own test uses a player of its own).
-        for (std::int64_t user : {10001, 10002, 10003, 900000, 900001}) SetGuideSeen(user, true);
     }
     ~LobbyInstall() {
         for (auto& p : processes_) {
@@ -257,7 +239,12 @@ public:
             ::CloseHandle(p.hProcess);
             ::CloseHandle(p.hThread);
         }
-        server_.Stop();
+        {
+            // The wish program ends within seconds of the lobby window.
+            const RunningProgram granter(dir_ / "Granter.exe");
+            if (granter.handle) ::WaitForSingleObject(granter.handle, 15000);
+        }
+        platform_.Server().Stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
@@ -312,16 +299,12 @@ public:
     }
     DWORD pid() const { return processes_.empty() ? 0 : processes_.front().dwProcessId; }
     HANDLE process() const { return processes_.front().hProcess; }
-    bool started() const { return started_ && problems_.empty(); }
+    bool started() const { return platform_.Started() && problems_.empty(); }
     // The port a listener of the server took ("line1", "match 5001"); 0 if none.
-    int ListenerPort(const std::string& name) const {
-        for (const auto& l : server_.Listeners())
-            if (l.name == name) return l.endpoint.port;
-        return 0;
-    }
+    int ListenerPort(const std::string& name) const { return platform_.Port(name); }
     // Stops the platform server: its lines refuse connections from then on.
-    void StopServer() { server_.Stop(); }
-    platform::PlatformServer& server() { return server_; }
+    void StopServer() { platform_.Server().Stop(); }
+    platform::PlatformServer& server() { return platform_.Server(); }
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
@@ -397,12 +380,14 @@ public:
     }
     bool Exited(DWORD bound = kBound) { return ::WaitForSingleObject(process(), bound) == WAIT_OBJECT_0; }
 
-    LockedLog log;
+private:
+    testkit::LocalPlatform platform_;
+
+public:
+    testkit::LockedLog& log;
 
 private:
     fs::path dir_;
-    platform::PlatformServer server_;
-    bool started_ = false;
     std::string problems_;
     int portal_ = 0;
     std::vector<PROCESS_INFORMATION> processes_;

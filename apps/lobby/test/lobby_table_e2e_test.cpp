@@ -4,7 +4,7 @@
 // for a match-start push and for a room's table, the frame logs in there
 // with the player's password proof and plays the match, and an account
 // change in the lobby ends it.
-#include "lobby_install.h"
+#include "lobby_games_driver.h"
 
 #include "cltsock/adapter.h"
 #include "platform/match_service.h"
@@ -151,13 +151,8 @@ public:
         script.rounds = 2;
         return lobby.server().AddTable(match, std::move(script));
     }
-    HWND LogIn() {
-        lobby.Start();
-        HWND login = lobby.ReadyLogin();
-        if (!login) return nullptr;
-        lobby.LogIn(login, L"test", L"test123");
-        return lobby.ShowsPlayer(L"测试玩家") ? login : nullptr;
-    }
+    // The lobby's main window once the test player is logged in.
+    HWND LogIn() { return lobby.StartAndLogIn(L"test", L"test123", L"测试玩家"); }
     // Runs the pushes that wait ten minutes.
     void TenMinutesLater() {
         clock.offsetMs += 600000;
@@ -250,8 +245,8 @@ TEST(LobbyToTable, RoomTableJoinStartsTheFrameThatSignsUp) {
     ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
     MatchService* table = road.Table(5011);
     ASSERT_TRUE(table);
-    ASSERT_TRUE(road.LogIn());
-    HWND main = road.lobby.Main();
+    HWND main = road.LogIn();
+    ASSERT_TRUE(main);
     HWND rooms = Descendant(main, kRoomList);
     ASSERT_TRUE(rooms);
     ASSERT_TRUE(wd::WaitUntil([&] { return ::SendMessageW(rooms, LB_GETCOUNT, 0, 0) == 1; }, kBound));
@@ -288,8 +283,8 @@ TEST(LobbyToTable, StartWhenFullFrameWithdrawsWhenClosed) {
     ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
     MatchService* table = road.Table(5002);
     ASSERT_TRUE(table);
-    ASSERT_TRUE(road.LogIn());
-    HWND main = road.lobby.Main();
+    HWND main = road.LogIn();
+    ASSERT_TRUE(main);
     ASSERT_TRUE(PressTreeButton(road.lobby, main, L"牛牛满人赛"));
     HWND show = wd::WaitForWindow(road.lobby.pid(), {L"牛牛满人赛", L"#32770"}, kBound);
     ASSERT_TRUE(show);
@@ -314,12 +309,82 @@ TEST(LobbyToTable, StartWhenFullFrameWithdrawsWhenClosed) {
 TEST(LobbyToTable, SignedUpTimedMatchIsWithdrawnFromTheTree) {
     TableRoad road;
     ASSERT_TRUE(road.lobby.started()) << road.lobby.problems();
-    ASSERT_TRUE(road.LogIn());
-    HWND main = road.lobby.Main();
+    HWND main = road.LogIn();
+    ASSERT_TRUE(main);
     ASSERT_TRUE(wd::WaitUntil([&] { return road.lobby.log.Has("-> CMD_MyMatchRsp"); }, kBound));
     ASSERT_TRUE(PressTreeButton(road.lobby, main, L"牛牛定时赛"));
     std::wstring first;
     const std::wstring second = road.lobby.TakeTip(&first);
     EXPECT_EQ(first + second, L"退赛成功，报名费已返还！");
     EXPECT_TRUE(road.lobby.log.Has("line1 <- CMD_SignUpReq") || road.lobby.log.Has("line2 <- CMD_SignUpReq"));
+}
+
+namespace {
+
+// A player still in a running match of the second game.
+const std::string kReturnScenario = R"(
+[server]
+line1 = 127.0.0.1:0
+line2 = 127.0.0.2:0
+http = 127.0.0.1:0
+http_root = www
+
+[account busy]
+password = test123
+user_id = 10005
+nickname = 比赛中玩家
+wallet = 2:20000
+return_plan = 6103
+
+[zone 102]
+name = 斗地主赛区
+order = 1
+exp_currency = 4
+rank_game = 2301
+
+[match 6001]
+zone = 102
+name = 斗地主晚场
+game = 2301
+kind = 2
+server = 127.0.0.1:0
+category = 定时赛
+order = 1
+players = 60
+min_players = 3
+max_players = 60
+
+[plan 6103]
+match = 6001
+start = +0
+signed = 30
+state = 3
+)";
+
+}  // namespace
+
+// The details of a running match ask its server for the right to return;
+// the player's yes to the question starts the game again for that plan
+// (the second game's recording stand-in: the lobby routes the table frame's
+// game to the match display instead).
+TEST(LobbyToTable, ReturnRightStartsTheGameAgain) {
+    LobbyInstall lobby("", "", "current", kReturnScenario);
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.InstallGames("ddz");
+    ASSERT_TRUE(lobby.StartAndLogIn(L"busy", L"test123", L"比赛中玩家"));
+    ASSERT_TRUE(PressTreeButton(lobby, lobby.Main(), L"斗地主晚场"));
+    std::wstring first;
+    EXPECT_EQ(lobby.TakeTip(&first), L"是否重新进入游戏参加比赛？");
+    EXPECT_EQ(first, L"您已经在比赛中，");
+    EXPECT_TRUE(lobby.log.Has("match 6001 <- CMDMS_HasRight"));
+
+    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
+    ASSERT_TRUE(wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound));
+    const std::string line = lobby.Read("ddz/ddz.exe.cmdline.txt");
+    EXPECT_NE(line.find(" /uid:10005/pwd:"), std::string::npos) << line;
+    // A timed match's return is started as the server's start: no sign-up, and reported.
+    EXPECT_NE(line.find("/matchid:6103/feetype:"), std::string::npos) << line;
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_ClientMatchStartRsp"); }, kBound));
+    const RunningProgram game(lobby.dir() / "ddz" / "ddz.exe");
+    EXPECT_TRUE(game.handle);
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr UINT_PTR kBlinkTimer = 1;
-constexpr UINT kBlinkMs = 500;
-
 struct Placed {
     int id;
     int x, y, w, h;
@@ -41,7 +38,7 @@ const Map CSelfInfoFrame::messageMap{&afx::CDialog::messageMap, {
     Map::Control(STN_CLICKED, IDC_SELF_PROMOTION, &CSelfInfoFrame::OnPromotion),
     Map::Command(IDC_SELF_SALARY, &CSelfInfoFrame::OnSalary),
     Map::Command(IDC_SELF_RECHARGE, &CSelfInfoFrame::OnRecharge),
-    Map::Timer(kBlinkTimer, &CSelfInfoFrame::OnBlink),
+    Map::On(WM_MOUSEMOVE, &CSelfInfoFrame::OnMouseMove),
 }};
 
 CSelfInfoFrame::CSelfInfoFrame() : CDialog(IDD_SELFINFO) {}
@@ -62,6 +59,7 @@ BOOL CSelfInfoFrame::OnInitDialog() {
     }
     Item(IDC_SELF_NICK).Enable(false);
     Item(IDC_SELF_MODIFY).SetText(L"");  // a picture button: the skin draws a pen
+    salary_.SetDrawItemMode(true);
     ::RemovePropW(head, DS_NO_SKIN_PROP);
     return TRUE;
 }
@@ -111,21 +109,25 @@ bool CSelfInfoFrame::SetHeadImage(const std::wstring& path) {
     return true;
 }
 
+void CSelfInfoFrame::DoDataExchange(afx::DataExchange& dx) { dx.Control(IDC_SELF_SALARY, salary_); }
+
 void CSelfInfoFrame::BlinkSalaryButton(bool on) {
-    if (on != blinking_) {
-        if (on) SetTimer(kBlinkTimer, kBlinkMs);
-        else {
-            KillTimer(kBlinkTimer);
-            dsSetDrawItemVisible(Item(IDC_SELF_SALARY), 10, 10, 0, 1);
+    if (on != salary_.Blinking()) {
+        if (on) {
+            salary_.StartBlink();
+        } else {
+            salary_.StopBlink();
+            salary_.ShowRestingLook();
         }
-        blinking_ = on;
     }
     blinkWanted_ = on ? 1 : 0;
 }
 
-void CSelfInfoFrame::OnBlink(UINT_PTR) {
-    blinkPhase_ = !blinkPhase_;
-    dsSetDrawItemVisible(Item(IDC_SELF_SALARY), 10, 10, blinkPhase_ ? 1 : 0, 1);
+// A pointer that rested on the button stopped its blink; leaving it starts
+// the blink again while the salary still waits.
+LRESULT CSelfInfoFrame::OnMouseMove(WPARAM, LPARAM) {
+    if (blinkWanted_ && !salary_.Blinking()) salary_.StartBlink();
+    return Default();
 }
 
 void CSelfInfoFrame::PostToOwner(UINT message, WPARAM wParam) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "flicker_btn.h"
 #include "lobby/views.h"
 #include "protocol/player_info.h"
 
@@ -26,6 +27,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void DoDataExchange(afx::DataExchange& dx) override;
 
 private:
     void OnModify(UINT);
@@ -33,11 +35,10 @@ private:
     void OnPromotion(UINT);
     void OnSalary(UINT);
     void OnRecharge(UINT);
-    void OnBlink(UINT_PTR);
+    LRESULT OnMouseMove(WPARAM, LPARAM);
     void PostToOwner(UINT message, WPARAM wParam);
 
     HBITMAP head_ = nullptr;
-    bool blinking_ = false;
-    bool blinkPhase_ = false;
+    CWishFlickerBtn salary_;  // blinks in draw-item mode while a salary waits
     int blinkWanted_ = 0;
 };

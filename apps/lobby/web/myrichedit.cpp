@@ -42,8 +42,9 @@ void CMyRichEdit::AppendMessage(const std::wstring& text, COLORREF colour, bool 
                                 const std::wstring& url, bool withIcon) {
     if (!IsWindow()) return;
     if (withIcon) {
-        // The text follows the icon on its line.
-        if (lineBreak && TextLength() > 0) InsertPart(L"", colour, true, false);
+        // The icon starts a line of its own (unless one was just ended);
+        // the text follows it on that line.
+        if (lineBreak && !EndsLine()) InsertPart(L"", colour, true, false);
         InsertSystemIcon();
         lineBreak = false;
     }
@@ -58,6 +59,15 @@ void CMyRichEdit::AppendMessage(const std::wstring& text, COLORREF colour, bool 
         if (part.link) links_[shown] = Wide(part.url);
         InsertPart(shown, colour, part.lineBreak, part.link);
     }
+}
+
+bool CMyRichEdit::EndsLine() const {
+    const LONG length = TextLength();
+    if (length == 0) return true;
+    wchar_t last[2] = {};
+    TEXTRANGEW range{{length - 1, length}, last};
+    Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    return last[0] == L'\r' || last[0] == L'\n';
 }
 
 void CMyRichEdit::InsertPart(const std::wstring& text, COLORREF colour, bool lineBreak, bool link) {

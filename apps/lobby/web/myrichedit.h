@@ -44,6 +44,8 @@ private:
     void InsertPart(const std::wstring& text, COLORREF colour, bool lineBreak, bool link);
     bool InsertSystemIcon();
     LONG TextLength() const;
+    // True for an empty pane or one whose text ends a line.
+    bool EndsLine() const;
     LRESULT OnLink(NMHDR& header);
     LRESULT OnRButtonDown(WPARAM, LPARAM);
 

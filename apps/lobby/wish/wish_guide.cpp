@@ -85,9 +85,10 @@ BOOL CWishNewManDlg::OnInitDialog() {
     RECT lobby{0, 0, 1024, 738};
     if (lobby_ && ::IsWindow(lobby_)) ::GetWindowRect(lobby_, &lobby);
     SetPos(HWND_TOP, lobby.left, lobby.top, lobby.right - lobby.left, lobby.bottom - lobby.top, SWP_NOACTIVATE);
+    SetText(L"心愿引导");  // no caption shows it; the title names the window
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"wishguidedlg", 0);
     const RECT client = ClientRect();
-    picture_.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_BITMAP, {0, 0, client.right, client.bottom}, m_hWnd,
+    picture_.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SS_BITMAP, {0, 0, client.right, client.bottom}, m_hWnd,
                       IDC_GUIDE_PICTURE);
     close_.CreateEx(0, L"BUTTON", L"关闭", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, {842, 648, 842 + 121, 648 + 70}, m_hWnd,
                     IDC_GUIDE_CLOSE);

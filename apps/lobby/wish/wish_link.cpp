@@ -12,8 +12,6 @@ namespace {
 constexpr wchar_t kProgram[] = L"Granter.exe";
 constexpr std::uint32_t kMaxLobbyAction = 1000;
 constexpr std::int32_t kActionLinkBase = 2000;
-constexpr std::int32_t kLastActionLink = 3000;
-constexpr std::int32_t kAwardCenterLink = 10;
 
 WishMoney MoneyOf(const protocol::WalletEntry& e) {
     return {e.currency, e.amount, matchdata::CurrencyName(e.currency)};
@@ -121,6 +119,8 @@ void WishLink::Handshake() {
     SendArgs(WISH_CD_LOBBY_WINDOW, HandleWord(std::uintptr_t(host_.LobbyWindow())),
              HandleWord(std::uintptr_t(host_.GamesPane())));
     Send(WISH_CD_LOGIN, EncodeText(FormatLoginText(host_.LoginValues())));
+    // The wallet of this login came while the program was still starting.
+    if (!wallet_.empty()) Send(WISH_CD_FUND_MONEY, wallet_);
 }
 
 void WishLink::Forget() {
@@ -194,9 +194,10 @@ bool WishLink::Send(std::uint32_t code, const Bytes& payload) {
         Forget();
         return false;
     }
-    if (SendWishRecord(window_, host_.LobbyWindow(), code, payload)) return true;
-    host_.Log("wish record " + std::to_string(code) + " not delivered");
-    return false;
+    LRESULT answer = 0;
+    const bool delivered = SendWishRecord(window_, host_.LobbyWindow(), code, payload, sendTimeoutMs_, &answer);
+    host_.Log("wish record " + std::to_string(code) + (delivered ? " delivered, answer " + std::to_string(answer) : " not delivered"));
+    return delivered;
 }
 
 bool WishLink::SendArgs(std::uint32_t code, std::uint32_t first, std::uint32_t second) {
@@ -204,16 +205,12 @@ bool WishLink::SendArgs(std::uint32_t code, std::uint32_t first, std::uint32_t s
 }
 
 void WishLink::ForwardWallet(const protocol::CMD_FundAgentMoneyInfoRsp& reply) {
-    Send(WISH_CD_FUND_MONEY, MakeFundAgentCopyData(reply));
+    wallet_ = MakeFundAgentCopyData(reply);
+    Send(WISH_CD_FUND_MONEY, wallet_);
 }
 
 void WishLink::ForwardTaskFinished(const protocol::CMD_TaskFinshRsp& reply) {
     Send(WISH_CD_TASK_FINISHED, MakeTaskFinishedCopyData(reply));
-}
-
-void WishLink::ForwardWebToken(std::int32_t linkKind, std::int32_t token) {
-    if (linkKind < kActionLinkBase || linkKind > kLastActionLink) return;
-    SendArgs(WISH_CD_EXCHANGE_RECORD, std::uint32_t(linkKind - kActionLinkBase), std::uint32_t(token));
 }
 
 void WishLink::OnSysCommand(WPARAM command) {
@@ -233,6 +230,11 @@ void WishLink::ShowWishGuideOnce() {
     host_.RunWishGuide();
     SetWishGuideShown(ini);
     SendArgs(WISH_CD_HIDE_ALL, 5);
+}
+
+void WishLink::SessionEnded() {
+    wallet_.clear();
+    SendArgs(WISH_CD_HIDE);
 }
 
 void WishLink::LobbyExit() {

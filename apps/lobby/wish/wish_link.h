@@ -11,6 +11,7 @@
 #include "protocol/salary_messages.h"
 #include "wishlink/link_records.h"
 #include "wishlink/thread_timer.h"
+#include "wishlink/wish_window.h"
 #include "wishlink/wish_widgets.h"
 
 #include <windows.h>
@@ -78,15 +79,18 @@ public:
     // record was not delivered.
     bool Send(std::uint32_t code, const wishlink::Bytes& payload);
     bool SendArgs(std::uint32_t code, std::uint32_t first = 0, std::uint32_t second = 0);
+    // How long one record may take before a hung wish program is given up on.
+    void SetSendTimeout(UINT ms) { sendTimeoutMs_ = ms; }
+    // Kept, and sent again after the next handshake.
     void ForwardWallet(const protocol::CMD_FundAgentMoneyInfoRsp& reply);
     void ForwardTaskFinished(const protocol::CMD_TaskFinshRsp& reply);
-    // The web token the wish program asked for (link kinds 2000 to 3000).
-    void ForwardWebToken(std::int32_t linkKind, std::int32_t token);
     // WM_SYSCOMMAND seen in the message loop: only the three exact commands go.
     void OnSysCommand(WPARAM command);
     // The award window, after the first-time guide.
     void ShowWishAwardWindow();
     void ShowWishGuideOnce();
+    // End of a session: the wish program hides; its wallet is forgotten.
+    void SessionEnded();
     // Lobby exit: code 4 while the lobby window still exists, then forget.
     void LobbyExit();
 
@@ -110,4 +114,6 @@ private:
     int searches_ = 0;
     DWORD idleSince_ = 0;
     ThreadTimer timer_;
+    UINT sendTimeoutMs_ = kWishSendTimeoutMs;
+    wishlink::Bytes wallet_;  // the last wallet, for a program docked after it came
 };

@@ -1,22 +1,40 @@
 // Merge and tree-row growth of the match data: a zone's list of n matches
 // is added, added again (every add merges), closed (sign-ups pruned and
 // applied, list sorted) and turned into the tree's rows. The reference is
-// the same merge with the list searched front to back for each add, run
-// side by side. Median of several alternating runs, in milliseconds.
+// the same two passes of adds into a list of owned records searched front
+// to back, and the same sort, without indexes.
+//
+// Every size does the same work per match: the same record mix, the
+// player's sign-ups spread evenly over the list, and every size is run in
+// every round, in an order that turns from round to round, with the
+// reference beside it. Memory freed by one run stays with the process for
+// the next (as it does in a lobby that refills its lists), so no size pays
+// the system for fresh pages that another size gets from the heap, and a
+// first round warms everything up untimed. Times are the thread's own CPU
+// time, so a busy machine shows less in them. Medians of the rounds, in
+// milliseconds.
 #include "matchdata/match_model.h"
 #include "matchdata/tree_rows.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace matchdata;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::int32_t kZone = 7;
+constexpr int kSignups = 50;
+constexpr int kRounds = 7;
+const int kSizes[] = {1000, 10000, 50000};
+constexpr int kSizeCount = 3;
 
 std::vector<MatchRecord> MakeRecords(int n) {
     std::vector<MatchRecord> out;
@@ -24,7 +42,7 @@ std::vector<MatchRecord> MakeRecords(int n) {
     for (int i = 0; i < n; ++i) {
         MatchRecord r;
         r.zoneId = kZone;
-        r.matchId = 1000000 + i * 7919LL % n;  // ids in no particular order
+        r.matchId = 1000000 + (i * 7919LL) % n;  // every id once, in no particular order
         r.kind = i % 5 == 0 ? kFullMatch : kTimedMatch;
         r.name = u"比赛";
         r.category = i % 20 == 0 ? u"满人赛" : u"定时赛" + std::u16string(1, char16_t(u'A' + i % 12));
@@ -37,49 +55,70 @@ std::vector<MatchRecord> MakeRecords(int n) {
     return out;
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// CPU time of this thread, in milliseconds.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
-// Ours: add, add again, close the list, make the tree rows.
 struct Times {
     double merge = 0, rows = 0;
 };
+
+// Ours: add, add again, close the list, make the tree rows.
 Times RunModel(const std::vector<MatchRecord>& records) {
     MatchModel model;
     model.currentZone = kZone;
-    for (int i = 0; i < 50; ++i) model.AddMySignup(kZone, Low32(records[static_cast<std::size_t>(i * 13) % records.size()].plans[0].planId));
-    const auto t0 = Clock::now();
+    const std::size_t n = records.size();
+    for (int i = 0; i < kSignups; ++i)
+        model.AddMySignup(kZone, Low32(records[n * static_cast<std::size_t>(i) / kSignups].plans[0].planId));
+    const double t0 = Now();
     for (const MatchRecord& r : records) model.AddMatch(r);
     for (const MatchRecord& r : records) model.AddMatch(r);
     model.PruneMySignups(kZone);
     model.ApplyMySignups(kZone);
     model.ValidateMySignups(kZone);
     model.SortZone(kZone);
-    const auto t1 = Clock::now();
+    const double t1 = Now();
     std::size_t rows = 0;
     const LocalTime today{2026, 3, 10, 8, 0, 0};
-    for (const TreeGroup& g : GroupRecords(*model.ZoneList(kZone)))
-        for (const MatchRecord* r : g.records) rows += RowsOfRecord(*r, today).rows.size();
-    const auto t2 = Clock::now();
+    RecordRows made;
+    for (const TreeGroup& g : GroupRecords(*model.ZoneList(kZone))) {
+        for (const MatchRecord* r : g.records) {
+            RowsOfRecord(*r, today, made);
+            rows += made.rows.size();
+        }
+    }
+    const double t2 = Now();
     if (rows == 0) std::puts("no rows");
-    return {Ms(t1 - t0), Ms(t2 - t1)};
+    return {t1 - t0, t2 - t1};
 }
 
 // The reference: the zone's list searched front to back for every add.
-double RunLinear(const std::vector<MatchRecord>& records) {
-    std::vector<MatchRecord> list;
-    const auto t0 = Clock::now();
+double RunReference(const std::vector<MatchRecord>& records) {
+    std::vector<std::unique_ptr<MatchRecord>> list;
+    const double t0 = Now();
     for (int pass = 0; pass < 2; ++pass) {
         for (const MatchRecord& r : records) {
-            auto same = std::find_if(list.begin(), list.end(), [&](const MatchRecord& x) { return x.matchId == r.matchId; });
-            if (same != list.end()) {
-                *same = r;
-            } else {
-                list.push_back(r);
+            MatchRecord added = r;
+            const auto same = std::find_if(list.begin(), list.end(), [&](const auto& x) { return x->matchId == added.matchId; });
+            if (same == list.end()) {
+                list.push_back(std::make_unique<MatchRecord>(std::move(added)));
+                continue;
             }
+            if ((*same)->signedUp) {
+                added.signedUp = true;
+                added.myPlanId = (*same)->myPlanId;
+            }
+            **same = std::move(added);
         }
     }
-    std::stable_sort(list.begin(), list.end(), [](const MatchRecord& a, const MatchRecord& b) { return a.orderKey < b.orderKey; });
-    return Ms(Clock::now() - t0);
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (a->IsRoom() != b->IsRoom()) return !a->IsRoom();
+        return a->orderKey < b->orderKey;
+    });
+    return Now() - t0;
 }
 
 double Median(std::vector<double> v) {
@@ -90,24 +129,30 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main() {
-    const int sizes[] = {1000, 10000, 50000};
-    constexpr int kRuns = 5;
-    double merge[3], rows[3], linear[3];
-    std::printf("%8s %12s %12s %14s %10s\n", "matches", "merge ms", "rows ms", "reference ms", "ratio");
-    for (int s = 0; s < 3; ++s) {
-        const auto records = MakeRecords(sizes[s]);
-        std::vector<double> m, r, l;
-        for (int run = 0; run < kRuns; ++run) {
-            const Times t = RunModel(records);
-            m.push_back(t.merge);
-            r.push_back(t.rows);
-            // The quadratic reference is too slow to repeat at 50,000.
-            if (sizes[s] <= 10000 || run == 0) l.push_back(RunLinear(records));
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+    std::vector<MatchRecord> records[kSizeCount];
+    for (int s = 0; s < kSizeCount; ++s) records[s] = MakeRecords(kSizes[s]);
+    std::vector<double> merges[kSizeCount], rowTimes[kSizeCount], references[kSizeCount];
+    for (int s = 0; s < kSizeCount; ++s) RunModel(records[s]);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int k = 0; k < kSizeCount; ++k) {
+            const int s = (round + k) % kSizeCount;
+            const Times t = RunModel(records[s]);
+            merges[s].push_back(t.merge);
+            rowTimes[s].push_back(t.rows);
+            references[s].push_back(RunReference(records[s]));
         }
-        merge[s] = Median(m);
-        rows[s] = Median(r);
-        linear[s] = Median(l);
-        std::printf("%8d %12.2f %12.2f %14.2f %9.1fx\n", sizes[s], merge[s], rows[s], linear[s], linear[s] / merge[s]);
+    }
+    double merge[kSizeCount], rows[kSizeCount];
+    std::printf("%8s %12s %12s %14s %10s\n", "matches", "merge ms", "rows ms", "reference ms", "ratio");
+    for (int s = 0; s < kSizeCount; ++s) {
+        merge[s] = Median(merges[s]);
+        rows[s] = Median(rowTimes[s]);
+        const double reference = Median(references[s]);
+        std::printf("%8d %12.2f %12.2f %14.2f %9.1fx\n", kSizes[s], merge[s], rows[s], reference, reference / merge[s]);
     }
     std::printf("growth 1,000 -> 10,000 (10x the matches; goal at most 12x): merge %.1fx, rows %.1fx\n",
                 merge[1] / merge[0], rows[1] / rows[0]);

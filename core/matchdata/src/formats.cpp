@@ -30,12 +30,35 @@ std::u16string Printf(const char* format, auto... values) {
     return text::from_utf8(buffer);
 }
 
+// Two digits of a value from 0 to 99.
+void AppendTwo(std::u16string& out, int value) {
+    out += static_cast<char16_t>(u'0' + value / 10);
+    out += static_cast<char16_t>(u'0' + value % 10);
+}
+
+// 今天/明天/昨天 hh:mm, else MM-DD hh:mm; the fields are valid (SplitStartTime).
+void AppendDayText(std::u16string& out, std::int64_t dayDiff, int month, int day, int hour, int minute) {
+    if (dayDiff == 0) {
+        out += u"今天 ";
+    } else if (dayDiff == 1) {
+        out += u"明天 ";
+    } else if (dayDiff == -1) {
+        out += u"昨天 ";
+    } else {
+        AppendTwo(out, month);
+        out += u'-';
+        AppendTwo(out, day);
+        out += u' ';
+    }
+    AppendTwo(out, hour);
+    out += u':';
+    AppendTwo(out, minute);
+}
+
 std::u16string DayText(std::int64_t dayDiff, int month, int day, int hour, int minute) {
-    const int h = hour, m = minute;
-    if (dayDiff == 0) return Printf("今天 %02d:%02d", h, m);
-    if (dayDiff == 1) return Printf("明天 %02d:%02d", h, m);
-    if (dayDiff == -1) return Printf("昨天 %02d:%02d", h, m);
-    return Printf("%02d-%02d %02d:%02d", month, day, h, m);
+    std::u16string out;
+    AppendDayText(out, dayDiff, month, day, hour, minute);
+    return out;
 }
 
 std::u16string TrimSpaces(std::u16string_view s) {
@@ -47,7 +70,24 @@ std::u16string TrimSpaces(std::u16string_view s) {
 
 }  // namespace
 
-std::u16string Dec(std::int64_t value) { return Printf("%lld", static_cast<long long>(value)); }
+std::u16string Dec(std::int64_t value) {
+    std::u16string out;
+    AppendDec(out, value);
+    return out;
+}
+
+void AppendDec(std::u16string& out, std::int64_t value) {
+    char16_t digits[20];
+    int n = 0;
+    // Counted as a negative number, which also holds the lowest value.
+    std::int64_t rest = value < 0 ? value : -value;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' - rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (value < 0) out += u'-';
+    while (n > 0) out += digits[--n];
+}
 std::u16string Pad2(std::int64_t value) { return Printf("%02lld", static_cast<long long>(value)); }
 
 bool SplitStartTime(std::int64_t start, LocalTime& out) {
@@ -68,10 +108,19 @@ bool SplitStartTime(std::int64_t start, LocalTime& out) {
 }
 
 std::u16string FormatPlanTime(std::int64_t start, const LocalTime& today) {
+    std::u16string out;
+    AppendPlanTime(out, start, today);
+    return out;
+}
+
+void AppendPlanTime(std::u16string& out, std::int64_t start, const LocalTime& today) {
     LocalTime t;
-    if (!SplitStartTime(start, t)) return u"--";
+    if (!SplitStartTime(start, t)) {
+        out += u"--";
+        return;
+    }
     const std::int64_t diff = DaysFromCivil(t.year, t.month, t.day) - DaysFromCivil(today.year, today.month, today.day);
-    return DayText(diff, t.month, t.day, t.hour, t.minute);
+    AppendDayText(out, diff, t.month, t.day, t.hour, t.minute);
 }
 
 std::u16string FormatStartTime(std::int64_t start, const LocalTime& today) {

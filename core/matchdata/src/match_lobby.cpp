@@ -202,10 +202,9 @@ void MatchLobby::OnAllFreeMatch(const CMD_AllFreeMatch& m) {
 void MatchLobby::OnMyMatchRsp(const CMD_MyMatchRsp& m) {
     if (!m.EndsList()) {
         if (model_.PlanIndexEmpty()) return;
-        if (const auto* zones = model_.PlanZones(m.nPlanId)) {
-            const std::vector<std::int32_t> copy = *zones;
-            for (const std::int32_t zone : copy) model_.AddMySignup(zone, Low32(m.nPlanId));
-        }
+        const auto zones = model_.PlanZones(m.nPlanId);
+        for (const std::int32_t zone : std::vector<std::int32_t>(zones.begin(), zones.end()))
+            model_.AddMySignup(zone, Low32(m.nPlanId));
         return;
     }
     model_.PruneMySignups(model_.currentZone);
@@ -226,9 +225,9 @@ void MatchLobby::OnPlanCountChanged(const CMD_PlanCountChanged& m) {
 
 void MatchLobby::OnSignUpRsp(const CMD_SignUpRsp& m) {
     if (model_.MatchIndexEmpty()) return;
-    const auto* listed = model_.MatchZones(m.nMatchId);
-    if (!listed) return;
-    const std::vector<std::int32_t> zones = *listed;
+    const auto listed = model_.MatchZones(m.nMatchId);
+    if (listed.empty()) return;
+    const std::vector<std::int32_t> zones(listed.begin(), listed.end());
     const std::int32_t planId = Low32(m.nPlanId);
     std::optional<TipRequest> tip;
     std::uint32_t reenter = 0;  // the record of a re-entry question
@@ -310,8 +309,8 @@ void MatchLobby::OnHasRight(const CMDMS_HasRight& m) {
     }
     if (Tip(ReenterQuestion()) != kTipOk) return;
     if (!model_.MatchIndexEmpty()) {
-        if (const auto* zones = model_.MatchZones(returnMatchId_)) {
-            for (const std::int32_t zone : std::vector<std::int32_t>(*zones)) {
+        if (const auto zones = model_.MatchZones(returnMatchId_); !zones.empty()) {
+            for (const std::int32_t zone : std::vector<std::int32_t>(zones.begin(), zones.end())) {
                 const MatchRecord* r = model_.FindMatch(zone, 0, Low32(returnMatchId_));
                 if (!r) continue;
                 host_.Log(U("玩家在游戏中, 有权限回到比赛中, 申请重新进入游戏!"));
@@ -573,8 +572,8 @@ void MatchLobby::QuickSignUp(std::uint32_t key, std::int32_t tableId) {
 bool MatchLobby::InitGameProc(const CMD_PlayerHaveMatchStart& m, bool localStart) {
     host_.Log(U(" InitGameProc ---"));
     const MatchRecord* r = nullptr;
-    if (const auto* zones = model_.MatchZones(m.nMatchId); zones && !zones->empty())
-        r = model_.FindMatch(zones->front(), m.nMatchType, Low32(m.nMatchId));
+    if (const auto zones = model_.MatchZones(m.nMatchId); !zones.empty())
+        r = model_.FindMatch(zones.front(), m.nMatchType, Low32(m.nMatchId));
     const GameInfo* game = model_.FindGame(m.nGameId);
     if (!r || !game) {
         host_.Log(Printf("######################### InitGameProc pmif = %p or pgd = %p null---",

@@ -1,23 +1,77 @@
 #include "matchdata/match_model.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace matchdata {
+
+namespace {
+
+// Records in blocks: their addresses never change, no allocation per
+// record, and a list that arrives in one go lies together in memory.
+class RecordStore {
+public:
+    MatchRecord* Put(MatchRecord&& record) {
+        MatchRecord* slot;
+        if (!free_.empty()) {
+            slot = free_.back();
+            free_.pop_back();
+        } else {
+            if (blocks_.empty() || used_ == kBlock) {
+                blocks_.push_back(std::make_unique<MatchRecord[]>(kBlock));
+                used_ = 0;
+            }
+            slot = &blocks_.back()[used_++];
+        }
+        *slot = std::move(record);
+        return slot;
+    }
+    void Drop(MatchRecord* record) {
+        *record = MatchRecord{};  // its texts and plans go now
+        free_.push_back(record);
+    }
+    void Clear() {
+        blocks_.clear();
+        free_.clear();
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 128;
+    std::vector<std::unique_ptr<MatchRecord[]>> blocks_;
+    std::size_t used_ = 0;
+    std::vector<MatchRecord*> free_;
+};
+
+}  // namespace
 
 // One zone's records and their index by match id (a zone holds one record
 // per match id, since adds merge).
 struct MatchModel::Zone {
     RecordList records;
-    std::unordered_map<std::int64_t, MatchRecord*> byId;
+    FlatMap<std::int64_t, MatchRecord*> byId;
+    RecordStore store;
 };
 
-namespace {
-
-void AddOnce(std::vector<std::int32_t>& zones, std::int32_t zone) {
-    if (std::find(zones.begin(), zones.end(), zone) == zones.end()) zones.push_back(zone);
+void ZoneIndex::Add(std::int64_t id, std::int32_t zone) {
+    const auto [entry, fresh] = entries_.Insert(id);
+    if (fresh) {
+        entry->zone = zone;
+    } else if (entry->more != 0) {
+        std::vector<std::int32_t>& zones = more_[entry->more - 1];
+        if (std::find(zones.begin(), zones.end(), zone) == zones.end()) zones.push_back(zone);
+    } else if (entry->zone != zone) {
+        more_.push_back({entry->zone, zone});
+        entry->more = static_cast<std::uint32_t>(more_.size());
+    }
 }
 
-}  // namespace
+std::span<const std::int32_t> ZoneIndex::Zones(std::int64_t id) const {
+    const Entry* entry = entries_.Find(id);
+    if (!entry) return {};
+    if (entry->more == 0) return {&entry->zone, 1};
+    return more_[entry->more - 1];
+}
 
 MatchModel::MatchModel() = default;
 MatchModel::~MatchModel() = default;
@@ -33,12 +87,18 @@ MatchModel::Zone& MatchModel::ZoneOf(std::int32_t zone) {
     return *slot;
 }
 
-void MatchModel::Forget(const MatchRecord& r) { byKey_.erase(r.key); }
+void MatchModel::Forget(const MatchRecord& r) { byKey_.Erase(r.key); }
 
 MatchRecord* MatchModel::AddMatch(MatchRecord record) {
     Zone& z = ZoneOf(record.zoneId);
-    if (const auto found = z.byId.find(record.matchId); found != z.byId.end()) {
-        MatchRecord& kept = *found->second;
+    // A long list outgrows the caches: start every slot this add may touch
+    // loading at once rather than waiting for each in turn.
+    z.byId.Prefetch(record.matchId);
+    matchZones_.Prefetch(record.matchId);
+    for (const MatchPlan& p : record.plans) planZones_.Prefetch(p.planId);
+    const auto [byId, fresh] = z.byId.Insert(record.matchId);
+    if (!fresh) {
+        MatchRecord& kept = **byId;
         if (kept.signedUp) {
             record.signedUp = kept.signedUp;
             record.myPlanId = kept.myPlanId;
@@ -48,25 +108,25 @@ MatchRecord* MatchModel::AddMatch(MatchRecord record) {
         return &kept;
     }
     record.key = nextKey_++;
-    auto owned = std::make_unique<MatchRecord>(std::move(record));
-    MatchRecord* r = owned.get();
-    z.records.push_back(std::move(owned));
-    z.byId.emplace(r->matchId, r);
-    byKey_.emplace(r->key, r);
-    AddOnce(matchZones_[r->matchId], r->zoneId);
-    for (const MatchPlan& p : r->plans) AddOnce(planZones_[p.planId], r->zoneId);
+    MatchRecord* r = z.store.Put(std::move(record));
+    *byId = r;
+    z.records.push_back(r);
+    *byKey_.Insert(r->key).first = r;
+    matchZones_.Add(r->matchId, r->zoneId);
+    for (const MatchPlan& p : r->plans) planZones_.Add(p.planId, r->zoneId);
     return r;
 }
 
 bool MatchModel::RemoveMatch(std::int32_t zone, std::int32_t matchId) {
     Zone* z = FindZone(zone);
     if (!z) return false;
-    const auto found = z->byId.find(static_cast<std::int64_t>(matchId));
-    if (found == z->byId.end()) return false;
-    MatchRecord* r = found->second;
-    z->byId.erase(found);
+    MatchRecord* const* found = z->byId.Find(static_cast<std::int64_t>(matchId));
+    if (!found) return false;
+    MatchRecord* r = *found;
+    z->byId.Erase(r->matchId);
     Forget(*r);
-    std::erase_if(z->records, [r](const std::unique_ptr<MatchRecord>& p) { return p.get() == r; });
+    z->records.erase(std::find(z->records.begin(), z->records.end(), r));
+    z->store.Drop(r);
     return true;
 }
 
@@ -78,8 +138,8 @@ MatchRecord* MatchModel::FindMatch(std::int32_t zone, std::int32_t matchType, st
 MatchRecord* MatchModel::FindMatch64(std::int32_t zone, std::int64_t matchId) const {
     const Zone* z = FindZone(zone);
     if (!z) return nullptr;
-    const auto found = z->byId.find(matchId);
-    return found == z->byId.end() ? nullptr : found->second;
+    MatchRecord* const* found = z->byId.Find(matchId);
+    return found ? *found : nullptr;
 }
 
 const MatchModel::RecordList* MatchModel::ZoneList(std::int32_t zone) const {
@@ -89,28 +149,38 @@ const MatchModel::RecordList* MatchModel::ZoneList(std::int32_t zone) const {
 
 void MatchModel::ResetZone(std::int32_t zone) {
     Zone& z = ZoneOf(zone);
-    for (const auto& r : z.records) Forget(*r);
+    for (const MatchRecord* r : z.records) Forget(*r);
     z.records.clear();
-    z.byId.clear();
+    z.byId.Clear();
+    z.store.Clear();
 }
 
 void MatchModel::ClearMatches() {
-    byKey_.clear();
+    byKey_.Clear();
     zoneMatches_.clear();
 }
 
 void MatchModel::SortZone(std::int32_t zone) {
     Zone* z = FindZone(zone);
     if (!z) return;
-    std::stable_sort(z->records.begin(), z->records.end(), [](const auto& a, const auto& b) {
-        if (a->IsRoom() != b->IsRoom()) return !a->IsRoom();
-        return a->orderKey < b->orderKey;
-    });
+    // The keys sit beside the pointers, so comparing touches no record.
+    struct Keyed {
+        std::int64_t key;
+        MatchRecord* record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(z->records.size());
+    for (MatchRecord* r : z->records) {
+        const std::int64_t group = r->IsRoom() ? std::int64_t{1} << 32 : 0;
+        keyed.push_back({group + (std::int64_t{r->orderKey} - INT32_MIN), r});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (std::size_t i = 0; i < keyed.size(); ++i) z->records[i] = keyed[i].record;
 }
 
 MatchRecord* MatchModel::ByKey(std::uint32_t key) const {
-    const auto found = byKey_.find(key);
-    return found == byKey_.end() ? nullptr : found->second;
+    MatchRecord* const* found = byKey_.Find(key);
+    return found ? *found : nullptr;
 }
 
 MatchModel::PlanCountResult MatchModel::UpdatePlanCount(const protocol::CMD_PlanCountChanged& m) {
@@ -130,8 +200,8 @@ MatchModel::PlanCountResult MatchModel::UpdatePlanCount(const protocol::CMD_Plan
             ApplyMySignups(currentZone);
         }
     }
-    AddOnce(matchZones_[m.nMatchId], currentZone);
-    for (const MatchPlan& p : m.plans) AddOnce(planZones_[p.planId], currentZone);
+    matchZones_.Add(m.nMatchId, currentZone);
+    for (const MatchPlan& p : m.plans) planZones_.Add(p.planId, currentZone);
     return result;
 }
 
@@ -150,18 +220,33 @@ void MatchModel::RemoveMySignup(std::int32_t zone, std::int32_t planId) {
     if (same != list.end()) list.erase(same);
 }
 
+// Apply and prune look at the records of a zone once, not once per
+// sign-up: a table of the signed-up plan ids (sign-extended) is checked
+// against every plan of every record in list order. A record counts for a
+// plan id by its first plan of that id, as a search for the id would find.
+
 void MatchModel::ApplyMySignups(std::int32_t zone) {
     if (zoneSignups_.empty()) return;
     const Zone* z = FindZone(zone);
     const auto signups = zoneSignups_.find(zone);
-    if (!z || signups == zoneSignups_.end()) return;
-    for (const MySignup& s : signups->second) {
-        for (const auto& r : z->records) {
-            if (r->PlanByLow(s.planId)) {
-                r->signedUp = true;
-                r->myPlanId = s.planId;
-                break;
+    if (!z || signups == zoneSignups_.end() || signups->second.empty()) return;
+    // Each plan's first record in list order.
+    FlatMap<std::int64_t, MatchRecord*> first;
+    for (const MySignup& s : signups->second) first.Insert(s.planId);
+    std::size_t open = first.Size();
+    for (auto r = z->records.begin(); open > 0 && r != z->records.end(); ++r) {
+        for (const MatchPlan& p : (*r)->plans) {
+            MatchRecord** slot = first.Find(p.planId);
+            if (slot && !*slot) {
+                *slot = *r;
+                --open;
             }
+        }
+    }
+    for (const MySignup& s : signups->second) {
+        if (MatchRecord* r = *first.Find(s.planId)) {
+            r->signedUp = true;
+            r->myPlanId = s.planId;
         }
     }
 }
@@ -169,29 +254,30 @@ void MatchModel::ApplyMySignups(std::int32_t zone) {
 void MatchModel::PruneMySignups(std::int32_t zone) {
     const Zone* z = FindZone(zone);
     const auto signups = zoneSignups_.find(zone);
-    if (!z || signups == zoneSignups_.end()) return;
+    if (!z || signups == zoneSignups_.end() || signups->second.empty()) return;
     auto& list = signups->second;
-    for (std::size_t i = 0; i < list.size();) {
-        const std::int32_t planId = list[i].planId;
-        bool keep = false;
-        for (const auto& r : z->records) {
-            const MatchPlan* p = r->PlanByLow(planId);
-            if (!p) continue;
-            if (p->state != kPlanRunning && p->state != kPlanEnded) {
-                keep = true;
-                break;
+    // A plan keeps its sign-ups at the first record where it is neither
+    // running nor over; records before that one lose their mark for it.
+    FlatMap<std::int64_t, bool> kept;
+    for (const MySignup& s : list) kept.Insert(s.planId);
+    std::size_t open = kept.Size();
+    for (auto r = z->records.begin(); open > 0 && r != z->records.end(); ++r) {
+        MatchRecord& record = **r;
+        for (const MatchPlan& p : record.plans) {
+            bool* keep = kept.Find(p.planId);
+            if (!keep || *keep) continue;
+            const std::int32_t planId = Low32(p.planId);
+            if (record.PlanByLow(planId) != &p) continue;
+            if (p.state != kPlanRunning && p.state != kPlanEnded) {
+                *keep = true;
+                --open;
+            } else if (record.SignedUpTo(planId)) {
+                record.signedUp = false;
+                record.myPlanId = 0;
             }
-            if (r->SignedUpTo(planId)) {
-                r->signedUp = false;
-                r->myPlanId = 0;
-            }
-        }
-        if (keep) {
-            ++i;
-        } else {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    std::erase_if(list, [&](const MySignup& s) { return !*kept.Find(s.planId); });
 }
 
 void MatchModel::ValidateMySignups(std::int32_t zone) {
@@ -209,16 +295,6 @@ void MatchModel::ValidateMySignups(std::int32_t zone) {
 const std::vector<MySignup>* MatchModel::Signups(std::int32_t zone) const {
     const auto it = zoneSignups_.find(zone);
     return it == zoneSignups_.end() ? nullptr : &it->second;
-}
-
-const std::vector<std::int32_t>* MatchModel::PlanZones(std::int64_t planId) const {
-    const auto it = planZones_.find(planId);
-    return it == planZones_.end() ? nullptr : &it->second;
-}
-
-const std::vector<std::int32_t>* MatchModel::MatchZones(std::int64_t matchId) const {
-    const auto it = matchZones_.find(matchId);
-    return it == matchZones_.end() ? nullptr : &it->second;
 }
 
 const GameInfo* MatchModel::FindGame(std::int32_t gameId) const {

@@ -1,7 +1,5 @@
 #include "matchdata/tree_rows.h"
 
-#include "text/ansi.h"
-
 #include <unordered_map>
 
 namespace matchdata {
@@ -61,90 +59,103 @@ const char16_t* TagMark(std::int32_t tag) {
     }
 }
 
-TreeRow MatchRow(const MatchRecord& r, const MatchPlan& shown, bool signedUp) {
-    TreeRow row;
-    row.level = TreeLevel::Match;
+// The row's fields are assigned in place, so a row made again over an
+// earlier one keeps its texts' storage.
+void SetRow(TreeRow& row, TreeLevel level, const MatchRecord& r, const MatchPlan& shown, bool signedUp) {
+    row.level = level;
     row.matchId = Low32(r.matchId);
     row.planId = Low32(shown.planId);
-    row.text = r.name;
-    row.tagMark = TagMark(r.tag);
+    row.tagMark = level == TreeLevel::Match ? TagMark(r.tag) : nullptr;
+    row.matchnum.clear();
+    row.matchnum2.clear();
+    row.matchtime.clear();
     row.hasButton = true;
     row.state = shown.state;
     row.signedUp = signedUp;
-    return row;
+    row.itembg = false;
+}
+
+// The plan a match row with several plans shows, and whether it shows the
+// player signed up.
+std::pair<const MatchPlan*, bool> ShownPlan(const MatchRecord& r) {
+    if (r.signedUp) {
+        if (const MatchPlan* mine = r.PlanByLow(r.myPlanId)) return {mine, true};
+    }
+    for (const MatchPlan& p : r.plans) {
+        if (p.state == kPlanOpen) return {&p, r.signedUp};
+    }
+    return {&r.plans.back(), r.signedUp};
 }
 
 }  // namespace
 
 RecordRows RowsOfRecord(const MatchRecord& r, const LocalTime& today) {
     RecordRows out;
+    RowsOfRecord(r, today, out);
+    return out;
+}
+
+void RowsOfRecord(const MatchRecord& r, const LocalTime& today, RecordRows& out) {
     const std::size_t n = r.plans.size();
-    if (n == 0) {
-        out.noPlans = true;
-        return out;
-    }
+    out.noPlans = n == 0;
+    std::size_t count = 0;
+    if (n > 0 && r.kind == kTimedMatch) count = n == 1 ? 1 : 1 + n;
+    if (n > 0 && r.kind == kFullMatch) count = 1;
+    out.rows.resize(count);
+    if (count == 0) return;
+    TreeRow& row = out.rows[0];
+    row.text.assign(r.name);
     if (r.kind == kTimedMatch && n == 1) {
         const MatchPlan& p = r.plans[0];
-        TreeRow row = MatchRow(r, p, r.SignedUpTo(Low32(p.planId)));
-        row.matchnum = Dec(r.playerCount);
-        row.matchtime = FormatPlanTime(p.startTime, today);
-        out.rows.push_back(std::move(row));
+        SetRow(row, TreeLevel::Match, r, p, r.SignedUpTo(Low32(p.planId)));
+        AppendDec(row.matchnum, r.playerCount);
+        AppendPlanTime(row.matchtime, p.startTime, today);
     } else if (r.kind == kTimedMatch) {
-        const MatchPlan* shown = nullptr;
-        bool signedUp = false;
-        if (r.signedUp) shown = r.PlanByLow(r.myPlanId);
-        if (shown) {
-            signedUp = true;
-        } else {
-            for (const MatchPlan& p : r.plans) {
-                if (p.state == kPlanOpen) {
-                    shown = &p;
-                    break;
-                }
-            }
-            if (!shown) shown = &r.plans.back();
-            signedUp = r.signedUp;
+        const auto [shown, signedUp] = ShownPlan(r);
+        SetRow(row, TreeLevel::Match, r, *shown, signedUp);
+        AppendDec(row.matchnum, shown->count);
+        row.matchnum2 += u'/';
+        AppendDec(row.matchnum2, r.playerCount);
+        AppendPlanTime(row.matchtime, shown->startTime, today);
+        for (std::size_t i = 0; i < n; ++i) {
+            const MatchPlan& p = r.plans[i];
+            TreeRow& plan = out.rows[1 + i];
+            SetRow(plan, TreeLevel::Plan, r, p, r.SignedUpTo(Low32(p.planId)));
+            plan.text.assign(u"开赛点");
+            AppendDec(plan.matchnum, p.count);
+            AppendPlanTime(plan.matchtime, p.startTime, today);
+            plan.itembg = i % 2 == 1;
         }
-        TreeRow row = MatchRow(r, *shown, signedUp);
-        row.matchnum = Dec(shown->count);
-        row.matchnum2 = u"/" + Dec(r.playerCount);
-        row.matchtime = FormatPlanTime(shown->startTime, today);
-        out.rows.push_back(std::move(row));
-        bool alternate = false;
-        for (const MatchPlan& p : r.plans) {
-            TreeRow plan;
-            plan.level = TreeLevel::Plan;
-            plan.matchId = Low32(r.matchId);
-            plan.planId = Low32(p.planId);
-            plan.text = text::from_utf8("开赛点");
-            plan.matchnum = Dec(p.count);
-            plan.matchtime = FormatPlanTime(p.startTime, today);
-            plan.hasButton = true;
-            plan.state = p.state;
-            plan.signedUp = r.SignedUpTo(plan.planId);
-            plan.itembg = alternate;
-            alternate = !alternate;
-            out.rows.push_back(std::move(plan));
-        }
-    } else if (r.kind == kFullMatch) {
+    } else {
         const MatchPlan& last = r.plans.back();
-        TreeRow row = MatchRow(r, last, r.SignedUpTo(Low32(last.planId)));
-        row.matchnum = Dec(last.count);
-        row.matchnum2 = u"/" + Dec(r.playerCount);
-        row.matchtime = text::from_utf8("满") + Dec(r.minPlayers) + text::from_utf8("人开赛");
-        out.rows.push_back(std::move(row));
+        SetRow(row, TreeLevel::Match, r, last, r.SignedUpTo(Low32(last.planId)));
+        AppendDec(row.matchnum, last.count);
+        row.matchnum2 += u'/';
+        AppendDec(row.matchnum2, r.playerCount);
+        row.matchtime += u"满";
+        AppendDec(row.matchtime, r.minPlayers);
+        row.matchtime += u"人开赛";
     }
-    return out;
 }
 
 std::vector<TreeGroup> GroupRecords(const MatchModel::RecordList& list) {
     std::vector<TreeGroup> groups;
     std::unordered_map<std::u16string, std::size_t> index;
-    for (const auto& r : list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+#if defined(__GNUC__)
+        // The records of a sorted list lie all over memory: ask for the
+        // ones a few places ahead while this one is looked at.
+        if (i + 8 < list.size() && list[i + 8]) {
+            __builtin_prefetch(list[i + 8]);
+            __builtin_prefetch(&list[i + 8]->category);
+            __builtin_prefetch(&list[i + 8]->plans);
+        }
+#endif
+        const MatchRecord* r = list[i];
         if (!r || r->IsRoom()) continue;
         const auto [it, fresh] = index.emplace(r->category, groups.size());
         if (fresh) groups.push_back({r->category, {}});
-        groups[it->second].records.push_back(r.get());
+        groups[it->second].records.push_back(r);
     }
     return groups;
 }

@@ -24,6 +24,18 @@ TEST(Formats, PlanTimeCountsCalendarDays) {
     for (const Case& c : cases) EXPECT_EQ(S(FormatPlanTime(c.start, today)), c.text) << c.start;
 }
 
+TEST(Formats, DecimalNumbers) {
+    struct Case { std::int64_t value; const char* text; } cases[] = {
+        {0, "0"}, {7, "7"}, {10, "10"}, {-1, "-1"}, {-2147483648LL, "-2147483648"},
+        {INT64_MAX, "9223372036854775807"}, {INT64_MIN, "-9223372036854775808"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(S(Dec(c.value)), c.text) << c.value;
+    std::u16string joined = u"/";
+    AppendDec(joined, 60);
+    AppendPlanTime(joined, 20260131090500, {2026, 1, 31, 0, 0, 0});
+    EXPECT_EQ(S(joined), "/60今天 09:05");  // both append to what is there
+}
+
 TEST(Formats, StartTimeComparesDateNumbers) {
     const LocalTime today{2026, 1, 31, 15, 0, 0};
     EXPECT_EQ(S(FormatStartTime(20260131090500, today)), "今天 09:05");

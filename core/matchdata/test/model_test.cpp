@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace matchdata {
 namespace {
 
@@ -23,6 +25,8 @@ MatchRecord R(std::int32_t zone, std::int64_t id, std::int32_t kind = kTimedMatc
     return r;
 }
 
+std::vector<std::int32_t> Zones(std::span<const std::int32_t> zones) { return {zones.begin(), zones.end()}; }
+
 TEST(Model, RepeatedAddMergesIntoTheKnownRecordAndKeepsTheMark) {
     MatchModel m;
     MatchRecord* first = m.AddMatch(R(1, 500, kTimedMatch, {P(70, kPlanOpen)}));
@@ -38,8 +42,8 @@ TEST(Model, RepeatedAddMergesIntoTheKnownRecordAndKeepsTheMark) {
     EXPECT_EQ(kept->myPlanId, 70);
     EXPECT_EQ(kept->plans.size(), 2u);
     // A merge leaves the indexes alone: plan 71 came with the merge.
-    EXPECT_EQ(m.PlanZones(71), nullptr);
-    EXPECT_EQ(m.MatchZones(500)->size(), 1u);
+    EXPECT_TRUE(m.PlanZones(71).empty());
+    EXPECT_EQ(m.MatchZones(500).size(), 1u);
     EXPECT_EQ(m.ByKey(kept->key), kept);
 }
 
@@ -47,8 +51,8 @@ TEST(Model, SameMatchInTwoZonesIsTwoRecordsAndOneIndexEntry) {
     MatchModel m;
     m.AddMatch(R(1, 500, kTimedMatch, {P(70, kPlanOpen)}));
     m.AddMatch(R(2, 500, kTimedMatch, {P(70, kPlanOpen)}));
-    EXPECT_EQ(*m.MatchZones(500), (std::vector<std::int32_t>{1, 2}));
-    EXPECT_EQ(*m.PlanZones(70), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Zones(m.MatchZones(500)), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(Zones(m.PlanZones(70)), (std::vector<std::int32_t>{1, 2}));
 }
 
 TEST(Model, RemoveFreesTheRecordAndItsKeyDies) {
@@ -114,6 +118,79 @@ TEST(Model, PruneDropsSignupsOfRunningPlansAndUnmarks) {
     EXPECT_EQ(r->myPlanId, 72);
 }
 
+// The sign-up walks done the plain way: one scan of the records per sign-up.
+struct Marks {
+    std::vector<std::pair<bool, std::int32_t>> records;
+    std::vector<std::int32_t> signups;
+    bool operator==(const Marks&) const = default;
+};
+
+Marks PlainPruneThenApply(std::vector<MatchRecord> records, std::vector<std::int32_t> signups) {
+    for (std::size_t i = 0; i < signups.size();) {
+        bool keep = false;
+        for (MatchRecord& r : records) {
+            const MatchPlan* p = r.PlanByLow(signups[i]);
+            if (!p) continue;
+            if (p->state != kPlanRunning && p->state != kPlanEnded) {
+                keep = true;
+                break;
+            }
+            if (r.SignedUpTo(signups[i])) r.signedUp = false, r.myPlanId = 0;
+        }
+        if (keep) ++i;
+        else signups.erase(signups.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (const std::int32_t s : signups) {
+        for (MatchRecord& r : records) {
+            if (r.PlanByLow(s)) {
+                r.signedUp = true;
+                r.myPlanId = s;
+                break;
+            }
+        }
+    }
+    Marks out{{}, signups};
+    for (const MatchRecord& r : records) out.records.emplace_back(r.signedUp, r.myPlanId);
+    return out;
+}
+
+TEST(Model, PruneAndApplyAgreeWithOneScanPerSignup) {
+    std::mt19937 random(7);
+    // Few plan ids, shared between records and repeated within one, some
+    // beyond int32 whose low words alias small ones.
+    const std::int64_t ids[] = {1, 2, 3, 4, 5, -1, 0x100000001LL, 0xffffffffLL};
+    for (int round = 0; round < 300; ++round) {
+        MatchModel m;
+        std::vector<MatchRecord> plain;
+        const int records = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < records; ++i) {
+            MatchRecord r = R(1, 100 + i, kTimedMatch);
+            for (std::uint32_t p = random() % 4; p > 0; --p)
+                r.plans.push_back(P(ids[random() % std::size(ids)], static_cast<std::int32_t>(random() % 6)));
+            if (random() % 3 == 0) {
+                r.signedUp = true;
+                r.myPlanId = Low32(ids[random() % std::size(ids)]);
+            }
+            plain.push_back(r);
+            m.AddMatch(std::move(r));
+        }
+        std::vector<std::int32_t> signups;
+        for (std::uint32_t s = random() % 5; s > 0; --s) {
+            const std::int32_t id = Low32(ids[random() % std::size(ids)]);
+            m.AddMySignup(1, id);
+            std::erase(signups, id);
+            signups.push_back(id);
+        }
+        m.PruneMySignups(1);
+        m.ApplyMySignups(1);
+        Marks got;
+        for (const MatchRecord* r : *m.ZoneList(1)) got.records.emplace_back(r->signedUp, r->myPlanId);
+        if (const auto* list = m.Signups(1))
+            for (const MySignup& s : *list) got.signups.push_back(s.planId);
+        ASSERT_EQ(got, PlainPruneThenApply(plain, signups)) << "round " << round;
+    }
+}
+
 TEST(Model, AddMySignupMovesARepeatToTheEnd) {
     MatchModel m;
     m.AddMySignup(1, 70);
@@ -156,11 +233,11 @@ TEST(Model, PlanCountReplacesPlansOfTheCurrentZoneOnly) {
     EXPECT_EQ(r->plans[1].count, 6);
     EXPECT_TRUE(r->SignedUpTo(70));  // the mark is cleared with the plans, then applied again
     EXPECT_EQ(m.Signups(1)->size(), 1u);
-    EXPECT_EQ(*m.PlanZones(72), std::vector<std::int32_t>{1});  // but indexed
+    EXPECT_EQ(Zones(m.PlanZones(72)), std::vector<std::int32_t>{1});  // but indexed
 
     msg.nMatchId = 900;  // unknown: only the indexes grow
     EXPECT_EQ(m.UpdatePlanCount(msg).record, nullptr);
-    EXPECT_EQ(*m.MatchZones(900), std::vector<std::int32_t>{1});
+    EXPECT_EQ(Zones(m.MatchZones(900)), std::vector<std::int32_t>{1});
 }
 
 TEST(Model, RankTitles) {

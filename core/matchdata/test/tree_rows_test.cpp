@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace matchdata {
 namespace {
 
@@ -103,6 +105,38 @@ TEST(Tree, OnePlanAndFullMatchesAndNoPlans) {
     rows = RowsOfRecord(none, kToday);
     EXPECT_TRUE(rows.rows.empty());
     EXPECT_TRUE(rows.noPlans);
+}
+
+// Rows made over the rows of an earlier record carry nothing over from it.
+TEST(Tree, RowsMadeAgainInPlaceMatchFreshOnes) {
+    MatchRecord tagged = Timed({kPlanOpen});
+    tagged.tag = 2;
+    MatchRecord full = Timed({kPlanOpen, kPlanRunning});
+    full.kind = kFullMatch;
+    full.minPlayers = 12;
+    MatchRecord mine = Timed({kPlanRunning, kPlanOpen, kPlanClosed, kPlanOpen});
+    mine.signedUp = true;
+    mine.myPlanId = 72;
+    MatchRecord room = Timed({kPlanOpen});
+    room.kind = kRoom;
+    const MatchRecord records[] = {mine, tagged, Timed({}), full, Timed({kPlanEnded, kPlanOpen}), room, mine};
+    RecordRows reused;
+    reused.noPlans = true;
+    for (const MatchRecord& r : records) {
+        RowsOfRecord(r, kToday, reused);
+        const RecordRows fresh = RowsOfRecord(r, kToday);
+        ASSERT_EQ(reused.noPlans, fresh.noPlans);
+        ASSERT_EQ(reused.rows.size(), fresh.rows.size());
+        for (std::size_t i = 0; i < fresh.rows.size(); ++i) {
+            const TreeRow &a = reused.rows[i], &b = fresh.rows[i];
+            EXPECT_EQ(std::tie(a.level, a.matchId, a.planId, a.text, a.tagMark, a.matchnum, a.matchnum2, a.matchtime,
+                               a.hasButton, a.state, a.signedUp, a.itembg),
+                      std::tie(b.level, b.matchId, b.planId, b.text, b.tagMark, b.matchnum, b.matchnum2, b.matchtime,
+                               b.hasButton, b.state, b.signedUp, b.itembg))
+                << r.kind << " row " << i;
+        }
+    }
+    EXPECT_EQ(RowsOfRecord(tagged, kToday).rows[0].tagMark, std::u16string_view(u"hot"));
 }
 
 TEST(Tree, ButtonsLooksAndClicks) {

@@ -6,6 +6,7 @@
 #include "wishlink/wish_window.h"
 
 #include "testkit/loopback_http.h"
+#include "testkit/window_test.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +82,10 @@ void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
 
 // Collects finished downloads until the loader has none left.
 bool PollUntilIdle(AwardPicLoader& loader) {
-    for (int i = 0; i < 500 && loader.JobCount() > 0; ++i) {
+    return testkit::PumpUntil([&] {
         loader.Poll();
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return loader.JobCount() == 0;
+        return loader.JobCount() == 0;
+    });
 }
 
 class LoaderTest : public testing::Test {

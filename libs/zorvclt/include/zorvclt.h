@@ -19,6 +19,8 @@
 
 #ifdef ZORVCLT_BUILD_DLL
 #define ZORVCLT_API extern "C" __declspec(dllexport)
+#elif defined(ZORVCLT_STATIC)
+#define ZORVCLT_API extern "C"
 #else
 #define ZORVCLT_API extern "C" __declspec(dllimport)
 #endif

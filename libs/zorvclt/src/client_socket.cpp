@@ -9,6 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// Milliseconds in one unit of the connect time-out: a second. A test build
+// of the library shortens it.
+#ifndef ZORVCLT_TIMEOUT_UNIT_MS
+#define ZORVCLT_TIMEOUT_UNIT_MS 1000
+#endif
+
 namespace zorvclt {
 
 void default_connect_cb(clt_handle, int) {}
@@ -71,44 +77,59 @@ void client_socket::attempt(const char* host, std::uint16_t port, int timeout_se
             m_timeout = timeout_seconds < 0 ? 0 : timeout_seconds;
             if (m_open && m_connected) return;  // connected already
             const bool alive = m_thread.is_alive();
-            if (m_open && m_connecting && alive) return;  // the attempt under way answers
-            if (!alive) {
-                close_socket();  // whatever a thread that ended left open
-                try {
-                    start_attempt(host, port);
-                } catch (const netbase::my_exception& e) {
-                    write_log(16, netbase::exception_text(e));
-                    const auto* win = dynamic_cast<const netbase::win_exception*>(&e);
-                    m_connecting = false;
-                    close_socket();
-                    call_connect(win != nullptr ? win->code() : WSAENOBUFS);
-                } catch (const std::exception& e) {
-                    write_log(16, netbase::exception_text(netbase::my_exception("client_socket::connect()", e.what())));
-                    m_connecting = false;
-                    close_socket();
-                    call_connect(WSAENOBUFS);
-                }
-                return;
-            }
+            if ((m_open && m_connecting && alive) || m_pending) return;  // the attempt under way answers
             // The I/O thread cannot wait for itself: a connect from one of its
             // callbacks is answered at once.
-            if (on_io_thread()) {
+            if (alive && on_io_thread()) {
                 call_connect(WSAEALREADY);
                 return;
             }
+            if (!alive || !m_io_ending) {
+                std::uint32_t address = 0;
+                if (!netbase::lookup_ipv4(host, &address)) {
+                    call_connect(WSAHOST_NOT_FOUND);
+                    return;
+                }
+                if (alive) {
+                    // The last connection's I/O thread is still ending, perhaps
+                    // in a callback that waits for this caller: it starts this
+                    // attempt itself before it ends.
+                    m_pending = true;
+                    m_pending_address = address;
+                    m_pending_port = port;
+                    return;
+                }
+                close_socket();  // whatever a thread that ended left open
+                start_attempt(address, port, true);
+                return;
+            }
         }
-        // The I/O thread of the last connection is still ending (perhaps in its
-        // last callback): let it end, then start.
+        // Past its last callback the I/O thread is only ending: let it end, then start.
         m_thread.wait(INFINITE);
     }
 }
 
-void client_socket::start_attempt(const char* host, std::uint16_t port) {
-    std::uint32_t address = 0;
-    if (!netbase::lookup_ipv4(host, &address)) {
-        call_connect(WSAHOST_NOT_FOUND);
-        return;
+bool client_socket::start_attempt(std::uint32_t address, std::uint16_t port, bool start_thread) {
+    m_io_socket = INVALID_SOCKET;
+    try {
+        open_attempt(address, port, start_thread);
+        return m_io_socket != INVALID_SOCKET;
+    } catch (const netbase::my_exception& e) {
+        write_log(16, netbase::exception_text(e));
+        const auto* win = dynamic_cast<const netbase::win_exception*>(&e);
+        m_connecting = false;
+        close_socket();
+        call_connect(win != nullptr ? win->code() : WSAENOBUFS);
+    } catch (const std::exception& e) {
+        write_log(16, netbase::exception_text(netbase::my_exception("client_socket::connect()", e.what())));
+        m_connecting = false;
+        close_socket();
+        call_connect(WSAENOBUFS);
     }
+    return false;
+}
+
+void client_socket::open_attempt(std::uint32_t address, std::uint16_t port, bool start_thread) {
     const SOCKET s = WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
     if (s == INVALID_SOCKET)
         throw netbase::win_exception("client_socket::connect()::WSASocket()", WSAGetLastError());
@@ -122,16 +143,19 @@ void client_socket::start_attempt(const char* host, std::uint16_t port) {
         throw netbase::win_exception("client_socket::connect()::WSAEventSelect()", WSAGetLastError());
 
     m_connecting = true;
-    m_deadline = m_timeout > 0 ? GetTickCount64() + std::uint64_t(m_timeout) * 1000 : 0;
+    m_deadline = m_timeout > 0 ? GetTickCount64() + std::uint64_t(m_timeout) * ZORVCLT_TIMEOUT_UNIT_MS : 0;
     m_thread.m_stop_event.reset();  // here, not on the thread: a close before it runs must not be lost
     m_reader.reset();
     m_io_socket = s;
     m_socket_users = 2;
-    try {
-        m_thread.start(true);
-    } catch (...) {
-        m_socket_users = 1;
-        throw;
+    if (start_thread) {
+        m_io_ending = false;
+        try {
+            m_thread.start(true);
+        } catch (...) {
+            m_socket_users = 1;
+            throw;
+        }
     }
 
     sockaddr_in to{};
@@ -152,7 +176,29 @@ void client_socket::start_attempt(const char* host, std::uint16_t port) {
 
 std::uint32_t client_socket::run_io() {
     std::srand(GetTickCount() % 1000);
-    const SOCKET s = m_io_socket;
+    SOCKET s = m_io_socket;
+    for (;;) {
+        serve(s);
+        // A connect asked for while this thread was ending starts here.
+        for (;;) {
+            bool started = false;
+            {
+                netbase::scoped_lock state(&m_state_lock);
+                if (!m_pending) {
+                    m_io_ending = true;
+                    return 0;
+                }
+                m_pending = false;
+                started = start_attempt(m_pending_address, m_pending_port, false);
+            }
+            deliver();  // the result of an attempt that failed at once
+            if (started) break;
+        }
+        s = m_io_socket;
+    }
+}
+
+void client_socket::serve(SOCKET s) {
     const HANDLE waits[2] = {m_thread.m_net_event.handle(), m_thread.m_stop_event.handle()};
     try {
         for (;;) {
@@ -167,7 +213,8 @@ std::uint32_t client_socket::run_io() {
                 go_on = on_network_event(s);
             else if (woke == WAIT_TIMEOUT)
                 go_on = !on_connect_timeout();
-            // otherwise stopped, or the wait failed
+            else
+                break;  // stopped by a close, whose thread delivers what it posted; or the wait failed
             deliver();
             if (!go_on) break;
         }
@@ -183,7 +230,6 @@ std::uint32_t client_socket::run_io() {
         }
     }
     let_go_of(s);
-    return 0;
 }
 
 bool client_socket::on_network_event(SOCKET s) {
@@ -379,6 +425,7 @@ void client_socket::io_error(int code) {
 void client_socket::close(bool graceful, bool wait) {
     {
         netbase::scoped_lock state(&m_state_lock);
+        m_pending = false;  // a connect not started yet is dropped, as one under way would be
         if (graceful && m_open && m_connected) {
             bool now = false;
             {

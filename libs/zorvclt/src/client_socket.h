@@ -101,8 +101,14 @@ private:
     };
 
     void attempt(const char* host, std::uint16_t port, int timeout_seconds);
-    void start_attempt(const char* host, std::uint16_t port);  // state lock held; throws
+    // State lock held: opens the socket and starts connecting, on a new I/O
+    // thread or (start_thread false) on the calling I/O thread. A failure is
+    // logged and posted as the connect result. True when the I/O thread has
+    // a socket to serve (and let go of), even one whose connect failed at once.
+    bool start_attempt(std::uint32_t address, std::uint16_t port, bool start_thread);
+    void open_attempt(std::uint32_t address, std::uint16_t port, bool start_thread);  // throws
     std::uint32_t run_io();
+    void serve(SOCKET s);  // one connection, until it ends
     bool on_network_event(SOCKET s);
     void on_connected(int error);
     bool on_connect_timeout();
@@ -150,6 +156,13 @@ private:
     std::atomic<bool> m_connecting{false};
     int m_timeout = 0;
     std::uint64_t m_deadline = 0;  // tick count that ends the attempt; 0 = none
+    // A connect asked for while the last connection's I/O thread was still
+    // ending (perhaps in its last callback): that thread starts it rather
+    // than the caller waiting for it. Under the state lock.
+    bool m_pending = false;
+    std::uint32_t m_pending_address = 0;
+    std::uint16_t m_pending_port = 0;
+    bool m_io_ending = false;  // the I/O thread takes no more pending connects
 
     pa_mgr m_mgr;
 

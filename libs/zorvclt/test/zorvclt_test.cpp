@@ -522,32 +522,7 @@ TEST(Connect, RefusedComesFromTheIOThread) {
     EXPECT_FALSE(clt_is_connected(c.h));
 }
 
-TEST(Connect, TimeOutAgainstAFullBacklog) {
-    // A listener that never accepts, its queue filled: further connections
-    // get no answer. Loopback only.
-    peer::listener l(0);
-    std::vector<SOCKET> fillers;
-    for (int i = 0; i < 8; ++i) {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        u_long nb = 1;
-        ioctlsocket(s, FIONBIO, &nb);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(l.port());
-        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        fillers.push_back(s);
-    }
-    client c;
-    clt_connect(c.h, "127.0.0.1", l.port(), 1);
-    ASSERT_TRUE(c.rec.wait_count(event::connect, 1));
-    const auto es = c.rec.events();
-    ASSERT_EQ(es.size(), 1u);
-    EXPECT_EQ(es[0].value, 10060);
-    EXPECT_NE(es[0].thread, GetCurrentThreadId());
-    EXPECT_FALSE(clt_is_connected(c.h));
-    for (SOCKET s : fillers) closesocket(s);
-}
+// The connect time-out: timeout_test.cpp, on a build whose time-out unit is short.
 
 TEST(Connect, AHostThatDoesNotResolveFailsAtOnce) {
     client c;
@@ -581,6 +556,38 @@ TEST(Connect, EveryAttemptIsAnswered) {
         closesocket(p);
         ASSERT_TRUE(c.rec.wait_count(event::disconnect, std::size_t(i + 1)));
     }
+}
+
+// A connect asked for while the last connection's I/O thread is still in
+// its last callback does not wait for that callback, which may be waiting
+// for the caller (here: for the connect call to return).
+TEST(Connect, RightAfterADisconnectDoesNotWaitForItsCallback) {
+    peer::listener l;
+    client c;
+    HANDLE inside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> saw_return{false};
+    c.rec.hook = [&](clt_handle, const event& e) {
+        if (e.what != event::disconnect || WaitForSingleObject(returned, 0) == WAIT_OBJECT_0) return;
+        SetEvent(inside);
+        saw_return = WaitForSingleObject(returned, 5000) == WAIT_OBJECT_0;
+    };
+    SOCKET p = c.connect_to(l);
+    closesocket(p);  // the disconnect comes on the I/O thread, which then ends
+    ASSERT_EQ(WaitForSingleObject(inside, peer::bound_ms), WAIT_OBJECT_0);
+    clt_connect(c.h, "127.0.0.1", l.port(), 10);
+    clt_connect(c.h, "127.0.0.1", l.port(), 10);  // the attempt asked for answers
+    SetEvent(returned);
+    SOCKET p2 = l.accept();
+    ASSERT_NE(p2, INVALID_SOCKET);
+    ASSERT_TRUE(c.rec.wait_count(event::connect, 2));
+    EXPECT_TRUE(saw_return.load());
+    EXPECT_EQ(c.rec.events().back().value, 0);
+    EXPECT_TRUE(clt_is_connected(c.h));
+    closesocket(p2);
+    ASSERT_TRUE(c.rec.wait_count(event::disconnect, 2));
+    CloseHandle(inside);
+    CloseHandle(returned);
 }
 
 TEST(Connect, FromItsOwnCallbackIsAnsweredAtOnce) {
@@ -760,19 +767,18 @@ TEST(Callbacks, SettersWhileRunningAndNoTwoAtOnce) {
 }
 
 TEST(Release, FromACallbackOnTheCallingThreadIsRefused) {
-    peer::listener l;
     client c;
-    SOCKET p = c.connect_to(l);
     c.rec.hook = [](clt_handle h, const event& e) {
-        if (e.what == event::disconnect) clt_release_sock(h);
+        if (e.what == event::connect) clt_release_sock(h);
     };
     const std::size_t mark = log_lines().size();
-    clt_sock_close(c.h, false);  // the disconnect runs on this thread
-    ASSERT_EQ(c.rec.count(event::disconnect), 1u);
+    // A host that does not resolve: the connect result comes on this thread,
+    // and no I/O thread exists that could be delivering instead.
+    clt_connect(c.h, "", 80, 5);
+    ASSERT_EQ(c.rec.count(event::connect), 1u);
     const auto lines = log_since(mark);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "clt_release_sock refused: called from one of the socket's callbacks");
-    closesocket(p);
 }
 
 // ---- many at once ----------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "netbase/lock.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -29,9 +30,9 @@ public:
 
     // A buffer, or null when no memory is left.
     unsigned char* take() {
+        m_out.fetch_add(1, std::memory_order_relaxed);
         {
             netbase::scoped_lock g(&m_lock);
-            ++m_out;
             if (!m_free.empty()) {
                 unsigned char* b = m_free.back();
                 m_free.pop_back();
@@ -39,18 +40,15 @@ public:
             }
         }
         auto* b = new (std::nothrow) unsigned char[m_size];
-        if (b == nullptr) {
-            netbase::scoped_lock g(&m_lock);
-            --m_out;
-        }
+        if (b == nullptr) m_out.fetch_sub(1, std::memory_order_relaxed);
         return b;
     }
 
     void give_back(unsigned char* b) {
         if (b == nullptr) return;
+        m_out.fetch_sub(1, std::memory_order_relaxed);
         {
             netbase::scoped_lock g(&m_lock);
-            --m_out;
             if (m_free.size() < m_budget) {
                 m_free.push_back(b);  // reserved: never allocates
                 return;
@@ -59,21 +57,17 @@ public:
         delete[] b;
     }
 
-    // Whether a connection with nothing held may keep its buffer for its next receive.
-    bool may_keep() {
-        netbase::scoped_lock g(&m_lock);
-        return m_out <= m_budget;
-    }
+    // Whether a connection with nothing held may keep its buffer for its
+    // next receive. Asked before every receive, so it takes no lock: the
+    // budget is a soft bound.
+    bool may_keep() const { return m_out.load(std::memory_order_relaxed) <= m_budget; }
 
-    std::size_t out() {
-        netbase::scoped_lock g(&m_lock);
-        return m_out;
-    }
+    std::size_t out() const { return m_out.load(std::memory_order_relaxed); }
 
 private:
     netbase::lock m_lock;
     std::vector<unsigned char*> m_free;
-    std::size_t m_out = 0;  // buffers held by connections
+    std::atomic<std::size_t> m_out{0};  // buffers held by connections
     std::size_t m_size;
     std::size_t m_budget;
 };

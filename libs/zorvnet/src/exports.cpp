@@ -58,6 +58,13 @@ void svr_release(svr_handle server) {
         return;
     }
     try {
+        server->stop(true);
+        if (server->workers_alive()) {
+            // A host callback still runs on a worker of the stopped server: the
+            // object stays for it, at the cost of its memory.
+            log_line(level_fault, server->name() + ": svr_release: 工作线程未结束, 服务器对象未释放");
+            return;
+        }
         delete server;
     } catch (...) {
         log_line(level_fault, current_failure_text());

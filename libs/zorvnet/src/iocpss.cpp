@@ -38,8 +38,8 @@ void io_completion_port::post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* r
                             static_cast<int>(GetLastError()));
 }
 
-bool io_completion_port::get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got) {
-    return GetQueuedCompletionStatusEx(m_port, entries, max, got, INFINITE, FALSE) != FALSE;
+bool io_completion_port::get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got, DWORD ms) {
+    return GetQueuedCompletionStatusEx(m_port, entries, max, got, ms, FALSE) != FALSE;
 }
 
 // ---- timer thread -------------------------------------------------------
@@ -90,6 +90,8 @@ unsigned iocpss::timer_thread::run() {
 namespace {
 // The server whose worker the calling thread is, if any.
 thread_local const iocpss* t_worker_of = nullptr;
+// The connections this worker has put off starting a receive for, oldest first.
+thread_local std::vector<zorvnet_sock_impl*>* t_deferred = nullptr;
 }  // namespace
 
 unsigned zorvnet_worker::run() {
@@ -103,9 +105,25 @@ void iocpss::worker_loop() {
     const std::string who = zorvnet_worker::thread_name + std::string("[") +
                             std::to_string(GetCurrentThreadId()) + "]";
     OVERLAPPED_ENTRY entries[batch];
+    std::vector<zorvnet_sock_impl*> deferred;
+    deferred.reserve(max_deferred);
+    t_deferred = &deferred;
+    struct leave {
+        iocpss* server;
+        ~leave() {
+            server->resume_deferred(t_deferred->size());  // none is left without its receive
+            t_deferred = nullptr;
+        }
+    } leaving{this};
     for (;;) {
         ULONG got = 0;
-        if (!m_port.get_io_status(entries, batch, &got)) {
+        // With receives put off, only a look: when nothing waits they start now.
+        const bool look = !deferred.empty();
+        if (!m_port.get_io_status(entries, batch, &got, look ? 0 : INFINITE)) {
+            if (look && GetLastError() == WAIT_TIMEOUT) {
+                resume_deferred(deferred.size());
+                continue;
+            }
             // The port itself failed: nothing more can come from it.
             log_line(zorvnet::level_error,
                      who + "\r\n" +
@@ -116,6 +134,7 @@ void iocpss::worker_loop() {
         // Everything taken is handled, quit items included, before leaving;
         // quit items meant for other workers go back to the port.
         ULONG quits = 0;
+        const std::size_t put_off_before = deferred.size();
         for (ULONG i = 0; i < got; ++i) {
             const OVERLAPPED_ENTRY& e = entries[i];
             if (is_posting_record(e.lpOverlapped) && e.dwNumberOfBytesTransferred == work_quit)
@@ -123,6 +142,7 @@ void iocpss::worker_loop() {
             else
                 handle_completion(e, who);
         }
+        resume_deferred(put_off_before);
         if (quits == 0) continue;
         for (ULONG i = 1; i < quits; ++i) {
             try {
@@ -154,6 +174,31 @@ void iocpss::handle_completion(const OVERLAPPED_ENTRY& entry, const std::string&
         }
     } catch (...) {
         log_line(zorvnet::level_error, who + "\r\n" + zorvnet::current_failure_text());
+    }
+}
+
+bool iocpss::defer_receive(zorvnet_sock_impl* s) {
+    if (t_worker_of != this || t_deferred == nullptr || t_deferred->size() >= max_deferred) return false;
+    s->add_ref();
+    t_deferred->push_back(s);  // reserved: never allocates
+    return true;
+}
+
+void iocpss::resume_deferred(std::size_t count) {
+    if (count == 0 || t_deferred == nullptr) return;
+    // Taken out first: a receive started here may put its connection off again.
+    zorvnet_sock_impl* due[max_deferred];
+    std::vector<zorvnet_sock_impl*>& list = *t_deferred;
+    count = std::min(count, list.size());
+    std::copy(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count), due);
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        try {
+            due[i]->finish_delivery();
+        } catch (...) {
+            log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::current_failure_text());
+        }
+        due[i]->release();
     }
 }
 
@@ -215,6 +260,12 @@ iocpss::iocpss(std::string name, std::uint32_t ip, std::uint16_t port, int worke
 
 std::int64_t iocpss::now_seconds() const {
     return m_ticks != nullptr ? m_ticks->now_seconds() : static_cast<std::int64_t>(_time64(nullptr));
+}
+
+bool iocpss::workers_alive() const {
+    for (const auto& w : m_workers)
+        if (w->is_alive()) return true;
+    return false;
 }
 
 bool iocpss::on_own_thread() const {
@@ -411,7 +462,7 @@ void iocpss::end_run() {
     if (m_pool) {
         m_all_back.reset();
         close_all_sockets();
-        const ULONGLONG until = GetTickCount64() + drain_wait_ms;
+        const ULONGLONG until = GetTickCount64() + m_stop_wait_ms;
         while (live_sockets() != 0) {
             bool serving = false;
             for (auto& w : m_workers) serving = serving || w->is_alive();
@@ -442,9 +493,20 @@ void iocpss::end_run() {
             log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::failure_text(e));
         }
     }
-    // A worker is waited for however long a host callback keeps it: the
-    // memory it works on goes with the pool below.
-    for (auto& w : m_workers) w->wait(INFINITE);
+    // The workers get a bound of their own. One that a host callback keeps
+    // past it may still touch the connections, the pool and this object:
+    // they are all left as they are (svr_release then keeps the object), and
+    // the worker ends on its quit item whenever the callback returns.
+    const ULONGLONG until = GetTickCount64() + m_stop_wait_ms;
+    for (auto& w : m_workers) {
+        const ULONGLONG now = GetTickCount64();
+        w->wait(now >= until ? 0 : static_cast<DWORD>(until - now));
+    }
+    if (workers_alive()) {
+        log_line(zorvnet::level_fault, name() + ": 停止时工作线程未结束, total sockets: " + std::to_string(live_sockets()));
+        m_stopping.reset();
+        return;
+    }
     m_workers.clear();
     if (abandon) abandon_sockets();  // no worker touches them any more
     {

@@ -36,9 +36,9 @@ public:
 
     void associate(SOCKET s, ULONG_PTR key);
     void post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* record);
-    // Waits without limit for up to `max` completions; false with last error
-    // set when the port itself failed.
-    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got);
+    // Waits up to `ms` for up to `max` completions; false with last error
+    // set when the port itself failed, or WAIT_TIMEOUT when none came.
+    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got, DWORD ms);
 
 private:
     HANDLE m_port;
@@ -64,10 +64,16 @@ public:
     static constexpr long max_connections = 50000;
     static constexpr std::uint32_t sweep_timer = 1000;  // no-data sweep, every second
     static constexpr std::uint32_t count_timer = 1001;  // connection count line, every 900 s
-    static constexpr ULONG batch = 16;                 // completions a worker takes at once
+    // Completions a worker takes per wait. One: under Wine every completion
+    // taken is a server request of its own and a larger batch ends with one
+    // more that finds the port empty, and a worker holding several serves
+    // them in turn while the others may idle.
+    static constexpr ULONG batch = 1;
+    // Connections a worker keeps with their next receive put off (below).
+    static constexpr std::size_t max_deferred = 8;
     // Receive buffers kept by connections with nothing held (16 MiB of them).
     static constexpr std::size_t recv_buffer_budget = 256;
-    static constexpr DWORD drain_wait_ms = 30000;      // for open connections at a stop
+    static constexpr DWORD drain_wait_ms = 30000;      // for open connections and workers at a stop
     static constexpr DWORD max_accept_pause_ms = 1000; // backing off after accept errors
 
     using call_fn = void (*)(iocpss* server, void* argument);
@@ -127,12 +133,26 @@ public:
         m_timers.set_tick_source(ticks);
     }
     std::int64_t now_seconds() const;
+    // How long a stop waits for open connections, and then for the workers
+    // (each bound on its own). Set before the server starts; tests shorten it.
+    void set_stop_wait(DWORD ms) { m_stop_wait_ms = ms; }
+    // A worker of the last run has not ended (a host callback kept it past
+    // the stop): the object must not be destroyed under it.
+    bool workers_alive() const;
     buffer_pool& recv_buffers() { return m_recv_buffers; }
     // Operations that finish at once may skip their completion packets: every
     // TCP provider hands out handles the completion port sees directly.
     bool can_skip_completions() const { return m_can_skip; }
     // The calling thread is this server's own thread or one of its workers.
     bool on_own_thread() const;
+    // Called on a worker by a connection that has handed its frames to the
+    // host and would start its next receive: the worker starts it instead
+    // after it has handled one more completion, or at once when none waits.
+    // By then the peer has often answered, and a receive that finishes at
+    // once costs Wine two server requests fewer than one that waits for its
+    // completion. Takes a reference; false when the connection must go on
+    // itself (not a worker of this server, or the worker's list is full).
+    bool defer_receive(zorvnet_sock_impl* s);
     // Gives a connection object back to the pool once its last reference went.
     void free_sock(zorvnet_sock_impl* s);
 
@@ -188,6 +208,8 @@ private:
     void worker_loop();
     void handle_completion(const OVERLAPPED_ENTRY& entry, const std::string& who);
     void handle_work(DWORD code, ULONG_PTR key);
+    // Starts the receives of the first `count` connections put off on this worker.
+    void resume_deferred(std::size_t count);
     void pause_accepting(DWORD ms);  // returns early at a stop
     static int CALLBACK accept_condition(LPWSABUF caller_id, LPWSABUF caller_data, LPQOS sqos,
                                          LPQOS gqos, LPWSABUF callee_id, LPWSABUF callee_data,
@@ -215,4 +237,5 @@ private:
     netbase::event m_all_back{nullptr, nullptr, true};  // set when the last connection object went back
     bool m_can_skip;
     tick_source* m_ticks = nullptr;
+    DWORD m_stop_wait_ms = drain_wait_ms;
 };

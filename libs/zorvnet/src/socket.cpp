@@ -250,7 +250,12 @@ void iocpss_socket::on_recv_done(DWORD bytes) {
         }
         if (m_close_state.load() != state_open) m_frames.reset();  // nothing more goes to the host
         m_frames.compact();
+        m_bytes_handled.fetch_add(bytes, std::memory_order_release);
         bytes = 0;
+        if (m_close_state.load() == state_open && m_server->defer_receive(static_cast<zorvnet_sock_impl*>(this))) {
+            m_inline_receives = 0;  // its turn comes after another connection's
+            return;                 // still delivering: a disconnect waits for the receive's start
+        }
         if (!finish_delivery(&bytes)) return;
     }
 }

@@ -79,6 +79,8 @@ public:
 
     // Operations that finish at once queue no completion packet.
     void skip_completions() { m_skips = true; }
+    // Bytes received whose frames, if any were whole, have gone to the host.
+    std::uint64_t bytes_handled() const { return m_bytes_handled.load(std::memory_order_acquire); }
 
     // Before the object goes back to the pool: closes the handle and gives
     // the frames still queued and the receive buffer back.
@@ -140,6 +142,7 @@ private:
     std::atomic<long> m_disconnect_posted{0};
     std::atomic<std::int64_t> m_accepted_time{0};
     std::atomic<std::int64_t> m_nodata_timeout{0};
+    std::atomic<std::uint64_t> m_bytes_handled{0};
     int m_id = -1;
 };
 

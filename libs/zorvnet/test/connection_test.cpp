@@ -40,10 +40,15 @@ TEST(Framing, SplitAndCoalescedFramesArriveWholeAndInOrder) {
 
     // One frame in three writes, the first shorter than the length word.
     const std::string big = frame_of(40000, 'c');
+    zorvnet_sock_impl* sock = s.handle()->find_sock(id);
+    ASSERT_NE(sock, nullptr);
+    const std::uint64_t before = sock->bytes_handled();
+    const auto handled = [&](std::uint64_t n) { return eventually([&] { return sock->bytes_handled() == before + n; }); };
     ASSERT_TRUE(c.send_all(big.substr(0, 3)));
-    Sleep(100);
+    EXPECT_TRUE(handled(3));
     ASSERT_TRUE(c.send_all(big.substr(3, 20000)));
-    Sleep(100);
+    EXPECT_TRUE(handled(20003));
+    sock->release();
     EXPECT_EQ(frames_of(s, id).size(), 2u);  // nothing before the frame is whole
     ASSERT_TRUE(c.send_all(big.substr(20003)));
     ASSERT_TRUE(s.events.wait([&] { return s.events.frames[id].size() == 3; }));
@@ -400,6 +405,35 @@ TEST(ServerLife, ReleaseFromACallbackIsRefused) {
     EXPECT_EQ(back, frame_of(20, 'r'));
     EXPECT_TRUE(log_has("测试服务器: svr_release refused: called on one of the server's own threads"));
 }
+
+// A frame callback that does not return keeps its worker past a stop: the
+// stop still ends after its bounds, the server object is kept while the
+// worker lives, and a release after the worker ended frees it.
+TEST(ServerLife, AStopIsBoundedWhileACallbackKeepsItsWorker) {
+    HANDLE go_on = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> inside{false};
+    server s(1);
+    s.handle()->set_stop_wait(100);
+    s.start();
+    s.events.on_frame = [&](svr_handle, int, const std::string&) {
+        inside = true;
+        WaitForSingleObject(go_on, wait_ms);
+    };
+    client c(s.port());
+    ASSERT_TRUE(c.send_all(frame_of(16)));
+    ASSERT_TRUE(eventually([&] { return inside.load(); }));
+
+    svr_stop(s.handle(), true);
+    EXPECT_EQ(s.events.stops, 1);
+    EXPECT_TRUE(log_has("测试服务器: 停止时工作线程未结束"));
+    svr_release(s.handle());  // the worker still runs on it: kept
+    EXPECT_TRUE(log_has("测试服务器: svr_release: 工作线程未结束, 服务器对象未释放"));
+    EXPECT_TRUE(s.handle()->workers_alive());
+
+    SetEvent(go_on);
+    EXPECT_TRUE(eventually([&] { return !s.handle()->workers_alive(); }));
+    CloseHandle(go_on);
+}  // the fixture's release frees it now
 
 // Past the budget of kept buffers (none here), an idle connection waits
 // with a zero-byte receive and holds no buffer; one with part of a frame

@@ -1,9 +1,11 @@
-// platform-server.exe --scenario FILE [--match FILE]
+// platform-server.exe --scenario FILE [--match FILE] [--table MATCH_ID=FILE ...]
 // Plays the platform's servers from a scenario file: prints the addresses it
 // listens on, then "ready", then logs every message in and out until it is
 // stopped (Ctrl+C, or the console closing). --match adds the match service
 // that plays one table for the table frame from a match script (its
 // [server] port, 0 or absent for a free one), printed as "match HOST:PORT".
+// --table plays a match script behind the own server of a scenario's match,
+// where the table frame that the lobby starts for that match logs in.
 #include "console_log.h"
 #include "match_server.h"
 #include "platform_server.h"
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,8 +29,28 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "%s\nusage: platform-server.exe --scenario FILE [--match FILE]\n", why);
+    std::fprintf(stderr, "%s\nusage: platform-server.exe --scenario FILE [--match FILE] [--table MATCH_ID=FILE ...]\n",
+                 why);
     return 2;
+}
+
+struct TableArgument {
+    std::int64_t match = 0;
+    std::wstring file;
+};
+
+// "MATCH_ID=FILE" with a positive decimal match id.
+bool ParseTable(const std::wstring& text, TableArgument* out) {
+    const std::size_t eq = text.find(L'=');
+    if (eq == 0 || eq == std::wstring::npos || eq > 18 || eq + 1 == text.size()) return false;
+    std::int64_t id = 0;
+    for (std::size_t i = 0; i < eq; ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        id = id * 10 + (text[i] - L'0');
+    }
+    if (id <= 0) return false;
+    *out = {id, text.substr(eq + 1)};
+    return true;
 }
 
 }  // namespace
@@ -37,11 +60,16 @@ int main() {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (!argv) return Usage("cannot read the command line");
     std::wstring file, matchFile;
+    std::vector<TableArgument> tables;
     for (int i = 1; i < argc; ++i) {
+        TableArgument table;
         if (std::wcscmp(argv[i], L"--scenario") == 0 && i + 1 < argc && file.empty()) {
             file = argv[++i];
         } else if (std::wcscmp(argv[i], L"--match") == 0 && i + 1 < argc && matchFile.empty()) {
             matchFile = argv[++i];
+        } else if (std::wcscmp(argv[i], L"--table") == 0 && i + 1 < argc && ParseTable(argv[i + 1], &table)) {
+            tables.push_back(table);
+            ++i;
         } else {
             LocalFree(argv);
             return Usage("unknown or repeated argument");
@@ -60,6 +88,20 @@ int main() {
         for (const auto& p : problems) std::fprintf(stderr, "%s\n", p.c_str());
         uninit_zorvnet();
         return 2;
+    }
+
+    for (const auto& t : tables) {
+        platform::MatchScript script;
+        std::string problem;
+        if (!platform::LoadMatchScript(t.file, &script, &problem) || !server.AddTable(t.match, std::move(script))) {
+            std::fprintf(stderr, "%s\n", problem.empty() ? ("table: match " + std::to_string(t.match) +
+                                                          " has no server of its own").c_str()
+                                                       : problem.c_str());
+            server.Stop();
+            uninit_zorvnet();
+            return 2;
+        }
+        log.Plain("table of match " + std::to_string(t.match));
     }
 
     std::unique_ptr<platform::MatchServer> match;

@@ -34,13 +34,18 @@ bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out
     return true;
 }
 
-// A match script's service as the table of a match listener.
+// A match script's service as the table of a match listener, its hands'
+// time-outs run on a ticker of their own.
 struct PlatformServer::Table final : TableService {
-    Table(MatchScript script, Link& link, LogSink& log) : service(std::move(script), link, log) {}
+    Table(MatchScript script, Link& link, LogSink& log)
+        : service(std::move(script), link, log),
+          ticker([this] { return service.RunDue(); },
+                 [this](std::function<void()> wake) { service.SetWakeup(std::move(wake)); }) {}
     void OnConnect(ConnId conn) override { service.OnConnect(conn); }
     void OnFrame(ConnId conn, const void* frame, std::size_t length) override { service.OnFrame(conn, frame, length); }
     void OnDisconnect(ConnId conn) override { service.OnDisconnect(conn); }
     MatchService service;
+    Ticker ticker;  // stops before the service goes
 };
 
 PlatformServer::PlatformServer(LogSink& log, Clock* clock)

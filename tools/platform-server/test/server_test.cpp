@@ -4,6 +4,7 @@
 #include "platform_server.h"
 #include "sockets.h"
 #include "test_client.h"
+#include "testkit/local_platform.h"
 
 #include "crypto/login_cipher.h"
 #include "protocol/match_messages.h"
@@ -21,22 +22,6 @@ using namespace platform::testing;
 using namespace protocol;
 
 namespace {
-
-class LockedLog final : public LogSink {
-public:
-    void Line(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_ += text + "\n";
-    }
-    std::string All() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return all_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::string all_;
-};
 
 // A folder of its own under the temporary folder, removed at the end.
 class TempFolder {
@@ -103,30 +88,20 @@ after = 300
 // The server on its own ports, its timed replies and pushes on a clock the
 // test moves.
 struct Running {
-    explicit Running(const std::string& text, const TempFolder& folder) : server(log, &clock) {
-        auto loaded = scenario::LoadScenario(text);
-        for (const auto& e : loaded.errors) ADD_FAILURE() << scenario::FormatDiagnostic(e);
-        std::vector<std::string> problems;
-        started = server.Start(std::move(loaded.scenario), folder.path(), &problems);
-        for (const auto& p : problems) ADD_FAILURE() << p;
-    }
-    const ListenerSpec& Listener(const std::string& name) {
-        for (const auto& l : server.Listeners())
-            if (l.name == name) return l;
-        throw std::runtime_error("no listener " + name);
+    explicit Running(const std::string& text, const TempFolder& folder) : platform(&clock) {
+        platform.Start(text, folder.path());
+        EXPECT_EQ(platform.Problems(), "");
     }
     int Connect(TestClient& c, const std::string& name) {
-        const auto& l = Listener(name);
+        const auto& l = platform.Listener(name);
         return c.Connect(l.endpoint.host, l.endpoint.port);
     }
     void Advance(std::int64_t ms) {
         clock.ms += ms;
-        server.Wake();
+        platform.Server().Wake();
     }
-    LockedLog log;
     ManualClock clock;
-    PlatformServer server;
-    bool started = false;
+    testkit::LocalPlatform platform;
 };
 
 // Token, then login with the proof of `password`; the login result, or -1.
@@ -164,8 +139,8 @@ std::string Fetch(std::uint16_t port, const std::string& request) {
 TEST(Server, LogsInListsSignsUpAndReceivesTheMatchStart) {
     TempFolder folder;
     Running run(kScenario, folder);
-    ASSERT_TRUE(run.started);
-    EXPECT_EQ(run.Listener("line1").endpoint.port, run.Listener("line2").endpoint.port);
+    ASSERT_TRUE(run.platform.Started());
+    EXPECT_EQ(run.platform.Listener("line1").endpoint.port, run.platform.Listener("line2").endpoint.port);
 
     TestClient wrong;
     ASSERT_EQ(run.Connect(wrong, "line2"), 0);
@@ -190,7 +165,7 @@ TEST(Server, LogsInListsSignsUpAndReceivesTheMatchStart) {
     EXPECT_EQ(match.strName, u"牛牛定时赛");
     ASSERT_EQ(match.plans.size(), 1u);
     EXPECT_EQ(end.nFlag, kMatchListEnd);
-    const auto& own = run.Listener("match 5001").endpoint;
+    const auto& own = run.platform.Listener("match 5001").endpoint;
     EXPECT_EQ(MatchServerPort(match.nServerPort), own.port);
 
     CMD_SignUpReq signUp;
@@ -237,7 +212,7 @@ TEST(Server, LogsInListsSignsUpAndReceivesTheMatchStart) {
     EXPECT_FALSE(right.bRight);
 
     // Every message went through the log in its text form, the proof masked.
-    const std::string log = run.log.All();
+    const std::string log = run.platform.log.All();
     EXPECT_NE(log.find("<- CMD_SignUpReq"), std::string::npos);
     EXPECT_NE(log.find("-> CMD_PlayerHaveMatchStart"), std::string::npos);
     EXPECT_NE(log.find("fdata_3=***"), std::string::npos);
@@ -275,7 +250,7 @@ listener = match 5001
 action = drop
 )",
                 folder);
-    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.platform.Started());
 
     // Refused: nothing listens on line 2.
     TestClient refused;
@@ -342,8 +317,8 @@ TEST(Server, ServesTheWebFolder) {
     folder.Write("www/jump.html.redirect", "{gourl}\n");
     folder.Write("www/away.html.redirect", "http://example.com/\n");
     Running run(kScenario, folder);
-    ASSERT_TRUE(run.started);
-    const std::uint16_t port = run.server.HttpPort();
+    ASSERT_TRUE(run.platform.Started());
+    const std::uint16_t port = run.platform.Server().HttpPort();
     ASSERT_NE(port, 0);
     struct Case {
         std::string request;
@@ -371,7 +346,7 @@ TEST(Server, ServesTheWebFolder) {
     }
     EXPECT_EQ(Fetch(port, "HEAD /a.txt HTTP/1.1\r\n\r\n").find("牛牛"), std::string::npos);
     EXPECT_NE(Fetch(port, "GET /jump.html?gourl=/a.txt HTTP/1.1\r\n\r\n").find("\r\nLocation: /a.txt\r\n"), std::string::npos);
-    const std::string log = run.log.All();
+    const std::string log = run.platform.log.All();
     EXPECT_NE(log.find("GET /a.txt -> 200"), std::string::npos);
     EXPECT_NE(log.find("GET /missing.png -> 404"), std::string::npos);
 }

@@ -64,8 +64,11 @@ TEST(SalaryEndToEnd, BlinkingButtonDialogClaimAndClaimedMark) {
     // Last week's salary waits: the salary button blinks.
     HWND button = Descendant(main, kSalaryButton);
     ASSERT_TRUE(button);
+    // Above the windows of tests that run beside this one while it looks.
+    ::SetWindowPos(main, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const std::vector<DWORD> first = Pixels(button);
     EXPECT_TRUE(wd::WaitUntil([&] { return Pixels(button) != first; }, kBound));
+    ::SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(wd::FindWindowOf(lobby.pid(), {kSalaryTitle, L"#32770"}), nullptr);
 
     // The button asks for the figures again and the reply opens the dialog.
@@ -84,9 +87,13 @@ TEST(SalaryEndToEnd, BlinkingButtonDialogClaimAndClaimedMark) {
     wd::Click(claim);
     EXPECT_EQ(lobby.TakeTip(), L"领取工资失败[7]");
     EXPECT_TRUE(::IsWindowVisible(claim));
+    // Usable again once the tip has gone.
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(dialog) && ::IsWindowEnabled(claim); }, kBound));
     wd::Click(claim);
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_SalaryGetReq") == 2; }, kBound));
     EXPECT_TRUE(wd::WaitUntil([&] { return !::IsWindowVisible(claim); }, kBound));
-    EXPECT_EQ(lobby.log.Count("<- CMD_SalaryGetReq"), 2u);
+    EXPECT_TRUE(::IsWindowVisible(dialog));
+    EXPECT_EQ(lobby.log.Count("<- CMD_SalaryGetReq"), 2u) << lobby.Read("playvane.log");
     EXPECT_TRUE(lobby.log.Has("202401")) << lobby.log.All();  // the week of the reply goes back
 
     // Closed and opened again: the server says claimed, the mark stays.
@@ -160,13 +167,28 @@ TEST(SalaryEndToEnd, InstallationIdAndMachineReport) {
         EXPECT_NE(report.find(label), std::string::npos) << label << "\n" << report;
     EXPECT_NE(report.find("corvalo_S1D"), std::string::npos) << report;
 
-    // The id is kept under HKCU\Software\Playvane and used again unchanged.
+    // The id is kept under HKCU\Software\Playvane.
     wchar_t stored[300] = {};
     DWORD size = sizeof stored;
     ASSERT_EQ(::RegGetValueW(HKEY_CURRENT_USER, L"Software\\Playvane", L"InsGUID", RRF_RT_REG_SZ, nullptr, stored, &size),
               ERROR_SUCCESS);
     const std::wstring id(stored);
     EXPECT_NE(Wide(report).find(id), std::wstring::npos);
+
+    // A stored id is sent as it stands, whatever its form.
+    const std::wstring custom = L"安装-" + std::to_wstring(::GetCurrentProcessId());
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Playvane", L"InsGUID", REG_SZ, custom.c_str(),
+                                static_cast<DWORD>((custom.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(lobby.CloseMain(main, true));
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
+    lobby.LogIn(login, L"test", L"test123");
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_GuidInfo") == 2; }, kBound));
+    const std::string again = lobby.log.All().substr(lobby.log.All().rfind("<- CMD_GuidInfo"));
+    EXPECT_NE(Wide(again).find(L"fdata_0=" + custom + L"\n"), std::wstring::npos) << again;
+    // Back to an id of the proper form for the other tests of this machine.
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Playvane", L"InsGUID", REG_SZ, id.c_str(),
+                      static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t)));
 }
 
 }  // namespace

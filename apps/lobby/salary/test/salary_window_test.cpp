@@ -5,6 +5,7 @@
 #include "lobby_messages.h"
 #include "res/salary_resource.h"
 #include "salarydlg.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 #include "yindaodlg.h"
 
@@ -20,13 +21,6 @@
 namespace {
 
 constexpr DWORD kBound = 30000;
-
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
 
 void PumpWaiting() {
     MSG msg;
@@ -79,7 +73,7 @@ Shown ControlOf(HWND dialog, int id) {
 
 class SalaryWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0); }
+    static void SetUpTestSuite() { dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0); }
     static void TearDownTestSuite() { dsExitSkin(); }
 };
 
@@ -248,16 +242,8 @@ TEST_F(SalaryWindowTest, NothingToClaimShowsTheTipAndSendsNothing) {
 class GuideParent : public afx::CWnd {
 public:
     bool Create() {
-        static const wchar_t* cls = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof wc;
-            wc.lpfnWndProc = ::DefWindowProcW;
-            wc.hInstance = ::GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"GuideParentStandIn";
-            ::RegisterClassExW(&wc);
-            return L"GuideParentStandIn";
-        }();
-        return CreateEx(0, cls, L"大厅", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0);
+        return CreateEx(0, testkit::PlainWindowClass(L"GuideParentStandIn"), L"大厅", WS_OVERLAPPEDWINDOW,
+                        RECT{0, 0, 300, 200}, nullptr, 0);
     }
     std::atomic<int> finished{0};
 

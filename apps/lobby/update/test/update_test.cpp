@@ -5,6 +5,7 @@
 #include "dskin.h"
 #include "res/update_resource.h"
 #include "updatedlg.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -205,16 +206,9 @@ TEST(GameUpdateSteps, ProgressIsPostedOnlyWithATotal) {
 
 // ---- the dialog ----------------------------------------------------------------------
 
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
 class UpdateDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0); }
+    static void SetUpTestSuite() { dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0); }
     static void TearDownTestSuite() { dsExitSkin(); }
 
     void SetUp() override { system_ = std::make_shared<ScriptedSystem>(); }

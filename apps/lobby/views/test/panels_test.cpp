@@ -9,6 +9,7 @@
 #include "selfinfo.h"
 #include "small_dialogs.h"
 #include "timedlg.h"
+#include "skinned_suite.h"
 #include "windriver/windriver.h"
 
 #include "dskin.h"
@@ -18,50 +19,18 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
-// Runs this thread's messages until the condition holds or the bound passes.
-bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 10000) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > boundMs) return false;
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return true;
-}
-
 // Stands in for the lobby main window: the parent of the panels, keeping
 // the web commands and the commands its children post.
 class HostWindow : public afx::CWnd {
 public:
     bool Create() {
-        static const wchar_t* cls = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof(wc);
-            wc.lpfnWndProc = ::DefWindowProcW;
-            wc.hInstance = ::GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"LobbyPanelsHost";
-            ::RegisterClassExW(&wc);
-            return L"LobbyPanelsHost";
-        }();
-        return CreateEx(0, cls, L"大厅", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 600}, nullptr, 0);
+        return CreateEx(0, testkit::PlainWindowClass(L"LobbyPanelsHost"), L"大厅", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 600}, nullptr, 0);
     }
     std::vector<std::wstring> webCommands;
     std::vector<UINT> commands;
@@ -93,22 +62,7 @@ public:
     void Line(const std::string&) override {}
 };
 
-class PanelsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0);
-        host_ = new HostWindow;
-        host_->Create();
-        afx::SetMainWnd(host_);
-    }
-    static void TearDownTestSuite() {
-        afx::SetMainWnd(nullptr);
-        delete host_;
-        host_ = nullptr;
-        dsExitSkin();
-    }
-    static inline HostWindow* host_ = nullptr;
-};
+using PanelsTest = SkinnedSuite<HostWindow>;
 
 std::int64_t LocalSeconds(int hour, int minute, int second) {
     std::tm t{};
@@ -133,7 +87,7 @@ int ShownItem(HWND control, int first, int last) {
 TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
     bool loggedIn = false;
     CTimeDlg clock([&] { return loggedIn; });
-    ASSERT_TRUE(clock.Create(*host_));
+    ASSERT_TRUE(clock.Create(*main_));
     EXPECT_EQ(wd::SkinOf(clock).item, L"timedialog");
     EXPECT_EQ(wd::SkinOf(clock.Item(IDC_TIME_H1)).item, L"timestatic2");
 
@@ -164,7 +118,7 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
 
 TEST_F(PanelsTest, SelfInformationWalletAndHead) {
     CSelfInfoFrame panel;
-    ASSERT_TRUE(panel.Create(*host_));
+    ASSERT_TRUE(panel.Create(*main_));
     EXPECT_EQ(wd::SkinOf(panel).item, L"selfinfodialog");
     EXPECT_FALSE(wd::SkinOf(panel.Item(IDC_SELF_HEAD)).skinned);  // the head picture stays plain
     EXPECT_EQ(wd::SkinOf(panel.Item(IDC_SELF_SALARY)).item, L"selfinfobtn_salary");
@@ -180,26 +134,53 @@ TEST_F(PanelsTest, SelfInformationWalletAndHead) {
     player.nickname = u"四个汉字";
     player.value1 = 77;
     player.headImage = 3;
-    panel.ShowUserInfo(player, ModuleDir() + L"\\resource\\skin\\main");
+    panel.ShowUserInfo(player, testkit::ModuleDir() + L"\\resource\\skin\\main");
     EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_NICK)), L"四个汉字");
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_MODIFY)).left, 122);
     EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_PROMOTION)), L"推广号:77");
     EXPECT_TRUE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));
-    EXPECT_FALSE(panel.SetHeadImage(ModuleDir() + L"\\resource\\skin\\main\\HeadImage\\K999.bmp"));
+    EXPECT_FALSE(panel.SetHeadImage(testkit::ModuleDir() + L"\\resource\\skin\\main\\HeadImage\\K999.bmp"));
     EXPECT_FALSE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));  // never the previous picture
 
     ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_SELF_MODIFY, BN_CLICKED),
                    reinterpret_cast<LPARAM>(static_cast<HWND>(panel.Item(IDC_SELF_MODIFY))));
-    PumpUntil([&] { return !host_->posted.empty(); });
-    ASSERT_EQ(host_->posted.size(), 1u);
-    EXPECT_EQ(host_->posted[0], std::make_pair(WM_OPEN_WEB_LINK, WPARAM(3)));
-    host_->posted.clear();
+    testkit::PumpUntil([&] { return !main_->posted.empty(); });
+    ASSERT_EQ(main_->posted.size(), 1u);
+    EXPECT_EQ(main_->posted[0], std::make_pair(WM_OPEN_WEB_LINK, WPARAM(3)));
+    main_->posted.clear();
+    panel.Destroy();
+}
+
+// The salary button blinks its draw items 10 and 11 while a salary waits; a
+// pointer resting on it stops the blink, moving on over the panel starts it
+// again, and switching it off leaves the plain look.
+TEST_F(PanelsTest, SalaryButtonBlinksUntilThePointerRests) {
+    CSelfInfoFrame panel;
+    ASSERT_TRUE(panel.Create(*main_));
+    HWND salary = panel.Item(IDC_SELF_SALARY);
+    panel.BlinkSalaryButton(true);
+    ::SendMessageW(salary, WM_TIMER, 1, 0);
+    EXPECT_TRUE(wd::NumberedDrawItem(salary, 10).visible);
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 11).visible);
+    ::SendMessageW(salary, WM_TIMER, 1, 0);
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 10).visible);
+    EXPECT_TRUE(wd::NumberedDrawItem(salary, 11).visible);
+    ::SendMessageW(salary, WM_TIMER, 1, 0);
+    ::SendMessageW(salary, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 10).visible);
+    EXPECT_FALSE(::KillTimer(salary, 1));  // stopped
+    ::SendMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(100, 50));
+    EXPECT_TRUE(::KillTimer(salary, 1));   // running again
+    panel.BlinkSalaryButton(false);
+    ::SendMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(100, 50));
+    EXPECT_FALSE(::KillTimer(salary, 1));  // not wanted any more
+    EXPECT_FALSE(wd::NumberedDrawItem(salary, 10).visible);
     panel.Destroy();
 }
 
 TEST_F(PanelsTest, PlayTimeTipLayout) {
     CIndulgeTipDlg tip;
-    ASSERT_TRUE(tip.Create(*host_));
+    ASSERT_TRUE(tip.Create(*main_));
     EXPECT_EQ(wd::SkinOf(tip).item, L"indulgetipdialog");
     const struct {
         std::wstring text, link;
@@ -240,23 +221,23 @@ TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
     const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
 
     CHtmlCtrl page;
-    ASSERT_TRUE(page.Create(*host_, RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(page.Create(*main_, RECT{0, 0, 400, 300}));
     page.Navigate(base + L"page.html");
-    ASSERT_TRUE(PumpUntil([&] { return !page.Loading(); }));
+    ASSERT_TRUE(testkit::PumpUntil([&] { return !page.Loading(); }));
     EXPECT_EQ(page.Page().title, u"比赛详情");
     ASSERT_EQ(page.Page().links.size(), 4u);
 
     page.ClickLink(1);  // app:gourl: reaches the main window; the page stays
-    EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
+    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
     EXPECT_EQ(page.Url(), base + L"page.html");
     page.ClickLink(2);  // "cancle" in any case closes the hosting dialog
-    PumpUntil([&] { return !host_->commands.empty(); });
-    EXPECT_EQ(host_->commands, std::vector<UINT>{IDCANCEL});
+    testkit::PumpUntil([&] { return !main_->commands.empty(); });
+    EXPECT_EQ(main_->commands, std::vector<UINT>{IDCANCEL});
     page.ClickLink(3);  // "login" is compared with its case: "Login" does nothing
-    EXPECT_EQ(host_->webCommands.size(), 1u);
+    EXPECT_EQ(main_->webCommands.size(), 1u);
 
     page.ClickLink(0);  // an ordinary link loads through the same path
-    ASSERT_TRUE(PumpUntil([&] { return !page.Loading() && page.Page().title == u"第二页"; }));
+    ASSERT_TRUE(testkit::PumpUntil([&] { return !page.Loading() && page.Page().title == u"第二页"; }));
     EXPECT_EQ(page.Url(), base + L"next.html");
 
     page.Navigate(L"about:blank");
@@ -270,9 +251,9 @@ TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
 }
 
 TEST_F(PanelsTest, CloseDialogSkin) {
-    CCloseDlg dialog(*host_);
+    CCloseDlg dialog(*main_);
     dialog.line1 = L"更换账号或退出大厅会关闭";
-    ASSERT_TRUE(dialog.Create(*host_));
+    ASSERT_TRUE(dialog.Create(*main_));
     EXPECT_EQ(wd::SkinOf(dialog).item, L"closedialog");
     EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_EXIT)).item, L"radiobutton");
     EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_LINE1)).item, L"tipdlgstaticred");

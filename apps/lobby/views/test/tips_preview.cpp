@@ -3,6 +3,7 @@
 #include "tipsdlg.h"
 
 #include "dskin.h"
+#include "testkit/window_test.h"
 
 #include <string>
 
@@ -22,11 +23,7 @@ public:
     bool InitInstance() override {
         PreviewArgs args;
         ParseCommandLine(args);
-        wchar_t path[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder(path);
-        folder.resize(folder.find_last_of(L'\\'));
-        dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0);
+        dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0);
 
         CTipsDlg dialog;
         if (args.variant == L"twolines") {

@@ -6,6 +6,7 @@
 #include "dskin.h"
 #include "lobby_messages.h"
 #include "res/resource.h"
+#include "skinned_suite.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -31,16 +32,7 @@ class MainWindowStandIn : public afx::CWnd {
 public:
     using Posted = std::pair<UINT, WPARAM>;
     bool Create() {
-        static const wchar_t* cls = [] {
-            WNDCLASSEXW wc{};
-            wc.cbSize = sizeof(wc);
-            wc.lpfnWndProc = ::DefWindowProcW;
-            wc.hInstance = ::GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"LobbyMainStandIn";
-            ::RegisterClassExW(&wc);
-            return L"LobbyMainStandIn";
-        }();
-        return CreateEx(0, cls, L"大厅", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0);
+        return CreateEx(0, testkit::PlainWindowClass(L"LobbyMainStandIn"), L"大厅", WS_OVERLAPPEDWINDOW, RECT{0, 0, 300, 200}, nullptr, 0);
     }
     std::vector<Posted> Taken() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -140,27 +132,8 @@ INT_PTR RunTips(CTipsDlg& dialog, const std::function<void(HWND)>& drive) {
     return result;
 }
 
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
-class TipsDialogTest : public ::testing::Test {
+class TipsDialogTest : public SkinnedSuite<MainWindowStandIn> {
 protected:
-    static void SetUpTestSuite() {
-        dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0);
-        main_ = new MainWindowStandIn;
-        main_->Create();
-        afx::SetMainWnd(main_);
-    }
-    static void TearDownTestSuite() {
-        afx::SetMainWnd(nullptr);
-        delete main_;
-        main_ = nullptr;
-        dsExitSkin();
-    }
     void SetUp() override { main_->Clear(); }
 
     // Every control as the layout of the dialog's settings says, and the texts.
@@ -194,9 +167,7 @@ protected:
         EXPECT_EQ(seen.controls.at(IDC_TIPS_COUNTDOWN).text, layout.countdownText);
     }
 
-    static MainWindowStandIn* main_;
 };
-MainWindowStandIn* TipsDialogTest::main_ = nullptr;
 
 enum class End { Ok, Cancel, Escape, CloseBox };
 

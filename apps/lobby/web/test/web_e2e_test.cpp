@@ -92,12 +92,12 @@ public:
     // null when the player never showed.
     HWND StartLoggedIn(bool guest = false) {
         browser_ = std::make_unique<BrowserStandIn>(dir() / "browser.exe");
+        if (!guest) return StartAndLogIn(L"test", L"test123", L"测试玩家");
         Start();
         HWND login = ReadyLogin();
         if (!login) return nullptr;
-        if (guest) wd::Click(wd::Control(login, kGuest));
-        else LogIn(login, L"test", L"test123");
-        return ShowsPlayer(guest ? L"游客甲" : L"测试玩家") ? Main() : nullptr;
+        wd::Click(wd::Control(login, kGuest));
+        return ShowsPlayer(L"游客甲") ? Main() : nullptr;
     }
 
 private:

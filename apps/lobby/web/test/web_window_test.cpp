@@ -183,11 +183,12 @@ TEST_F(WebWindowTest, MessagesKeepTheirLinesColoursAndLinks) {
     EXPECT_EQ(r.Objects(), 2);
 
     const std::wstring text = r.Text();
-    // Each broadcast starts its own line with its icon (one object character).
+    // Each broadcast starts its own line with its icon (one object character);
+    // the welcome text has ended its line itself.
     const LONG act = r.Find(L"活动"), home = r.Find(L"http://127.0.0.1/home");
     ASSERT_GT(act, 0);
     ASSERT_GT(home, 0);
-    EXPECT_EQ(text.substr(0, act), std::wstring(L"欢迎光临\r\r") + text[6] + L"请看") << text;
+    EXPECT_EQ(text.substr(0, act), std::wstring(L"欢迎光临\r") + text[5] + L"请看") << text;
     EXPECT_EQ(text.substr(act, 4), L"活动详情");
     EXPECT_EQ(text.substr(act + 4, 2), std::wstring(L"\r") + text[act + 5]);
     EXPECT_EQ(text.substr(act + 6), L"官网http://127.0.0.1/home见");

@@ -1,13 +1,13 @@
 // What the lobby's wish tests share: a window that keeps the WM_COPYDATA
-// records it is sent, and pumping this thread's messages.
+// records it is sent.
 #pragma once
 
+#include "testkit/window_test.h"
 #include "wishlink/link_records.h"
 #include "wishlink/wish_window.h"
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,25 +60,7 @@ private:
     }
 };
 
-inline bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 10000) {
-    const DWORD start = ::GetTickCount();
-    while (!done()) {
-        if (::GetTickCount() - start > boundMs) return false;
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-    return true;
-}
-
-inline std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
+using testkit::ModuleDir;
+using testkit::PumpUntil;
 
 }  // namespace wishtest

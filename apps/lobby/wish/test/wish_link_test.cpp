@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace wishlink;
 using wishtest::RecordingWindow;
@@ -208,13 +209,10 @@ TEST(WishLinkSend, GoesToTheKnownWindowWithTheLobbyAsSender) {
     f.link.OnSysCommand(SC_MINIMIZE);
     f.link.OnSysCommand(SC_MINIMIZE | 2);  // only the exact commands
     f.link.OnSysCommand(SC_CLOSE);
-    f.link.ForwardWebToken(2001, 777);
-    f.link.ForwardWebToken(1999, 1);
     EXPECT_EQ(f.wish.Codes(), (std::vector<std::uint32_t>{WISH_CD_FUND_MONEY, WISH_CD_TASK_FINISHED,
-                                                           WISH_CD_LOBBY_SYSCOMMAND, WISH_CD_EXCHANGE_RECORD}));
+                                                           WISH_CD_LOBBY_SYSCOMMAND}));
     for (const auto& r : f.wish.records) EXPECT_EQ(r.sender, f.host.lobby.hwnd);
     EXPECT_EQ(DecodeArgs(f.wish.records[2].payload)->words[0], SC_MINIMIZE);
-    EXPECT_EQ(DecodeArgs(f.wish.records[3].payload)->words, (std::array<std::uint32_t, 4>{1, 777, 0, 0}));
 
     // Lobby exit: code 4 goes, then the window is forgotten and nothing more goes.
     f.wish.records.clear();
@@ -231,6 +229,46 @@ TEST(WishLinkSend, AWindowThatIsGoneIsForgotten) {
     f.wish.hwnd = nullptr;
     EXPECT_FALSE(f.link.SendArgs(WISH_CD_QUERY_AWARD));
     EXPECT_EQ(f.known, nullptr);
+}
+
+// A wish program that stops answering: the send gives up and the lobby goes on.
+TEST(WishLinkSend, AHungWishProgramDoesNotBlockTheLobby) {
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HWND hung = nullptr;
+    HANDLE created = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread wish([&] {
+        struct Hung {
+            static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+                // The record's data is not read: the sender has given up on it.
+                if (m == WM_COPYDATA) ::WaitForSingleObject(reinterpret_cast<HANDLE>(::GetWindowLongPtrW(h, GWLP_USERDATA)), INFINITE);
+                return ::DefWindowProcW(h, m, w, l);
+            }
+        };
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &Hung::Proc;
+        wc.hInstance = ::GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"HungWishWindow";
+        ::RegisterClassW(&wc);
+        hung = ::CreateWindowExW(0, wc.lpszClassName, L"GranterMainWnd", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ::SetWindowLongPtrW(hung, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(release));
+        ::SetEvent(created);
+        MSG msg;
+        while (::GetMessageW(&msg, nullptr, 0, 0) > 0) ::DispatchMessageW(&msg);
+    });
+    ::WaitForSingleObject(created, INFINITE);
+    {
+        FakeHost host;
+        HWND known = hung;
+        WishLink link(host, known);
+        link.SetSendTimeout(100);
+        EXPECT_FALSE(link.SendArgs(WISH_CD_QUERY_AWARD));  // returns: the lobby is not held
+        EXPECT_EQ(known, hung);  // still its window: it may answer again later
+    }
+    ::SetEvent(release);
+    ::PostMessageW(hung, WM_QUIT, 0, 0);
+    wish.join();
+    ::CloseHandle(release);
+    ::CloseHandle(created);
 }
 
 TEST(WishLinkGuide, ShownOncePerUserBeforeTheAwardWindow) {

@@ -23,6 +23,7 @@ bool SplitStartTime(std::int64_t start, LocalTime& out);
 // The tree's start text: 今天/明天/昨天 hh:mm by calendar days, else
 // MM-DD hh:mm. An invalid date gives "--".
 std::u16string FormatPlanTime(std::int64_t start, const LocalTime& today);
+void AppendPlanTime(std::u16string& out, std::int64_t start, const LocalTime& today);
 // The sign-up dialog's start text: the day difference is taken between the
 // YYYYMMDD numbers.
 std::u16string FormatStartTime(std::int64_t start, const LocalTime& today);
@@ -73,6 +74,7 @@ std::u16string PageAddress(const std::u16string& url, std::int64_t nowSeconds);
 
 // Texts of a number, the way the views print them.
 std::u16string Dec(std::int64_t value);
+void AppendDec(std::u16string& out, std::int64_t value);
 std::u16string Pad2(std::int64_t value);
 
 }  // namespace matchdata

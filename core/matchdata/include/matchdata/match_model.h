@@ -7,12 +7,13 @@
 // again (ByKey), which answers null once the record is gone.
 #pragma once
 
+#include "matchdata/flat_map.h"
 #include "matchdata/records.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <span>
 #include <vector>
 
 namespace matchdata {
@@ -23,9 +24,29 @@ struct RankTitle {
     std::int32_t next = 0;
 };
 
+// Zone ids listed for an id, each once, in the order they were listed.
+// Nearly every id is in one zone: that one is kept in the entry itself.
+class ZoneIndex {
+public:
+    void Add(std::int64_t id, std::int32_t zone);
+    // Empty when the id is not listed; valid until the next Add.
+    std::span<const std::int32_t> Zones(std::int64_t id) const;
+    bool Empty() const { return entries_.Empty(); }
+    void Prefetch(std::int64_t id) const { entries_.Prefetch(id); }
+
+private:
+    struct Entry {
+        std::int32_t zone = 0;   // the first zone
+        std::uint32_t more = 0;  // 0, or 1 + the index of all zones in more_
+    };
+    FlatMap<std::int64_t, Entry> entries_;
+    std::vector<std::vector<std::int32_t>> more_;
+};
+
 class MatchModel {
 public:
-    using RecordList = std::vector<std::unique_ptr<MatchRecord>>;
+    // The records of a zone in list order; the model owns them.
+    using RecordList = std::vector<MatchRecord*>;
 
     MatchModel();
     ~MatchModel();
@@ -70,10 +91,11 @@ public:
     const std::vector<MySignup>* Signups(std::int32_t zone) const;
 
     // ---- indexes (they only grow) ----
-    const std::vector<std::int32_t>* PlanZones(std::int64_t planId) const;
-    const std::vector<std::int32_t>* MatchZones(std::int64_t matchId) const;
-    bool PlanIndexEmpty() const { return planZones_.empty(); }
-    bool MatchIndexEmpty() const { return matchZones_.empty(); }
+    // The zones of an id, empty when none; valid until the next add.
+    std::span<const std::int32_t> PlanZones(std::int64_t planId) const { return planZones_.Zones(planId); }
+    std::span<const std::int32_t> MatchZones(std::int64_t matchId) const { return matchZones_.Zones(matchId); }
+    bool PlanIndexEmpty() const { return planZones_.Empty(); }
+    bool MatchIndexEmpty() const { return matchZones_.Empty(); }
 
     // ---- zones ----
     std::vector<ZoneEntry> zones;                      // sorted by order key
@@ -101,9 +123,9 @@ private:
 
     std::map<std::int32_t, std::unique_ptr<Zone>> zoneMatches_;
     std::map<std::int32_t, std::vector<MySignup>> zoneSignups_;
-    std::unordered_map<std::int64_t, std::vector<std::int32_t>> planZones_;
-    std::unordered_map<std::int64_t, std::vector<std::int32_t>> matchZones_;
-    std::unordered_map<std::uint32_t, MatchRecord*> byKey_;
+    ZoneIndex planZones_;
+    ZoneIndex matchZones_;
+    FlatMap<std::uint32_t, MatchRecord*, true> byKey_;  // keys are handed out in sequence
     std::uint32_t nextKey_ = 1;
 };
 

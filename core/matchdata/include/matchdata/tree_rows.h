@@ -33,6 +33,9 @@ struct RecordRows {
     bool noPlans = false;
 };
 RecordRows RowsOfRecord(const MatchRecord& r, const LocalTime& today);
+// The same over rows made before, whose texts' storage is used again: a
+// fill of many records allocates nothing per row.
+void RowsOfRecord(const MatchRecord& r, const LocalTime& today, RecordRows& out);
 
 // The records of a zone's list grouped by category in order of first
 // appearance; rooms and records without rows are left to the caller.
