@@ -161,18 +161,19 @@ private:
     BOOL started_ = FALSE;
 };
 
-// Scene points (origin bottom left, 794 x 704) as the view's client pixels.
-constexpr int kSceneHeight = 704;
-POINT ViewPoint(int x, int y) { return {x, kSceneHeight - y}; }
+// Scene points (origin bottom left, one unit a pixel) as the view's client
+// pixels (origin top left).
+int viewHeight = 704;
+POINT ViewPoint(int x, int y) { return {x, viewHeight - y}; }
 // The own cards lie at x = 252 + 72 i, y = 74; the bet buttons and the
 // arranged button on y = 170; the exit dialog's OK at (447, 302).
 POINT OwnCard(int i) { return ViewPoint(252 + 72 * i, 74); }
 POINT BetButton(int x) { return ViewPoint(x, 170); }
-const POINT kArrangedButton = ViewPoint(397, 170);
-const POINT kExitOk = ViewPoint(447, 302);
+POINT ArrangedButton() { return ViewPoint(397, 170); }
+POINT ExitOk() { return ViewPoint(447, 302); }
 
-// What the screen shows at a point of the view: the scene's frames are
-// copied into the view window, which the X server shows.
+// What the screen shows at a point of the view (the scene's frames are
+// copied into the view window).
 COLORREF ScreenPixel(HWND view, POINT p) {
     ::ClientToScreen(view, &p);
     HDC screen = ::GetDC(nullptr);
@@ -181,13 +182,21 @@ COLORREF ScreenPixel(HWND view, POINT p) {
     return c;
 }
 
+// The own five cards lie in their places: near each one's lower left
+// corner the view shows a card's white face (the empty tray is dark).
+bool OwnCardsInPlace(HWND view) {
+    for (int i = 0; i < 5; ++i) {
+        const POINT centre = OwnCard(i);
+        const COLORREF c = ScreenPixel(view, {centre.x - 25, centre.y + 35});
+        if (c == CLR_INVALID || GetRValue(c) < 220 || GetGValue(c) < 220 || GetBValue(c) < 220) return false;
+    }
+    return true;
+}
+
 // With TABLE_E2E_SHOTS set to a folder, the frame's window as the screen
 // shows it is saved there as NAME.bmp at the moments of the hand worth
 // looking at (for people; never compared).
-void SaveShot(HWND main, const char* name) {
-    char folder[MAX_PATH] = {};
-    if (!::GetEnvironmentVariableA("TABLE_E2E_SHOTS", folder, MAX_PATH)) return;
-    ::Sleep(300);  // lets the scene draw what it was just told (for the picture only)
+void SaveShotTo(HWND main, const fs::path& to) {
     RECT r;
     ::GetWindowRect(main, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
@@ -208,13 +217,20 @@ void SaveShot(HWND main, const char* name) {
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof bmi.bmiHeader;
     file.bfSize = file.bfOffBits + static_cast<DWORD>(w * h * 4);
-    std::ofstream out(fs::path(folder) / (std::string(name) + ".bmp"), std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
     out.write(reinterpret_cast<const char*>(&file), sizeof file);
     out.write(reinterpret_cast<const char*>(&bmi.bmiHeader), sizeof bmi.bmiHeader);
     out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
     ::DeleteObject(dib);
     ::DeleteDC(mem);
     ::ReleaseDC(nullptr, screen);
+}
+
+void SaveShot(HWND main, const char* name) {
+    char folder[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableA("TABLE_E2E_SHOTS", folder, MAX_PATH)) return;
+    ::Sleep(300);  // lets the scene draw what it was just told (for the picture only)
+    SaveShotTo(main, fs::path(folder) / (std::string(name) + ".bmp"));
 }
 
 using frame_panel::ChatOutput;
@@ -248,12 +264,13 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     HWND main = frame.Main();
     ASSERT_TRUE(main);
     HWND view = nullptr;
-    // The plug-in puts its view into the game area and sizes it to the scene.
+    // The plug-in puts its view into the frame's game area (about the
+    // scene's 794 x 704; the frame lays the area out from its skin).
     ASSERT_TRUE(wd::WaitUntil([&] {
         view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr);
-        const SIZE size = view ? wd::ClientSize(view) : SIZE{};
-        return size.cx == 794 && size.cy == kSceneHeight;
+        return view && ::IsWindowVisible(view) && wd::ClientSize(view).cx >= 794;
     }, 20000));
+    viewHeight = wd::ClientSize(view).cy;
     HWND panel = frame_panel::Panel(main);
     ASSERT_TRUE(panel);
 
@@ -266,7 +283,6 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
             const auto seen = dealer.Seen();
             return seen.handsBegun == hand && seen.phase == 3 && Received(folder, 1003) == hand;
         }, 20000));
-        const COLORREF tray = ScreenPixel(view, OwnCard(4));
         const bool banker = dealer.Seen().bankerSeat == 1;
         if (!banker) {
             ASSERT_TRUE(wd::ClickAt(view, BetButton(348)));
@@ -279,18 +295,19 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         const niuniu::Hand cards = dealer.Seen().myCards;
 
         // Arranging, once the deal has brought the own fifth card in.
-        ASSERT_TRUE(wd::WaitUntil([&] { return ScreenPixel(view, OwnCard(4)) != tray; }, 20000))
-            << "the own cards were dealt in the view";
+        ASSERT_TRUE(wd::WaitUntil([&] { return OwnCardsInPlace(view); }, 20000)) << "the own cards were dealt in the view";
         const std::vector<std::uint8_t> picks = ThreeToPick(cards);
         const std::size_t picksBefore = dealer.Seen().picks.size();
         for (std::uint8_t card : picks) ASSERT_TRUE(wd::ClickAt(view, OwnCard(IndexIn(cards, card))));
-        ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().picks.size() == picksBefore + 1; }));
+        const bool picked = wd::WaitUntil([&] { return dealer.Seen().picks.size() == picksBefore + 1; });
+        if (!picked) SaveShotTo(main, folder.Dir() / "no-picks.bmp");
+        ASSERT_TRUE(picked);
         EXPECT_EQ(dealer.Seen().picks.back(), picks) << "the picks in the order clicked";
         if (hand == 1) SaveShot(main, "picked");
         // The arranged button comes with the clock, a moment after the deal.
         const int arranged = dealer.Seen().arrangements;
         ASSERT_TRUE(wd::WaitUntil([&] {
-            wd::ClickAt(view, kArrangedButton);
+            wd::ClickAt(view, ArrangedButton());
             return wd::WaitUntil([&] { return dealer.Seen().arrangements > arranged; }, 500);
         }, 20000));
         if (hand == 1) SaveShot(main, "arranged");
@@ -339,10 +356,12 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
 
     // The close box opens the plug-in's exit dialog; its OK ends the game.
     ::PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(wd::WaitUntil([&] {
-        wd::ClickAt(view, kExitOk);
+    const bool ended = wd::WaitUntil([&] {
+        wd::ClickAt(view, ExitOk());
         return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
-    }, 20000));
+    }, 20000);
+    if (!ended) SaveShotTo(main, folder.Dir() / "no-exit.bmp");
+    ASSERT_TRUE(ended);
     EXPECT_EQ(frame.ExitCode(), 0u);
     EXPECT_TRUE(wd::WaitUntil([&] { return dealer.Seen().logouts == 1; }));
 }
