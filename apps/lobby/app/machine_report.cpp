@@ -212,7 +212,9 @@ std::u16string GetNetworkText() {
     return lobby::NetworkText(adapters);
 }
 
-lobby::MachineProbes RunMachineProbes() {
+namespace {
+
+lobby::MachineProbes ProbeMachine() {
     lobby::MachineProbes p;
     p.windows = GetOsVersionText();
     p.display = GetDisplayText();
@@ -222,6 +224,15 @@ lobby::MachineProbes RunMachineProbes() {
     p.processor = GetCpuText();
     p.network = GetNetworkText();
     return p;
+}
+
+}  // namespace
+
+lobby::MachineProbes RunMachineProbes() {
+    // The machine does not change while the lobby runs: probed once (the
+    // OpenGL probe alone makes a context), reported at each login.
+    static const lobby::MachineProbes probed = ProbeMachine();
+    return probed;
 }
 
 std::wstring LoadInstallGuid() {
