@@ -166,9 +166,9 @@ TEST_F(SalaryWindowTest, FiguresPageThenGradePage) {
         // Escape does not close it; the figures button brings page 1 back.
         wd::PressKey(w, VK_ESCAPE);
         Press(wd::Control(w, IDC_SALARY_FIGURES));
-        EXPECT_TRUE(wd::WaitUntil([&] { return ControlOf(w, IDC_SALARY_CLAIM).visible; }, kBound));
+        // The page switch shows and hides from the dialog's thread: wait for both.
+        EXPECT_TRUE(wd::WaitUntil([&] { return ControlOf(w, IDC_SALARY_CLAIM).visible && !wd::IsShown(list); }, kBound));
         EXPECT_TRUE(wd::IsShown(w));
-        EXPECT_FALSE(wd::IsShown(list));
     });
     EXPECT_EQ(dialog.Page(), CSalaryDlg::kFiguresPage);
     EXPECT_EQ(owner.claims, 0);
