@@ -264,10 +264,16 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     ASSERT_TRUE(wd::WaitUntil([&] { return (evening = remote.Find(L"斗地主晚场")) != nullptr; }, kBound));
     EXPECT_EQ(remote.Find(L"牛牛定时赛"), nullptr);
 
-    const RECT r = remote.Rect(evening);
-    wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
-    HWND signup = wd::WaitForWindow(lobby.pid(), {L"快捷报名", L"#32770"}, kBound);
-    ASSERT_TRUE(signup);
+    // The wish program docks on its own time after login and the tree may
+    // still be filling: press the row's button (found again) until the
+    // sign-up dialog comes.
+    HWND signup = nullptr;
+    ASSERT_TRUE(wd::WaitUntil([&] {
+        if (HTREEITEM row = remote.Find(L"斗地主晚场")) evening = row;
+        const RECT r = remote.Rect(evening);
+        wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+        return (signup = wd::WaitForWindow(lobby.pid(), {L"快捷报名", L"#32770"}, 3000)) != nullptr;
+    }, kBound));
     wd::Click(wd::Control(signup, IDOK));
     std::wstring first;
     EXPECT_EQ(lobby.TakeTip(&first), L"请在赛前5分钟开启游戏，预祝您取得佳绩.");
