@@ -3,6 +3,7 @@
 //   salary_preview figures|grades|claimed|guide [STEP]
 #include "dskin.h"
 #include "salarydlg.h"
+#include "testkit/window_test.h"
 #include "yindaodlg.h"
 
 #include <string>
@@ -37,11 +38,7 @@ public:
     bool InitInstance() override {
         PreviewArgs args;
         ParseCommandLine(args);
-        wchar_t path[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder(path);
-        folder.resize(folder.find_last_of(L'\\'));
-        dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0);
+        dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0);
 
         if (args.variant == L"guide") {
             CYindaoDlg guide;

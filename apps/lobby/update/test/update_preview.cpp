@@ -3,6 +3,7 @@
 //   update_preview [PERCENT|fail]
 #include "dskin.h"
 #include "updatedlg.h"
+#include "testkit/window_test.h"
 
 #include <string>
 
@@ -40,11 +41,7 @@ public:
     bool InitInstance() override {
         PreviewArgs args;
         ParseCommandLine(args);
-        wchar_t path[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::wstring folder(path);
-        folder.resize(folder.find_last_of(L'\\'));
-        dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0);
+        dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0);
         CUpdateDlg dialog(std::make_shared<StuckSystem>(args.variant));
         GameUpdateJob job;
         job.engine = L"ddz";
