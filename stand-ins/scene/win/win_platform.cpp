@@ -147,7 +147,7 @@ public:
             }
             if (bmp) DeleteObject(bmp);
         }
-        if (!ok) log("cocos2d: a text too large to draw was left out");
+        if (!ok) log("cocos2d: a text could not be drawn");
         SelectObject(dc, oldFont);
         DeleteObject(f);
         DeleteDC(dc);
