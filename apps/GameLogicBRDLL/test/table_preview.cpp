@@ -1,10 +1,13 @@
 // Shows the table with seats taken, for looking at (scripts/screenshot):
-// three players, the banker, the clock and a table tip, until closed.
-//   table_preview
+// three players, the banker, the clock and a table tip, until closed;
+// with "exit", the exit dialog of a seated player over it.
+//   table_preview [exit]
 #include "game_going.h"
 #include "logic.h"
 
 #include "text/ansi.h"
+
+#include <string>
 
 using namespace cocos2d;
 
@@ -13,6 +16,7 @@ namespace {
 HWND g_main = nullptr;
 IGameLogicBR* g_logic = nullptr;
 bool g_filled = false;
+bool g_exitDialog = false;
 
 HWND MainWindow() { return g_main; }
 const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
@@ -35,6 +39,10 @@ void Fill() {
     t->showSeatDone(1);
     t->startCountdown(10);
     t->showTableTip(text::to_ansi(u"欢迎进入自由场预祝您取得好成绩").c_str());
+    if (g_exitDialog) {
+        g_logic->look_on = 0;
+        t->showExitDialog();
+    }
 }
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -63,7 +71,8 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 GAME_HOST_LINK(g_hooks)
 
-int main() {
+int main(int argc, char** argv) {
+    g_exitDialog = argc > 1 && std::string(argv[1]) == "exit";
     WNDCLASSW wc{};
     wc.lpfnWndProc = MainProc;
     wc.hInstance = GetModuleHandleW(nullptr);

@@ -136,6 +136,38 @@ using frame_panel::ChatOutput;
 using frame_panel::Contains;
 using frame_panel::Panel;
 
+// A child's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND child) {
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    ::MapWindowPoints(nullptr, ::GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// On a 1024 x 738 window the game area the plug-in gets is its scene's
+// 794 x 704, below the caption, and the match panel lies one pixel right of it.
+void ExpectSceneSizedGameArea(HWND main) {
+    HWND view = nullptr;
+    ASSERT_TRUE(wd::WaitUntil([&] { return (view = ::FindWindowExW(main, nullptr, L"TestPluginView", nullptr)); }));
+    const SIZE client = wd::ClientSize(main);
+    ASSERT_EQ(client.cx, 1024);
+    ASSERT_EQ(client.cy, 738);
+    struct Case {
+        const char* what;
+        HWND window;
+        RECT want;
+    };
+    for (const Case& c : {Case{"game area", view, {-1, 36, 793, 740}}, Case{"match panel", Panel(main), {794, 36, 1025, 740}}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.window);
+        const RECT got = RectInParent(c.window);
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.bottom, c.want.bottom);
+    }
+}
+
 TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     PlayerFolder folder("match");
     LoopbackServer server{MatchScript{}};
@@ -146,6 +178,7 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().prizeSent; }, 20000));
     HWND panel = Panel(main);
     ASSERT_TRUE(panel);
+    ExpectSceneSizedGameArea(main);
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"冠军奖杯"); }));
 
     const auto seen = server.Service().Observed();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace cocos2d {
 
@@ -35,6 +36,44 @@ std::wstring FaceFor(const std::string& font) {
     return it != faces.end() ? it->second : Wide(font);
 }
 
+// A line of a text: where it starts, its length and its drawn width.
+struct TextLine {
+    std::size_t start = 0;
+    int length = 0;
+    int width = 0;
+};
+
+// The lines of a text, broken at "\n", "\r\n" or "\r"; a break at the
+// end starts an empty last line.
+std::vector<TextLine> SplitLines(const std::wstring& w) {
+    std::vector<TextLine> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= w.size(); ++i) {
+        if (i < w.size() && w[i] != L'\n' && w[i] != L'\r') continue;
+        lines.push_back({start, static_cast<int>(i - start), 0});
+        if (i + 1 < w.size() && w[i] == L'\r' && w[i + 1] == L'\n') ++i;
+        start = i + 1;
+    }
+    return lines;
+}
+
+// The size of one line as drawn: "&" is a plain character, nothing wraps.
+// An empty line is as tall as any other.
+SIZE MeasureLine(HDC dc, const wchar_t* line, int length) {
+    SIZE size{};
+    if (length == 0) {
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        size.cy = tm.tmHeight;
+        return size;
+    }
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, line, length, &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
+    size.cx = r.right - r.left;
+    size.cy = r.bottom - r.top;
+    return size;
+}
+
 class WindowsPlatform : public ScenePlatform {
 public:
     WindowsPlatform() {
@@ -59,9 +98,18 @@ public:
                               DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                               DEFAULT_PITCH, FaceFor(font).c_str());
         HGDIOBJ oldFont = SelectObject(dc, f);
-        SIZE extent{};
-        GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &extent);
-        int width = extent.cx + 2, height = extent.cy;
+        // Each line is measured alone; the image is the widest line wide
+        // (plus a pixel each side) and one line height per line.
+        std::vector<TextLine> lines = SplitLines(w);
+        int widest = 0, lineHeight = 0;
+        for (TextLine& line : lines) {
+            SIZE extent = MeasureLine(dc, w.data() + line.start, line.length);
+            line.width = static_cast<int>(extent.cx);
+            widest = std::max(widest, line.width);
+            lineHeight = std::max(lineHeight, static_cast<int>(extent.cy));
+        }
+        const long long tall = static_cast<long long>(lineHeight) * static_cast<long long>(lines.size());
+        int width = widest + 2, height = tall < 8192 ? static_cast<int>(tall) : 8192;
         bool ok = false;
         if (width > 0 && height > 0 && width < 8192 && height < 8192) {
             BITMAPINFO bmi{};
@@ -77,7 +125,13 @@ public:
                 std::memset(bits, 0, static_cast<std::size_t>(width) * height * 4);
                 SetBkMode(dc, TRANSPARENT);
                 SetTextColor(dc, RGB(255, 255, 255));
-                TextOutW(dc, 1, 0, w.c_str(), static_cast<int>(w.size()));
+                // Lines are centred, as a label is placed by its centre.
+                for (std::size_t i = 0; i < lines.size(); ++i) {
+                    const TextLine& line = lines[i];
+                    if (line.length == 0) continue;
+                    TextOutW(dc, 1 + (widest - line.width) / 2, static_cast<int>(i) * lineHeight,
+                             w.data() + line.start, line.length);
+                }
                 GdiFlush();
                 out.width = width;
                 out.height = height;
@@ -93,6 +147,7 @@ public:
             }
             if (bmp) DeleteObject(bmp);
         }
+        if (!ok) log("cocos2d: a text could not be drawn");
         SelectObject(dc, oldFont);
         DeleteObject(f);
         DeleteDC(dc);

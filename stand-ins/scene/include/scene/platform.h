@@ -21,7 +21,8 @@ public:
     virtual ~ScenePlatform() = default;
     // False when the file is missing or not a picture.
     virtual bool loadImage(const std::string& path, Image& out) = 0;
-    // One line of UTF-8 text in white with coverage as alpha.
+    // UTF-8 text in white with coverage as alpha; each line break starts a
+    // new line, and the lines are centred on one another.
     virtual bool renderText(const std::string& text, const std::string& font, float size, Image& out) = 0;
     virtual void log(const char* line) = 0;
     virtual void messageBox(const char* text, const char* title) = 0;

@@ -53,7 +53,8 @@ private:
     CCTexture2D* texture_ = nullptr;
 };
 
-// One line of text drawn by the platform into a texture. Texts are UTF-8.
+// Text drawn by the platform into a texture, one or more centred lines.
+// Texts are UTF-8.
 class CCLabelTTF : public CCSprite {
 public:
     static CCLabelTTF* labelWithString(const char* text, const char* font, float size);
