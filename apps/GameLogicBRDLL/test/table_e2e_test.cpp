@@ -264,13 +264,16 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     HWND main = frame.Main();
     ASSERT_TRUE(main);
     HWND view = nullptr;
-    // The plug-in puts its view into the frame's game area (about the
-    // scene's 794 x 704; the frame lays the area out from its skin).
+    // The plug-in shows its view once it fills the frame's game area, the
+    // scene's own 794 x 704.
     ASSERT_TRUE(wd::WaitUntil([&] {
         view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr);
-        return view && ::IsWindowVisible(view) && wd::ClientSize(view).cx >= 794;
+        return view && ::IsWindowVisible(view);
     }, 20000));
-    viewHeight = wd::ClientSize(view).cy;
+    const SIZE area = wd::ClientSize(view);
+    EXPECT_EQ(area.cx, 794);
+    EXPECT_EQ(area.cy, 704);
+    viewHeight = area.cy;
     HWND panel = frame_panel::Panel(main);
     ASSERT_TRUE(panel);
 
