@@ -636,7 +636,10 @@ TEST_F(MatchFixture, StandsUpWhoLetsTheArrangingTimeRunOut) {
     ASSERT_EQ(All<pro_game_end>().size(), 2u);
     for (const auto& r : Last<pro_game_end>().records) EXPECT_NE(r.seat, 1);
 
-    // Only the seat left may be taken again; the player plays from the next hand.
+    // Only the seat left may be taken again; the player is seated after the
+    // running hand's round end and plays from the next hand.
+    ASSERT_EQ(service_->Observed().phase, 5);
+    link_.sent.clear();
     const struct {
         int seat;
         std::int32_t result;
@@ -646,10 +649,15 @@ TEST_F(MatchFixture, StandsUpWhoLetsTheArrangingTimeRunOut) {
         EXPECT_EQ(Last<CMD_RegularActRsp>().nActType, CMD_RegularAct::kSitDown);
         EXPECT_EQ(Last<CMD_RegularActRsp>().act_result, sit.result) << sit.seat;
     }
+    EXPECT_TRUE(service_->Observed().standing);
+    EXPECT_TRUE(All<CMDMS_TakeSeatInfo>().empty());
+    Advance(s.resultPauseMs);
+    auto ids = Ids();
+    ids.erase(ids.begin(), std::find(ids.begin(), ids.end(), CMD_TurnRoundEnd::kId));
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint16_t>(ids.begin(), ids.begin() + 4), (std::vector<std::uint16_t>{1108, 1146, 1124, 1112}));
     EXPECT_EQ(Seated(), (std::vector<std::int64_t>{10001, 20001, 20002, 20003, 20004, 20005}));
     EXPECT_FALSE(service_->Observed().standing);
-    link_.sent.clear();
-    Advance(s.resultPauseMs);
     ASSERT_EQ(All<pro_game_begin>().size(), 1u);
     if (Last<pro_set_banker>().bankerSeat != 1) {
         Bet(10);

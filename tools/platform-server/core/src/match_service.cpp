@@ -369,7 +369,9 @@ void MatchService::SendSeats(ConnId conn) {
 
 void MatchService::OnTableAction(ConnId conn, const CMD_RegularAct& act) {
     // Staying or leaving after the hand is noted; a seat is free only when
-    // the player stood up from it.
+    // the player stood up from it. A player sitting down during a hand is
+    // seated after its round's end, so that the plug-in does not take the
+    // hand for one the player let run out.
     CMD_RegularActRsp rsp;
     rsp.nActType = act.nActType;
     rsp.nValue2 = act.nSeat;
@@ -378,10 +380,15 @@ void MatchService::OnTableAction(ConnId conn, const CMD_RegularAct& act) {
         Reply(conn, rsp);
         return;
     }
-    const bool free = standing_ && !Out(0) && act.nSeat == 1;
+    const bool free = standing_ && !returning_ && !Out(0) && act.nSeat == 1;
     rsp.act_result = free ? kActDone : kSeatTaken;
     Reply(conn, rsp);
     if (!free) return;
+    if (phase_ != Phase::None) {
+        returning_ = true;
+        log_.Line("match: the player sits down after this hand");
+        return;
+    }
     standing_ = seen_.standing = false;
     log_.Line("match: the player sits down again");
     SendSeats(conn);
@@ -404,8 +411,12 @@ bool MatchService::TakeOutAndStandUp() {
         standing_ = seen_.standing = true;
         log_.Line("match: the player let the arranging time run out and stands up");
         changed = true;
+    } else if (returning_) {
+        standing_ = seen_.standing = false;
+        log_.Line("match: the player sits down again");
+        changed = true;
     }
-    arrangeLapsed_ = false;
+    arrangeLapsed_ = returning_ = false;
     return changed;
 }
 

@@ -15,7 +15,8 @@
 // the pace of the bots follow the service's Clock: RunDue runs what is due.
 //
 // After a hand the dealer had to arrange for the player, the player stands
-// up (a seat list without them) and watches until sitting down again. In a
+// up (a seat list without them) and watches until sitting down again (from
+// the next hand on). In a
 // free game a player whose health falls below the elimination line, or to
 // nothing, is out: their seat empties, the ranking marks them eliminated,
 // and for the player the match ends there with the stage end and prize.
@@ -213,6 +214,7 @@ private:
     std::int32_t handBankerReason_ = niuniu::kBankerDrawn;  // of the hand being played
     bool arrangeLapsed_ = false;  // the dealer arranged the player's hand
     bool standing_ = false;
+    bool returning_ = false;  // the player sat down during a hand: seated after it
     bool waitingForSeats_ = false;  // too few seated for a hand
     std::vector<int> outInRound_;   // by table index: the round a player went out in, 0 still in
     std::int64_t phaseEnds_ = 0;  // the running countdown's end (clock ms)
