@@ -106,8 +106,8 @@ MatchService::MatchService(MatchScript script, Link& link, LogSink& log, Clock* 
       ownClock_(std::move(own)),
       clock_(clock ? *clock : *ownClock_),
       points_(1 + sc_.others.size(), 0),
-      draws_(sc_.seed),
-      outInRound_(points_.size(), 0) {}
+      outInRound_(points_.size(), 0),
+      draws_(sc_.seed) {}
 
 MatchService::~MatchService() = default;
 

@@ -15,11 +15,11 @@
 // the pace of the bots follow the service's Clock: RunDue runs what is due.
 //
 // After a hand the dealer had to arrange for the player, the player stands
-// up (a seat list without them) and watches until sitting down again (from
-// the next hand on). In a
-// free game a player whose health falls below the elimination line, or to
-// nothing, is out: their seat empties, the ranking marks them eliminated,
-// and for the player the match ends there with the stage end and prize.
+// up (a seat list without them) and watches until sitting down again, from
+// the next hand on. In a free game a player whose health falls below the
+// elimination line, or to nothing, is out: their seat empties, the ranking
+// marks them eliminated, and for the player the match ends there with the
+// stage end and prize.
 //
 // Faults of the script: a dropped connection after a round, a message with
 // a field of the wrong type, seats and counts out of range.
@@ -206,6 +206,7 @@ private:
     int round_ = 0;  // the round being played, 0 before the first
     std::uint32_t gameSerial_ = 0;
     std::vector<std::int64_t> points_;  // by table index: me, then the others
+    std::vector<int> outInRound_;       // by table index: the round a player went out in, 0 still in
     // The hand being played.
     std::unique_ptr<niuniu::Table> hand_;
     Phase phase_ = Phase::None;
@@ -216,7 +217,6 @@ private:
     bool standing_ = false;
     bool returning_ = false;  // the player sat down during a hand: seated after it
     bool waitingForSeats_ = false;  // too few seated for a hand
-    std::vector<int> outInRound_;   // by table index: the round a player went out in, 0 still in
     std::int64_t phaseEnds_ = 0;  // the running countdown's end (clock ms)
     std::vector<Timer> timers_;
     std::uint64_t draws_;
