@@ -556,6 +556,29 @@ TEST_F(MatchFixture, BackInTheMiddleOfAHand) {
     EXPECT_EQ(All<pro_game_end>().size(), 1u);
 }
 
+// A finished match stays finished: a dropped connection after the last
+// round comes after the prize, and coming back deals no further hand.
+TEST_F(MatchFixture, AFinishedMatchDealsNoMore) {
+    for (int dropAfter : {0, 3}) {
+        MatchScript s;
+        s.dropAfterRound = dropAfter;
+        Start(s);
+        LogIn(u"secret");
+        Send(CMD_MatchActionReq{});
+        for (int round = 1; round <= s.rounds; ++round) {
+            Bet(10);
+            Spell({});
+        }
+        EXPECT_TRUE(service_->Observed().prizeSent) << dropAfter;
+        EXPECT_EQ(link_.closed.count(1), dropAfter ? 1u : 0u);
+        Reconnect();
+        Advance(60000);
+        EXPECT_TRUE(All<CMD_TurnRoundStart>().empty()) << dropAfter;
+        EXPECT_TRUE(All<pro_game_begin>().empty()) << dropAfter;
+        EXPECT_EQ(service_->Observed().handsBegun, s.rounds);
+    }
+}
+
 // A reconnect snapshot names the banker's reason of the hand it shows,
 // also while the result shows and the next hand's banker is chosen already.
 TEST_F(MatchFixture, TheSnapshotCarriesTheHandsBankerReason) {
