@@ -89,6 +89,16 @@ protected:
             if (Last<pro_set_banker>().bankerSeat != 1) return;
         }
     }
+    // A whole match as the test plug-in plays it: bets of 10, arranged at once.
+    void PlayMatch(const MatchScript& script) {
+        Start(script);
+        LogIn(u"secret");
+        Send(CMD_MatchActionReq{});
+        for (int round = 1; round <= script.rounds; ++round) {
+            Bet(10);
+            Spell({});
+        }
+    }
     // Every frame of a message class sent so far, read.
     template <class Msg>
     std::vector<Msg> All() {
@@ -338,13 +348,7 @@ TEST_F(MatchFixture, TheFinalRankFollowsThePoints) {
     for (std::uint64_t seed : {MatchScript{}.seed, std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{4}}) {
         MatchScript s;
         s.seed = seed;
-        Start(s);
-        LogIn(u"secret");
-        Send(CMD_MatchActionReq{});
-        for (int round = 1; round <= s.rounds; ++round) {
-            Bet(10);
-            Spell({});
-        }
+        PlayMatch(s);
         ASSERT_TRUE(service_->Observed().prizeSent);
         const CMDMS_Rank rank = Last<CMDMS_Rank>();
         const auto at = std::find(rank.arrPalyerId.begin(), rank.arrPalyerId.end(), s.me.id);
@@ -562,13 +566,7 @@ TEST_F(MatchFixture, AFinishedMatchDealsNoMore) {
     for (int dropAfter : {0, 3}) {
         MatchScript s;
         s.dropAfterRound = dropAfter;
-        Start(s);
-        LogIn(u"secret");
-        Send(CMD_MatchActionReq{});
-        for (int round = 1; round <= s.rounds; ++round) {
-            Bet(10);
-            Spell({});
-        }
+        PlayMatch(s);
         EXPECT_TRUE(service_->Observed().prizeSent) << dropAfter;
         EXPECT_EQ(link_.closed.count(1), dropAfter ? 1u : 0u);
         Reconnect();
