@@ -6,6 +6,9 @@
 
 #include <richedit.h>
 #include <richole.h>
+#include <windowsx.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +99,7 @@ void CMyRichEdit::InsertPart(const std::wstring& text, COLORREF colour, bool lin
     cf.dwEffects = link ? CFE_LINK : 0;
     cf.crTextColor = colour;
     Send(EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&cf));
+    if (link) linkRanges_.push_back({at, TextLength(), text});
     range = {-1, -1};
     Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     Post(WM_VSCROLL, SB_BOTTOM);
@@ -131,15 +135,43 @@ std::wstring CMyRichEdit::LinkUrl(const std::wstring& text) const {
     return it == links_.end() ? std::wstring() : it->second;
 }
 
+LONG CMyRichEdit::CharAt(POINTL point) const {
+    LONG at = static_cast<LONG>(Send(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point)));
+    // The control may answer with the nearer edge: a point on the right half
+    // of a character gives the next one, which starts right of the point or
+    // on the next line.
+    if (at > 0) {
+        POINTL start{};
+        Send(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&start), at);
+        if (start.y > point.y || start.x > point.x) --at;
+    }
+    return at;
+}
+
+const CMyRichEdit::LinkRange* CMyRichEdit::LinkAt(LONG at, const CHARRANGE& within) const {
+    if (at < within.cpMin || at >= within.cpMax) return nullptr;
+    const auto after = std::upper_bound(linkRanges_.begin(), linkRanges_.end(), at,
+                                        [](LONG cp, const LinkRange& r) { return cp < r.from; });
+    if (after == linkRanges_.begin()) return nullptr;
+    const LinkRange& r = *std::prev(after);
+    return at < r.to ? &r : nullptr;
+}
+
 LRESULT CMyRichEdit::OnLink(NMHDR& header) {
     const auto& notice = reinterpret_cast<const ENLINK&>(header);
     if (notice.msg != WM_LBUTTONUP) return 0;
     CHARRANGE range = notice.chrg;
     if (range.cpMax <= range.cpMin) return 0;
-    std::wstring text(static_cast<std::size_t>(range.cpMax - range.cpMin) + 1, L'\0');
-    TEXTRANGEW tr{range, text.data()};
-    const LRESULT n = Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
-    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    std::wstring text;
+    if (const LinkRange* hit = LinkAt(CharAt({GET_X_LPARAM(notice.lParam), GET_Y_LPARAM(notice.lParam)}), range)) {
+        range = {hit->from, hit->to};
+        text = hit->text;
+    } else {
+        text.assign(static_cast<std::size_t>(range.cpMax - range.cpMin) + 1, L'\0');
+        TEXTRANGEW tr{range, text.data()};
+        const LRESULT n = Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&tr));
+        text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
     Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     range.cpMin = range.cpMax;
     Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));

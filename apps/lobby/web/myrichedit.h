@@ -1,7 +1,8 @@
 // The system message pane: a read-only rich edit that the lobby appends
 // messages to (colours, links written in the message markup, the system
 // icon in front). A click on a link hands its address to the opener, which
-// opens web addresses only.
+// opens web addresses only. The pane keeps where each link lies, since the
+// control runs two adjacent links of one format together into one range.
 //
 // UI thread only. Routes control 1140 of the right-hand frame.
 #pragma once
@@ -11,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 class CMyRichEdit : public afx::CWnd {
 public:
@@ -41,13 +43,24 @@ public:
     static const afx::MessageMap<CMyRichEdit> messageMap;
 
 private:
+    // One link's characters [from, to) and its text, the key of links_.
+    struct LinkRange {
+        LONG from = 0, to = 0;
+        std::wstring text;
+    };
+
     void InsertPart(const std::wstring& text, COLORREF colour, bool lineBreak, bool link);
     bool InsertSystemIcon();
     LONG TextLength() const;
     // True for an empty pane or one whose text ends a line.
     bool EndsLine() const;
+    // The character under a point of the client area.
+    LONG CharAt(POINTL point) const;
+    // The link holding character `at` inside `within`; null when none.
+    const LinkRange* LinkAt(LONG at, const CHARRANGE& within) const;
     LRESULT OnLink(NMHDR& header);
     LRESULT OnRButtonDown(WPARAM, LPARAM);
 
     std::map<std::wstring, std::wstring> links_;
+    std::vector<LinkRange> linkRanges_;  // in text order
 };

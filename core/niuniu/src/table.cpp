@@ -150,4 +150,12 @@ NextBanker ChooseNextBanker(const std::vector<SeatResult>& results, int banker) 
     return {banker, kBankerStays};
 }
 
+NextBanker KeepOrPassBanker(const std::vector<int>& seats, NextBanker chosen) {
+    if (seats.empty() || std::find(seats.begin(), seats.end(), chosen.seat) != seats.end()) return chosen;
+    std::vector<int> order = seats;
+    std::sort(order.begin(), order.end());
+    const auto next = std::upper_bound(order.begin(), order.end(), chosen.seat);
+    return {next == order.end() ? order.front() : *next, kBankerLeft};
+}
+
 }  // namespace niuniu

@@ -171,3 +171,22 @@ TEST(Table, NextBanker) {
         EXPECT_EQ(next.reason, c.reason) << c.banker;
     }
 }
+
+TEST(Table, BankerWhoLeft) {
+    struct Case {
+        std::vector<int> seats;
+        NextBanker chosen;
+        NextBanker banker;
+    } cases[] = {
+        {{1, 2, 4}, {2, kBankerNoBull}, {2, kBankerNoBull}},  // still plays: kept with its reason
+        {{1, 2, 4}, {3, kBankerStays}, {4, kBankerLeft}},
+        {{4, 1, 2}, {5, kPlayerBullBull}, {1, kBankerLeft}},   // round the table
+        {{2, 3}, {1, kBankerStays}, {2, kBankerLeft}},
+        {{}, {3, kBankerStays}, {3, kBankerStays}},
+    };
+    for (const Case& c : cases) {
+        const NextBanker b = KeepOrPassBanker(c.seats, c.chosen);
+        EXPECT_EQ(b.seat, c.banker.seat) << c.chosen.seat;
+        EXPECT_EQ(b.reason, c.banker.reason) << c.chosen.seat;
+    }
+}

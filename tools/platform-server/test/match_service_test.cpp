@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <functional>
+#include <set>
 
 namespace platform::testing {
 namespace {
@@ -38,6 +39,8 @@ TEST(MatchScriptText, ValuesAndRefusals) {
         {"[hand]\nbetSeconds = 0\n", false},
         {"[hand]\narrangeSeconds = 100\n", false},
         {"[hand]\nbotDelay = -1\n", false},
+        {"[match]\nmode = 0\noutHealth = 300\n", true},
+        {"[match]\noutHealth = -1\n", false},
     };
     for (const auto& c : cases) {
         MatchScript s;
@@ -86,6 +89,16 @@ protected:
             if (Last<pro_set_banker>().bankerSeat != 1) return;
         }
     }
+    // A whole match as the test plug-in plays it: bets of 10, arranged at once.
+    void PlayMatch(const MatchScript& script) {
+        Start(script);
+        LogIn(u"secret");
+        Send(CMD_MatchActionReq{});
+        for (int round = 1; round <= script.rounds; ++round) {
+            Bet(10);
+            Spell({});
+        }
+    }
     // Every frame of a message class sent so far, read.
     template <class Msg>
     std::vector<Msg> All() {
@@ -120,6 +133,33 @@ protected:
         spell.handType = cards.empty() ? 1 : 0;
         for (std::size_t i = 0; i < cards.size() && i < spell.cards.size(); ++i) spell.cards[i] = cards[i];
         Send(spell);
+    }
+    // The player comes back on a new connection and asks for the table again.
+    void Reconnect() {
+        service_->OnDisconnect(1);
+        service_->OnConnect(1);
+        LogIn(u"secret");
+        link_.sent.clear();
+        Send(CMD_MatchActionReq{});
+    }
+    void SitDown(int seat) {
+        CMD_RegularAct act;
+        act.nActType = CMD_RegularAct::kSitDown;
+        act.nSeat = seat;
+        Send(act);
+    }
+    // The ids seated by the latest seat list, 0 for an empty seat.
+    std::vector<std::int64_t> Seated() {
+        const CMDMS_TakeSeatInfo seats = Last<CMDMS_TakeSeatInfo>();
+        std::vector<std::int64_t> ids;
+        for (std::size_t k = 0; k < seats.uid_in_seats.size(); ++k)
+            ids.push_back(k < seats.playing_in_seats.size() && seats.playing_in_seats[k] ? seats.uid_in_seats[k] : 0);
+        return ids;
+    }
+    std::vector<std::int64_t> Ids(const MatchScript& s) {
+        std::vector<std::int64_t> ids{s.me.id};
+        for (const auto& p : s.others) ids.push_back(p.id);
+        return ids;
     }
     void Advance(std::int64_t ms) {
         clock_.ms += ms;
@@ -308,13 +348,7 @@ TEST_F(MatchFixture, TheFinalRankFollowsThePoints) {
     for (std::uint64_t seed : {MatchScript{}.seed, std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{4}}) {
         MatchScript s;
         s.seed = seed;
-        Start(s);
-        LogIn(u"secret");
-        Send(CMD_MatchActionReq{});
-        for (int round = 1; round <= s.rounds; ++round) {
-            Bet(10);
-            Spell({});
-        }
+        PlayMatch(s);
         ASSERT_TRUE(service_->Observed().prizeSent);
         const CMDMS_Rank rank = Last<CMDMS_Rank>();
         const auto at = std::find(rank.arrPalyerId.begin(), rank.arrPalyerId.end(), s.me.id);
@@ -455,6 +489,7 @@ TEST_F(MatchFixture, PicksAsThePlugInSendsThem) {
 TEST_F(MatchFixture, TheDealerArrangesOnTimeOut) {
     MatchScript s;
     s.arrangeSeconds = 20;
+    s.resultPauseMs = 1000;  // the bots alone play the next hands at once
     BeginBetting(s);
     Bet(10);
     Advance(19999);
@@ -523,6 +558,244 @@ TEST_F(MatchFixture, BackInTheMiddleOfAHand) {
     EXPECT_EQ(snap.records[1].cards, CardBytes{});
     Spell({});
     EXPECT_EQ(All<pro_game_end>().size(), 1u);
+}
+
+// A finished match stays finished: a dropped connection after the last
+// round comes after the prize, and coming back deals no further hand.
+TEST_F(MatchFixture, AFinishedMatchDealsNoMore) {
+    for (int dropAfter : {0, 3}) {
+        MatchScript s;
+        s.dropAfterRound = dropAfter;
+        PlayMatch(s);
+        EXPECT_TRUE(service_->Observed().prizeSent) << dropAfter;
+        EXPECT_EQ(link_.closed.count(1), dropAfter ? 1u : 0u);
+        Reconnect();
+        Advance(60000);
+        EXPECT_TRUE(All<CMD_TurnRoundStart>().empty()) << dropAfter;
+        EXPECT_TRUE(All<pro_game_begin>().empty()) << dropAfter;
+        EXPECT_EQ(service_->Observed().handsBegun, s.rounds);
+    }
+}
+
+// A reconnect snapshot names the banker's reason of the hand it shows,
+// also while the result shows and the next hand's banker is chosen already.
+TEST_F(MatchFixture, TheSnapshotCarriesTheHandsBankerReason) {
+    MatchScript s;
+    s.resultPauseMs = 3000;
+    for (s.seed = 20;; s.seed = script_.seed + 1) {  // a second hand whose banker changed
+        BeginBetting(s);
+        const struct {
+            std::function<void()> go;  // from the last snapshot to the next one
+            std::int32_t phase;
+        } steps[] = {
+            {[] {}, kPhaseBetting},
+            {[&] { Bet(10); }, kPhaseArranging},
+            {[&] { Spell({}); }, kPhaseEnded},  // the next hand's banker is known now
+            {[&] { Advance(3000); }, kPhaseBetting},
+        };
+        std::int32_t reason = Last<pro_set_banker>().reason;
+        EXPECT_EQ(reason, niuniu::kBankerDrawn);
+        bool changed = false;
+        for (const auto& step : steps) {
+            step.go();
+            if (!All<pro_set_banker>().empty()) reason = Last<pro_set_banker>().reason;
+            changed = changed || reason != niuniu::kBankerDrawn;
+            Reconnect();
+            const pro_game_data_reply snap = Last<pro_game_data_reply>();
+            EXPECT_EQ(snap.phase, step.phase);
+            EXPECT_EQ(snap.reason, reason) << "phase " << step.phase;
+        }
+        if (changed && reason != niuniu::kBankerStays) break;
+    }
+}
+
+// Who lets the arranging time run out stands up after the hand: the round's
+// end first (the plug-in's tip needs the seat), then a seat list without
+// the player. Arranging in time, or only the betting running out, keeps the seat.
+TEST_F(MatchFixture, StandsUpWhoLetsTheArrangingTimeRunOut) {
+    struct Case {
+        bool bets, picks, arranges;
+        bool standsUp;
+    } cases[] = {
+        {true, false, true, false},
+        {false, false, true, false},  // the minimum bet on time-out
+        {true, true, false, true},    // picks are no arranged notice
+        {true, false, false, true},
+        {false, false, false, true},
+    };
+    MatchScript s;
+    s.rounds = 5;
+    s.resultPauseMs = 1000;
+    for (const Case& c : cases) {
+        BeginBetting(s);
+        link_.sent.clear();
+        if (c.bets) Bet(10);
+        else Advance(s.betSeconds * 1000);
+        const CardBytes cards = Last<pro_send_card>().cards;
+        if (c.picks) Spell({cards[0], cards[1], cards[2]});
+        if (c.arranges) Spell({});
+        Advance(s.arrangeSeconds * 1000);
+        Advance(s.resultPauseMs);
+        ASSERT_GE(All<CMD_TurnRoundEnd>().size(), 1u);
+        EXPECT_EQ(service_->Observed().standing, c.standsUp) << c.bets << c.picks << c.arranges;
+        auto ids = Ids();
+        ids.erase(ids.begin(), std::find(ids.begin(), ids.end(), CMD_TurnRoundEnd::kId));
+        ASSERT_GE(ids.size(), 3u);
+        if (c.standsUp) {
+            EXPECT_EQ(std::vector<std::uint16_t>(ids.begin(), ids.begin() + 3), (std::vector<std::uint16_t>{1108, 1146, 1124}));
+            EXPECT_EQ(Seated(), (std::vector<std::int64_t>{0, 20001, 20002, 20003, 20004, 20005}));
+        } else {
+            EXPECT_EQ(std::count(ids.begin(), ids.end(), CMDMS_TakeSeatInfo::kId), 0);
+        }
+    }
+
+    // The last case stood up: the hand after it was the bots' alone.
+    ASSERT_EQ(All<pro_game_begin>().size(), 1u);
+    EXPECT_NE(Last<pro_set_banker>().bankerSeat, 1);
+    EXPECT_EQ(BetsOf(1).size(), 1u) << "the first hand's only";
+    EXPECT_EQ(Last<pro_send_card>().cards, CardBytes{}) << "a watcher sees backs";
+    ASSERT_EQ(All<pro_game_end>().size(), 2u);
+    for (const auto& r : Last<pro_game_end>().records) EXPECT_NE(r.seat, 1);
+
+    // Only the seat left may be taken again; the player is seated after the
+    // running hand's round end and plays from the next hand.
+    ASSERT_EQ(service_->Observed().phase, 5);
+    link_.sent.clear();
+    const struct {
+        int seat;
+        std::int32_t result;
+    } sits[] = {{3, 1}, {1, 0}, {1, 1}};
+    for (const auto& sit : sits) {
+        SitDown(sit.seat);
+        EXPECT_EQ(Last<CMD_RegularActRsp>().nActType, CMD_RegularAct::kSitDown);
+        EXPECT_EQ(Last<CMD_RegularActRsp>().act_result, sit.result) << sit.seat;
+    }
+    EXPECT_TRUE(service_->Observed().standing);
+    EXPECT_TRUE(All<CMDMS_TakeSeatInfo>().empty());
+    Advance(s.resultPauseMs);
+    auto ids = Ids();
+    ids.erase(ids.begin(), std::find(ids.begin(), ids.end(), CMD_TurnRoundEnd::kId));
+    ASSERT_GE(ids.size(), 4u);
+    EXPECT_EQ(std::vector<std::uint16_t>(ids.begin(), ids.begin() + 4), (std::vector<std::uint16_t>{1108, 1146, 1124, 1112}));
+    EXPECT_EQ(Seated(), (std::vector<std::int64_t>{10001, 20001, 20002, 20003, 20004, 20005}));
+    EXPECT_FALSE(service_->Observed().standing);
+    ASSERT_EQ(All<pro_game_begin>().size(), 1u);
+    if (Last<pro_set_banker>().bankerSeat != 1) {
+        Bet(10);
+        EXPECT_EQ(BetsOf(1), std::vector<std::int32_t>{10});
+    }
+    EXPECT_EQ(Last<pro_send_card>().cards, service_->Observed().myCards);
+}
+
+// With one other player, a player who stood up leaves too few for a hand:
+// the table waits until the player sits down again.
+TEST_F(MatchFixture, TooFewSeatedWaitForTheSeat) {
+    MatchScript s;
+    s.others.resize(1);
+    BeginBetting(s);
+    Bet(10);
+    Advance(s.arrangeSeconds * 1000);
+    ASSERT_TRUE(service_->Observed().standing);
+    EXPECT_EQ(All<pro_game_begin>().size(), 1u);
+    EXPECT_EQ(All<CMD_TurnRoundStart>().size(), 1u);
+    Advance(60000);
+    EXPECT_EQ(All<CMD_TurnRoundStart>().size(), 1u);
+    SitDown(1);
+    EXPECT_EQ(All<CMD_TurnRoundStart>().size(), 2u);
+    EXPECT_EQ(Last<CMD_TurnRoundStart>().nRoundNo, 2);
+    EXPECT_EQ(All<pro_game_begin>().size(), 2u);
+}
+
+// In a free game a player whose health falls below the line is out: the
+// seat empties, the ranking marks the player eliminated, not playing and
+// below everyone still in, and the next hands go on without the seat. When
+// the player is out, the match ends there for the player.
+TEST_F(MatchFixture, AFreeGameTakesOutWhoRunsOutOfHealth) {
+    struct Case {
+        std::int32_t mode, outHealth;
+        int myScoreSign;  // the first hand the player wins (1) or loses (-1)
+    } cases[] = {
+        {0, 1000, 1},   // who loses anything is out
+        {0, 1000, -1},  // the player among them
+        {1, 1000, -1},  // a tournament counts points only
+        {0, 0, -1},     // health is left to everyone
+    };
+    for (const Case& c : cases) {
+        MatchScript s;
+        s.matchMode = c.mode;
+        s.outHealth = c.outHealth;
+        s.minBet = 5;
+        s.maxBet = 10;
+        s.resultPauseMs = 1000;
+        for (s.seed = 1;; s.seed = script_.seed + 1) {
+            BeginBetting(s);
+            Bet(10);
+            Spell({});
+            const auto scores = service_->Observed().myScores;
+            if (!scores.empty() && scores.back() * c.myScoreSign > 0) break;
+        }
+        EXPECT_EQ(Last<CMD_MatchInfo>().nOutHealth, c.outHealth);
+        const pro_game_end hand = Last<pro_game_end>();
+        const int banker = Last<pro_set_banker>().bankerSeat;
+        link_.sent.clear();
+        Advance(s.resultPauseMs);  // the round ends; the next hand begins
+        const std::vector<std::int64_t> ids = Ids(s);
+        std::vector<std::int64_t> out;
+        std::set<int> outSeats;
+        for (const auto& r : hand.records) {
+            if (c.mode == 0 && (1000 + r.score <= 0 || 1000 + r.score < c.outHealth)) {
+                out.push_back(ids[std::size_t(r.seat - 1)]);
+                outSeats.insert(r.seat);
+            }
+        }
+        const std::string name = std::to_string(c.mode) + "/" + std::to_string(c.outHealth) + "/" + std::to_string(c.myScoreSign);
+        EXPECT_EQ(out.empty(), c.mode != 0 || c.outHealth == 0) << name;
+        EXPECT_EQ(service_->Observed().eliminated, out) << name;
+
+        const CMDMS_Rank rank = Last<CMDMS_Rank>();
+        ASSERT_EQ(rank.arrPalyerId.size(), 6u);
+        for (std::size_t k = 0; k < 6; ++k) {
+            const bool isOut = std::find(out.begin(), out.end(), rank.arrPalyerId[k]) != out.end();
+            EXPECT_EQ(rank.arrPromoptStat[k] == CMDMS_Rank::kEliminated, isOut) << name << " " << k;
+            EXPECT_EQ(rank.arrPlaying[k], !isOut) << name << " " << k;
+            EXPECT_EQ(isOut, k >= 6 - out.size()) << name << ": those out rank last";
+        }
+        if (!out.empty()) {
+            std::vector<std::int64_t> seated(ids);
+            for (int seat : outSeats) seated[std::size_t(seat - 1)] = 0;
+            EXPECT_EQ(Seated(), seated) << name;
+        }
+
+        if (outSeats.count(1)) {  // the player is out: the stage end and prize, no more hands
+            const auto place = std::find(rank.arrPalyerId.begin(), rank.arrPalyerId.end(), s.me.id) - rank.arrPalyerId.begin() + 1;
+            EXPECT_TRUE(service_->Observed().prizeSent) << name;
+            EXPECT_EQ(Last<CMD_EndingStage>().nRank, place) << name;
+            EXPECT_TRUE(Last<CMD_EndingStage>().match_ending);
+            EXPECT_EQ(Last<CMD_Prize>().nRank, place);
+            EXPECT_EQ(service_->Observed().finalRank, place);
+            Advance(60000);
+            EXPECT_TRUE(All<pro_game_begin>().empty()) << name;
+            Reconnect();  // coming back changes nothing
+            EXPECT_EQ(Last<CMD_MatchActionRsp>().u32ActResult, 5);
+            EXPECT_TRUE(All<CMD_MatchInfo>().empty());
+            EXPECT_TRUE(All<pro_game_data_reply>().empty());
+            continue;
+        }
+        EXPECT_FALSE(service_->Observed().prizeSent) << name;
+        // The next hand deals only to the seats still in; a banker who went
+        // out hands the bank on to the next seat.
+        ASSERT_EQ(All<pro_game_begin>().size(), 1u) << name;
+        const pro_set_banker next = Last<pro_set_banker>();
+        EXPECT_FALSE(outSeats.count(next.bankerSeat)) << name;
+        if (outSeats.count(banker)) {
+            EXPECT_EQ(next.reason, niuniu::kBankerLeft) << name;
+        }
+        if (next.bankerSeat != 1) Bet(10);
+        Spell({});
+        ASSERT_EQ(All<pro_game_end>().size(), 1u) << name;
+        for (const auto& r : Last<pro_game_end>().records) EXPECT_FALSE(outSeats.count(r.seat)) << name;
+        EXPECT_EQ(Last<pro_game_end>().records.size(), 6 - outSeats.size()) << name;
+    }
 }
 
 }  // namespace

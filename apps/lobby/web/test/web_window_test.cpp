@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,6 +135,14 @@ struct PaneReader {
         wd::ClickAt(pane, {p.x + 3, p.y + 6});
         Pump();
     }
+    // Clicks the right edge of the character at `at` (on one line with the next).
+    void ClickRightEdge(LONG at) const {
+        POINTL p{}, next{};
+        ::SendMessageW(pane, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), at);
+        ::SendMessageW(pane, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&next), at + 1);
+        wd::ClickAt(pane, {next.x - 2, p.y + 6});
+        Pump();
+    }
 };
 
 struct Frame {
@@ -237,6 +246,75 @@ TEST_F(WebWindowTest, ClickOnLinkOpensOnlyWebAddresses) {
     pane.AppendMessage(L"普通文字", CMyRichEdit::kUseDefault, true);
     r.Click(r.Find(L"普通文字") + 1);
     EXPECT_EQ(f.opened.size(), count);
+}
+
+// Links side by side run together in the control; a click on any character
+// of one still opens that link's own address, and plain text beside a link
+// opens nothing.
+TEST_F(WebWindowTest, AdjacentLinksKeepTheirOwnAddresses) {
+    const struct {
+        std::vector<const wchar_t*> messages;  // appended on one line; "=" starts a whole-text link
+        const wchar_t* shown;
+        const wchar_t* first;  // the two links' texts and addresses
+        const wchar_t* firstUrl;
+        const wchar_t* second;
+        const wchar_t* secondUrl;
+    } cases[] = {
+        {{L"[sign:甲甲|http://127.0.0.1/a][sign:乙乙|http://127.0.0.1/b]"}, L"甲甲乙乙",
+         L"甲甲", L"http://127.0.0.1/a", L"乙乙", L"http://127.0.0.1/b"},
+        {{L"url:http://127.0.0.1/c|url:http://127.0.0.1/d|"}, L"http://127.0.0.1/chttp://127.0.0.1/d",
+         L"http://127.0.0.1/c", L"http://127.0.0.1/c", L"http://127.0.0.1/d", L"http://127.0.0.1/d"},
+        {{L"[sign:丙丙|http://127.0.0.1/e]url:http://127.0.0.1/f|"}, L"丙丙http://127.0.0.1/f",
+         L"丙丙", L"http://127.0.0.1/e", L"http://127.0.0.1/f", L"http://127.0.0.1/f"},
+        {{L"=戊戊", L"=己己"}, L"戊戊己己", L"戊戊", L"http://127.0.0.1/g", L"己己", L"http://127.0.0.1/h"},
+    };
+    for (const auto& c : cases) {
+        Frame f(*host_);
+        CMyRichEdit& pane = f.frame.Pane();
+        const PaneReader r = f.Pane();
+        const std::vector<const wchar_t*> urls{c.firstUrl, c.secondUrl};
+        for (std::size_t i = 0; i < c.messages.size(); ++i) {
+            const std::wstring m = c.messages[i];
+            if (m[0] == L'=') pane.AppendMessage(m.substr(1), CMyRichEdit::kUseDefault, false, true, urls[i]);
+            else pane.AppendMessage(m, CMyRichEdit::kUseDefault, false);
+        }
+        ASSERT_EQ(r.Text(), c.shown);
+        const LONG first = 0, second = static_cast<LONG>(std::wcslen(c.first));
+        const LONG end = static_cast<LONG>(std::wcslen(c.shown));
+        EXPECT_TRUE(r.IsLink(second - 1));
+        EXPECT_TRUE(r.IsLink(second));
+        const struct {
+            std::function<void()> click;
+            const wchar_t* opens;
+        } clicks[] = {
+            {[&] { r.Click(first); }, c.firstUrl},
+            {[&] { r.ClickRightEdge(second - 1); }, c.firstUrl},
+            {[&] { r.Click(second); }, c.secondUrl},
+            {[&] { r.ClickRightEdge(end - 1); }, c.secondUrl},
+            {[&] { r.Click(second - 1); }, c.firstUrl},
+        };
+        for (const auto& k : clicks) {
+            const std::size_t before = f.opened.size();
+            k.click();
+            ASSERT_TRUE(PumpUntil([&] { return f.opened.size() > before; })) << c.shown;
+            EXPECT_EQ(f.opened.back(), k.opens) << c.shown;
+        }
+        EXPECT_EQ(f.opened.size(), std::size(clicks));
+    }
+
+    // A link with plain text on either side: only the link's characters open it.
+    Frame f(*host_);
+    const PaneReader r = f.Pane();
+    f.frame.Pane().AppendMessage(L"请看[sign:活动|http://127.0.0.1/act]详情", CMyRichEdit::kUseDefault, true);
+    const LONG act = r.Find(L"活动");
+    r.Click(act - 1);
+    r.ClickRightEdge(act - 1);
+    r.Click(act + 2);
+    r.ClickRightEdge(act + 3);
+    EXPECT_TRUE(f.opened.empty());
+    r.ClickRightEdge(act + 1);
+    ASSERT_TRUE(PumpUntil([&] { return !f.opened.empty(); }));
+    EXPECT_EQ(f.opened, std::vector<std::wstring>{L"http://127.0.0.1/act"});
 }
 
 TEST_F(WebWindowTest, MissingIconLeavesThePaneUsable) {

@@ -16,10 +16,11 @@ namespace niuniu {
 constexpr int kMaxSeats = 6;
 
 // Why the banker of a hand was chosen, as the table announces it: 0 the
-// banker stays, 3 the banker had no bull, 4 a player had bull-bull or
-// better, 5 drawn at random (the first hand).
+// banker stays, 1 the banker left the table, 3 the banker had no bull, 4 a
+// player had bull-bull or better, 5 drawn at random (the first hand).
 enum BankerReason : std::int32_t {
     kBankerStays = 0,
+    kBankerLeft = 1,
     kBankerNoBull = 3,
     kPlayerBullBull = 4,
     kBankerDrawn = 5,
@@ -97,5 +98,10 @@ struct NextBanker {
     std::int32_t reason = kBankerStays;
 };
 NextBanker ChooseNextBanker(const std::vector<SeatResult>& results, int banker);
+
+// The banker of a hand at `seats` (the playing seats) when `chosen` was
+// chosen after the last hand: the same while that seat plays, else the next
+// playing seat after it round the table, because the banker left.
+NextBanker KeepOrPassBanker(const std::vector<int>& seats, NextBanker chosen);
 
 }  // namespace niuniu

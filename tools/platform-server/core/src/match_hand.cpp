@@ -98,6 +98,7 @@ void MatchService::RunTimer(const Timer& t) {
     case Due::ArrangeTimeOut:
         if (phase_ != Phase::Arranging) break;
         log_.Line("match: arranging timed out, the dealer arranges the rest");
+        arrangeLapsed_ = hand_->Plays(kMySeat) && !hand_->Arranged(kMySeat);
         ShowResult();
         break;
     case Due::RoundEnd:
@@ -175,12 +176,15 @@ void MatchService::OnGameMessage(ConnId conn, wirepack::IMsgReader* r) {
 }
 
 void MatchService::BeginHand() {
-    std::vector<int> seats;
-    for (const PlayerData& p : Table()) seats.push_back(p.nSeatIndex);
-    if (banker_ == 0 || std::find(seats.begin(), seats.end(), banker_) == seats.end()) {
+    const std::vector<int> seats = PlayingSeats();
+    if (banker_ == 0) {
         banker_ = seats[Draw() % seats.size()];
         bankerReason_ = niuniu::kBankerDrawn;
     }
+    const niuniu::NextBanker banker = niuniu::KeepOrPassBanker(seats, {banker_, bankerReason_});
+    banker_ = banker.seat;
+    handBankerReason_ = bankerReason_ = banker.reason;
+    arrangeLapsed_ = false;
     ++seen_.handsBegun;
     hand_ = std::make_unique<niuniu::Table>(seats, banker_, sc_.seed + static_cast<std::uint64_t>(seen_.handsBegun),
                                             sc_.minBet, sc_.maxBet);
@@ -191,10 +195,10 @@ void MatchService::BeginHand() {
     seen_.myCards = {};
 
     SendGame(conn_, pro_game_begin{});
-    pro_set_banker banker;
-    banker.bankerSeat = banker_;
-    banker.reason = bankerReason_;
-    SendGame(conn_, banker);
+    pro_set_banker announced;
+    announced.bankerSeat = banker_;
+    announced.reason = handBankerReason_;
+    SendGame(conn_, announced);
     pro_begin_bet bet;
     bet.minBet = hand_->MinBet();
     bet.maxBet = hand_->MaxBet();
@@ -293,7 +297,7 @@ void MatchService::SendSnapshot(ConnId conn) {
     snap.phase = phase_ == Phase::Betting ? kPhaseBetting : phase_ == Phase::Arranging ? kPhaseArranging : kPhaseEnded;
     snap.countdown = static_cast<std::int32_t>(std::max<std::int64_t>(0, (phaseEnds_ - clock_.NowMs() + 999) / 1000));
     snap.bankerSeat = hand_->Banker();
-    snap.reason = 0;
+    snap.reason = handBankerReason_;
     snap.minBet = hand_->MinBet();
     snap.maxBet = hand_->MaxBet();
     if (phase_ != Phase::Shown) {

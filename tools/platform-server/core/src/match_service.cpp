@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 
 namespace platform {
@@ -18,6 +19,12 @@ using namespace protocol;
 
 // One in-game message of the table at a time: its header serial counts up.
 constexpr int kSerialOffset = 12;
+// The health every player of a free game starts with.
+constexpr std::int64_t kStartHealth = 1000;
+// Answers to a table action and to a match action.
+constexpr std::int32_t kActDone = 0;
+constexpr std::int32_t kSeatTaken = 1;
+constexpr std::int32_t kPlayingOrOut = 5;
 
 }  // namespace
 
@@ -51,6 +58,7 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             else if (where == "player.nickname") s.me.nickname = text::from_utf8(e.value);
             else if (where == "player.password") s.password = text::from_utf8(e.value);
             else if (where == "match.mode") ok = number(0, 2, &s.matchMode);
+            else if (where == "match.outhealth") ok = number(0, 1000000, &s.outHealth);
             else if (where == "match.name") s.matchName = text::from_utf8(e.value);
             else if (where == "match.id") ok = number(1, INT32_MAX, &s.matchId);
             else if (where == "match.table") ok = number(0, INT32_MAX, &s.tableNo);
@@ -98,6 +106,7 @@ MatchService::MatchService(MatchScript script, Link& link, LogSink& log, Clock* 
       ownClock_(std::move(own)),
       clock_(clock ? *clock : *ownClock_),
       points_(1 + sc_.others.size(), 0),
+      outInRound_(points_.size(), 0),
       draws_(sc_.seed) {}
 
 MatchService::~MatchService() = default;
@@ -116,13 +125,37 @@ std::vector<PlayerData> MatchService::Table() const {
         p.nPlayerId = all[i].id;
         p.nickname = all[i].nickname;
         p.nSeatIndex = static_cast<std::int32_t>(i + 1);
-        p.seated = true;
+        p.seated = Seated(i);
         p.nScore = points_[i];
-        p.nHealth = sc_.matchMode == 0 ? 1000 + points_[i] : points_[i];  // a tournament counts points only
+        p.nHealth = Health(i);
         p.rank = static_cast<std::int32_t>(i + 1);
         table.push_back(p);
     }
     return table;
+}
+
+std::int64_t MatchService::Health(std::size_t index) const {
+    return sc_.matchMode == 0 ? kStartHealth + points_[index] : points_[index];  // a tournament counts points only
+}
+
+std::vector<int> MatchService::PlayingSeats() const {
+    std::vector<int> seats;
+    for (std::size_t i = 0; i < points_.size() && i < niuniu::kMaxSeats; ++i)
+        if (Seated(i)) seats.push_back(static_cast<int>(i + 1));
+    return seats;
+}
+
+bool MatchService::Above(std::size_t a, std::size_t b) const {
+    const auto stayed = [&](std::size_t i) { return Out(i) ? outInRound_[i] : std::numeric_limits<int>::max(); };
+    if (stayed(a) != stayed(b)) return stayed(a) > stayed(b);
+    return points_[a] > points_[b];
+}
+
+std::int32_t MatchService::PlaceOf(std::size_t index) const {
+    std::int32_t place = 1;
+    for (std::size_t j = 0; j < points_.size(); ++j)
+        if (j != index && Above(j, index)) ++place;
+    return place;
 }
 
 void MatchService::Reply(ConnId conn, const CMD_base& m, int retype) {
@@ -217,7 +250,7 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
         rsp.nMatchId = sc_.matchId;
         if (req.nOper == 1) ++seen_.withdrawals;
         Reply(conn, rsp);
-        if (req.nOper == 0 && loggedIn_) StartMatch(conn);
+        if (req.nOper == 0 && loggedIn_ && !Out(0)) StartMatch(conn);
         break;
     }
     case CMD_MatchActionReq::kId: {
@@ -226,8 +259,9 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
         CMD_MatchActionRsp rsp;
         rsp.nAction = req.nAction;
         rsp.nMatchId = sc_.matchId;
+        if (Out(0)) rsp.u32ActResult = kPlayingOrOut;  // the player is out of this match
         Reply(conn, rsp);
-        if (loggedIn_) StartMatch(conn);
+        if (loggedIn_ && !Out(0)) StartMatch(conn);
         break;
     }
     case CMDMS_ChatAct::kId: {
@@ -240,13 +274,7 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
     }
     case CMD_RegularAct::kId: {
         CMD_RegularAct act;
-        if (!act.FromReader(&r)) break;
-        // Every seat is taken; staying or leaving after the hand is noted.
-        CMD_RegularActRsp rsp;
-        rsp.nActType = act.nActType;
-        rsp.nValue2 = act.nSeat;
-        rsp.act_result = act.nActType == CMD_RegularAct::kSitDown ? 1 : 0;
-        Reply(conn, rsp);
+        if (act.FromReader(&r)) OnTableAction(conn, act);
         break;
     }
     }
@@ -269,7 +297,7 @@ void MatchService::StartMatch(ConnId conn) {
     info.arrPlayers = table;
     info.nMatchMode = sc_.matchMode;
     info.nValue18 = 1;
-    info.nOutHealth = 200;
+    info.nOutHealth = sc_.outHealth;
     info.nTableNo = sc_.tableNo;
     Reply(conn, info);
 
@@ -294,21 +322,7 @@ void MatchService::StartMatch(ConnId conn) {
     data.playerData = table;
     data.nCount = static_cast<std::int32_t>(table.size());
     Reply(conn, data);  // player data before the seats
-
-    CMDMS_TakeSeatInfo seats;
-    for (const auto& p : table) {
-        seats.uid_in_seats.push_back(p.nPlayerId);
-        seats.playing_in_seats.push_back(true);
-    }
-    seats.seat_count = static_cast<std::int32_t>(table.size());
-    if (sc_.seatsOutOfRange) {
-        seats.uid_in_seats.push_back(99999);
-        seats.uid_in_seats.push_back(99998);
-        seats.playing_in_seats.push_back(true);
-        seats.playing_in_seats.push_back(true);
-        seats.seat_count = 8;
-    }
-    Reply(conn, seats);
+    SendSeats(conn);
 
     CMD_TableSetup setup;
     setup.nSetupKind = CMD_TableSetup::kSeated;
@@ -336,9 +350,86 @@ void MatchService::StartMatch(ConnId conn) {
     StartRound(conn);
 }
 
+void MatchService::SendSeats(ConnId conn) {
+    CMDMS_TakeSeatInfo seats;
+    for (const auto& p : Table()) {  // an empty seat holds id 0
+        seats.uid_in_seats.push_back(p.seated ? p.nPlayerId : 0);
+        seats.playing_in_seats.push_back(p.seated);
+    }
+    seats.seat_count = static_cast<std::int32_t>(seats.uid_in_seats.size());
+    if (sc_.seatsOutOfRange) {
+        seats.uid_in_seats.push_back(99999);
+        seats.uid_in_seats.push_back(99998);
+        seats.playing_in_seats.push_back(true);
+        seats.playing_in_seats.push_back(true);
+        seats.seat_count = 8;
+    }
+    Reply(conn, seats);
+}
+
+void MatchService::OnTableAction(ConnId conn, const CMD_RegularAct& act) {
+    // Staying or leaving after the hand is noted; a seat is free only when
+    // the player stood up from it. A player sitting down during a hand is
+    // seated after its round's end, so that the plug-in does not take the
+    // hand for one the player let run out.
+    CMD_RegularActRsp rsp;
+    rsp.nActType = act.nActType;
+    rsp.nValue2 = act.nSeat;
+    rsp.act_result = kActDone;
+    if (act.nActType != CMD_RegularAct::kSitDown) {
+        Reply(conn, rsp);
+        return;
+    }
+    const bool free = standing_ && !returning_ && !Out(0) && act.nSeat == 1;
+    rsp.act_result = free ? kActDone : kSeatTaken;
+    Reply(conn, rsp);
+    if (!free) return;
+    if (phase_ != Phase::None) {
+        returning_ = true;
+        log_.Line("match: the player sits down after this hand");
+        return;
+    }
+    standing_ = seen_.standing = false;
+    log_.Line("match: the player sits down again");
+    SendSeats(conn);
+    if (waitingForSeats_) StartRound(conn);
+}
+
+bool MatchService::TakeOutAndStandUp() {
+    bool changed = false;
+    if (sc_.matchMode == 0) {
+        for (const niuniu::SeatResult& r : seen_.lastResults) {
+            const std::size_t i = static_cast<std::size_t>(r.seat - 1);
+            if (i >= points_.size() || Out(i) || (Health(i) > 0 && Health(i) >= sc_.outHealth)) continue;
+            outInRound_[i] = round_;
+            seen_.eliminated.push_back(Everyone()[i].id);
+            log_.Line("match: seat " + std::to_string(r.seat) + " is out of health");
+            changed = true;
+        }
+    }
+    if (arrangeLapsed_ && !Out(0)) {
+        standing_ = seen_.standing = true;
+        log_.Line("match: the player let the arranging time run out and stands up");
+        changed = true;
+    } else if (returning_) {
+        standing_ = seen_.standing = false;
+        log_.Line("match: the player sits down again");
+        changed = true;
+    }
+    arrangeLapsed_ = returning_ = false;
+    return changed;
+}
+
 void MatchService::StartRound(ConnId conn) {
+    waitingForSeats_ = false;
+    if (round_ > sc_.rounds) return;  // the match is over
     if (sc_.holdBeforeRound != 0 && round_ == sc_.holdBeforeRound) {
         held_ = true;
+        return;
+    }
+    if (PlayingSeats().size() < 2) {
+        waitingForSeats_ = true;
+        log_.Line("match: too few seated for a hand, waiting");
         return;
     }
     CMD_TurnRoundStart start;
@@ -352,17 +443,20 @@ void MatchService::StartRound(ConnId conn) {
 void MatchService::SendRank(ConnId conn) {
     const auto table = Table();
     CMDMS_Rank rank;
-    std::vector<PlayerData> order = table;
-    std::stable_sort(order.begin(), order.end(), [](const PlayerData& a, const PlayerData& b) { return a.nScore > b.nScore; });
+    std::vector<std::size_t> order(table.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return Above(a, b); });
     rank.u32TotalPalyerNum = static_cast<std::int32_t>(order.size());
     rank.u32PalyerNum = rank.u32TotalPalyerNum;
-    for (size_t i = 0; i < order.size(); ++i) {
-        rank.arrPalyerId.push_back(order[i].nPlayerId);
-        rank.arrScore.push_back(order[i].nScore);
-        rank.arrBlood.push_back(order[i].nHealth);
-        rank.arrRanks.push_back({static_cast<std::int32_t>(i + 1), order[i].nScore, order[i].nPlayerId});
-        rank.arrPromoptStat.push_back(i < 3 ? CMDMS_Rank::kPromoted : CMDMS_Rank::kPending);
-        rank.arrPlaying.push_back(true);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const PlayerData& p = table[order[k]];
+        rank.arrPalyerId.push_back(p.nPlayerId);
+        rank.arrScore.push_back(p.nScore);
+        rank.arrBlood.push_back(p.nHealth);
+        rank.arrRanks.push_back({static_cast<std::int32_t>(k + 1), p.nScore, p.nPlayerId});
+        const bool out = Out(order[k]);
+        rank.arrPromoptStat.push_back(out ? CMDMS_Rank::kEliminated : k < 3 ? CMDMS_Rank::kPromoted : CMDMS_Rank::kPending);
+        rank.arrPlaying.push_back(!out);
     }
     rank.nRankCount = static_cast<std::int32_t>(rank.arrRanks.size());
     if (sc_.wrongTypes) Reply(conn, rank, 0);  // refused by the frame, changes nothing
@@ -371,37 +465,42 @@ void MatchService::SendRank(ConnId conn) {
 
 void MatchService::EndRound(ConnId conn) {
     if (round_ == 0 || round_ > sc_.rounds) return;
+    const int played = round_;
     CMD_TurnRoundEnd end;
     end.nValue2 = round_;
-    end.arrTablePlayers = Table();
-    for (const auto& p : end.arrTablePlayers) {
-        std::int64_t score = 0;  // of this hand
-        for (const auto& r : seen_.lastResults)
-            if (r.seat == p.nSeatIndex) score = r.score;
-        end.arrResults.push_back({p.nPlayerId, score, p.nScore});
+    for (const auto& p : Table()) {  // the players of this hand
+        const auto r = std::find_if(seen_.lastResults.begin(), seen_.lastResults.end(),
+                                    [&](const niuniu::SeatResult& r) { return r.seat == p.nSeatIndex; });
+        if (r == seen_.lastResults.end()) continue;
+        end.arrTablePlayers.push_back(p);
+        end.arrResults.push_back({p.nPlayerId, r->score, p.nScore});
     }
     Reply(conn, end);
+    if (TakeOutAndStandUp()) SendSeats(conn);  // after the round's end: the plug-in's time-out tip needs the seat
     SendRank(conn);
     ++seen_.roundsPlayed;
-    if (sc_.dropAfterRound == round_ && !dropped_) {
-        dropped_ = true;
+    const bool over = round_ >= sc_.rounds || Out(0) ||
+                      std::count(outInRound_.begin(), outInRound_.end(), 0) < 2;
+    if (over) {
+        round_ = sc_.rounds + 1;
+        FinishMatch(conn);
+    } else {
         ++round_;
+    }
+    if (sc_.dropAfterRound == played && !dropped_) {
+        dropped_ = true;
         link_.Close(conn);
         connected_ = loggedIn_ = false;
         return;
     }
-    if (round_ < sc_.rounds) {
-        ++round_;
-        StartRound(conn);
-        return;
-    }
-    ++round_;
-    // The player's place: 1 + the players with more points.
-    const std::int32_t rank =
-        1 + static_cast<std::int32_t>(std::count_if(points_.begin(), points_.end(), [&](std::int64_t p) { return p > points_[0]; }));
+    if (!over) StartRound(conn);
+}
+
+void MatchService::FinishMatch(ConnId conn) {
+    const std::int32_t rank = PlaceOf(0);
     CMD_EndingStage ending;
     ending.nLeftTable = 0;
-    ending.nDieCount = 3;
+    ending.nDieCount = sc_.matchMode == 0 ? static_cast<std::int32_t>(seen_.eliminated.size()) : 3;
     ending.nRank = rank;
     ending.match_ending = true;
     Reply(conn, ending);

@@ -14,6 +14,13 @@
 // in-game messages (kind 4105) carry serials counting from 1. Time-outs and
 // the pace of the bots follow the service's Clock: RunDue runs what is due.
 //
+// After a hand the dealer had to arrange for the player, the player stands
+// up (a seat list without them) and watches until sitting down again, from
+// the next hand on. In a free game a player whose health falls below the
+// elimination line, or to nothing, is out: their seat empties, the ranking
+// marks them eliminated, and for the player the match ends there with the
+// stage end and prize.
+//
 // Faults of the script: a dropped connection after a round, a message with
 // a field of the wrong type, seats and counts out of range.
 //
@@ -24,6 +31,7 @@
 #include "niuniu/table.h"
 #include "platform/clock.h"
 #include "platform/platform.h"
+#include "protocol/game_messages.h"
 #include "protocol/player_records.h"
 
 #include <array>
@@ -48,6 +56,7 @@ struct MatchScript {
     std::vector<Player> others{{20001, u"东方不败"}, {20002, u"赌神高进"}, {20003, u"小李飞刀"},
                                {20004, u"风清扬"},   {20005, u"令狐冲"}};
     std::int32_t matchMode = 1;  // 0 free game (health), 1 tournament (points)
+    std::int32_t outHealth = 200;  // free game: health below this is out
     std::u16string matchName = u"周末牛牛锦标赛";
     std::int64_t matchId = 7001;
     std::int64_t planId = 88;
@@ -124,6 +133,8 @@ public:
         std::vector<niuniu::SeatResult> lastResults;
         std::vector<std::int64_t> myScores;  // the player's score of each hand
         std::vector<std::u16string> macs;       // the adapter text of each login request
+        bool standing = false;                  // the player stood up and watches
+        std::vector<std::int64_t> eliminated;   // the players out, in order
     };
     Seen Observed() const;
 
@@ -144,8 +155,24 @@ private:
     void StartRound(ConnId conn);
     void EndRound(ConnId conn);
     void SendRank(ConnId conn);
+    void SendSeats(ConnId conn);
+    // The stage end, ranking and prize of the player's last place.
+    void FinishMatch(ConnId conn);
+    void OnTableAction(ConnId conn, const protocol::CMD_RegularAct& act);
+    // After a hand: who is out of health, and whether the player stands up.
+    // True when a seat changed.
+    bool TakeOutAndStandUp();
     std::vector<protocol::PlayerData> Table() const;
     std::vector<MatchScript::Player> Everyone() const;
+    // By table index (the player first): health in a free game, else points.
+    std::int64_t Health(std::size_t index) const;
+    bool Out(std::size_t index) const { return outInRound_[index] != 0; }
+    bool Seated(std::size_t index) const { return !Out(index) && !(index == 0 && standing_); }
+    // The seats of the players who play the next hand.
+    std::vector<int> PlayingSeats() const;
+    // Whether a places above b: who stayed in longer, then more points.
+    bool Above(std::size_t a, std::size_t b) const;
+    std::int32_t PlaceOf(std::size_t index) const;
 
     // The hand (match_hand.cpp).
     void OnGameMessage(ConnId conn, wirepack::IMsgReader* r);
@@ -179,11 +206,17 @@ private:
     int round_ = 0;  // the round being played, 0 before the first
     std::uint32_t gameSerial_ = 0;
     std::vector<std::int64_t> points_;  // by table index: me, then the others
+    std::vector<int> outInRound_;       // by table index: the round a player went out in, 0 still in
     // The hand being played.
     std::unique_ptr<niuniu::Table> hand_;
     Phase phase_ = Phase::None;
     int banker_ = 0;  // 0: draw one for the first hand
-    std::int32_t bankerReason_ = niuniu::kBankerDrawn;
+    std::int32_t bankerReason_ = niuniu::kBankerDrawn;  // of the next hand once a result is shown
+    std::int32_t handBankerReason_ = niuniu::kBankerDrawn;  // of the hand being played
+    bool arrangeLapsed_ = false;  // the dealer arranged the player's hand
+    bool standing_ = false;
+    bool returning_ = false;  // the player sat down during a hand: seated after it
+    bool waitingForSeats_ = false;  // too few seated for a hand
     std::int64_t phaseEnds_ = 0;  // the running countdown's end (clock ms)
     std::vector<Timer> timers_;
     std::uint64_t draws_;
