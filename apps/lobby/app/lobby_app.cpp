@@ -4,6 +4,7 @@
 #include "lobby/startup.h"
 #include "lobby_sockets.h"
 #include "lobbydlg.h"
+#include "machine_report.h"
 #include "res/resource.h"
 #include "system.h"
 #include "text/ansi.h"
@@ -128,6 +129,7 @@ bool CLobbyApp::InitInstance() {
     afx::SetMainWnd(mainDlg.get());
     LogLine("大厅启动");
     mainDlg->StartSpeedTest();
+    StartMachineProbes();
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <setupapi.h>
 #include <GL/gl.h>
 
+#include <future>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -226,13 +228,24 @@ lobby::MachineProbes ProbeMachine() {
     return p;
 }
 
+// The machine does not change while the lobby runs: probed once, on a
+// thread of its own (the OpenGL probe alone loads the GL libraries and
+// makes a context), reported at each login.
+std::shared_future<lobby::MachineProbes>& Probing() {
+    static std::shared_future<lobby::MachineProbes> probing;
+    return probing;
+}
+
 }  // namespace
 
+void StartMachineProbes() {
+    static std::once_flag once;
+    std::call_once(once, [] { Probing() = std::async(std::launch::async, ProbeMachine).share(); });
+}
+
 lobby::MachineProbes RunMachineProbes() {
-    // The machine does not change while the lobby runs: probed once (the
-    // OpenGL probe alone makes a context), reported at each login.
-    static const lobby::MachineProbes probed = ProbeMachine();
-    return probed;
+    StartMachineProbes();
+    return Probing().get();
 }
 
 std::wstring LoadInstallGuid() {

@@ -1,7 +1,8 @@
 // The machine report and the installation id: seven best-effort probes of
 // the machine, the persistent installation id under HKCU\Software\Playvane,
-// and the two messages that carry them to the lobby server. UI thread only;
-// the probes block it while they run. Nothing is shown or logged.
+// and the two messages that carry them to the lobby server. The probes run
+// once, on a thread of their own started early, so that a login does not
+// wait for them; the rest is UI thread only. Nothing is shown or logged.
 #pragma once
 
 #include "lobby/machine.h"
@@ -17,6 +18,9 @@ std::u16string GetDirectXText();
 std::u16string GetMemoryText();
 std::u16string GetCpuText();
 std::u16string GetNetworkText();
+// Starts the probes in the background (once a run); RunMachineProbes waits
+// for them.
+void StartMachineProbes();
 lobby::MachineProbes RunMachineProbes();
 
 // The installation id as stored ("" when there is none or it cannot be read).

@@ -166,6 +166,9 @@ TEST(SalaryEndToEnd, InstallationIdAndMachineReport) {
     for (const char* label : {"System:", " Graphics:", " OpenGL:", " DrectX:", " Memory:", " Cpu:", " Network:"})
         EXPECT_NE(report.find(label), std::string::npos) << label << "\n" << report;
     EXPECT_NE(report.find("corvalo_S1D"), std::string::npos) << report;
+    // The probes ran on their own thread, the OpenGL one with its own window and context.
+    EXPECT_EQ(report.find("GLubyte* NULL"), std::string::npos) << report;
+    EXPECT_EQ(report.find("ChoosePixelFormat Failed"), std::string::npos) << report;
 
     // The id is kept under HKCU\Software\Playvane.
     wchar_t stored[300] = {};
