@@ -14,6 +14,7 @@
 #include "niuniu/dealer.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::MatchScript;
 
-fs::path BinDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
+fs::path BinDir() { return testkit::ModuleDir(); }
 
 // Copies a folder's files into another folder, merging with what is there.
 void CopyTree(const fs::path& from, const fs::path& to) {

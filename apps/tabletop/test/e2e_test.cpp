@@ -7,6 +7,7 @@
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "match_server.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,7 @@ namespace fs = std::filesystem;
 using platform::MatchScript;
 using platform::MatchService;
 
-fs::path BinDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
+fs::path BinDir() { return testkit::ModuleDir(); }
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -5,6 +5,7 @@
 #include "rightframe.h"
 #include "tabletop_app.h"
 #include "tabletopdlg.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -19,33 +20,19 @@ CTabletopApp& theApp() { return g_app; }
 
 namespace {
 
-std::wstring BinDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
-// Handles what is queued for this thread now.
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
+using testkit::PumpPending;
 
 class PanelTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(dsLoadSkin((BinDir() + L"\\tabletop-resources\\bullrush\\tabletopskin").c_str(), 0), 1);
+        ASSERT_EQ(dsLoadSkin((testkit::ModuleDir() + L"\\tabletop-resources\\bullrush\\tabletopskin").c_str(), 0), 1);
     }
     void SetUp() override {
         host_ = ::CreateWindowExW(0, L"STATIC", L"host", WS_POPUP | WS_VISIBLE, 0, 0, 231, 700, nullptr, nullptr,
                                   nullptr, nullptr);
         ASSERT_TRUE(panel_.Create(host_));
         panel_.Move(0, 0, 231, 700);
-        Pump();
+        PumpPending();
     }
     void TearDown() override {
         panel_.Destroy();

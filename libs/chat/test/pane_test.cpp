@@ -9,6 +9,7 @@
 #include "dskin.h"
 #include "res/resource.h"
 #include "vel2d.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,9 @@ namespace {
 constexpr int kPaneId = 101;
 constexpr COLORREF kAuto = static_cast<COLORREF>(-1);
 
-std::wstring BinDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
 // Handles every message queued for this thread now (posted input included).
 void Pump() {
-    for (int round = 0; round < 3; ++round) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
+    for (int round = 0; round < 3; ++round) testkit::PumpPending();
 }
 
 struct Sent {
@@ -179,7 +167,7 @@ void __cdecl Record(void* user, int id, int option, const wchar_t* text) { g_ans
 class ChatPane : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::wstring bin = BinDir();
+        const std::wstring bin = testkit::ModuleDir();
         dsLoadSkin((bin + L"\\resource\\skin").c_str(), 0);
         chat_set_image_path((bin + L"\\resource\\images.velp").c_str());
         chat_init_emotion((bin + L"\\resource\\emotion.cfg").c_str());

@@ -6,16 +6,20 @@ bool PumpUntil(const std::function<bool()>& done, DWORD boundMs) {
     const ULONGLONG start = ::GetTickCount64();
     while (!done()) {
         if (::GetTickCount64() - start > boundMs) return false;
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
+        PumpPending();
         // Wakes at once on new input; the time-out only rechecks conditions
         // that no message announces.
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
     return true;
+}
+
+void PumpPending() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
 }
 
 std::wstring ModuleDir() {

@@ -7,6 +7,7 @@
 #include "games_host.h"
 #include "res/games_resource.h"
 #include "wide.h"
+#include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,7 @@
 namespace {
 
 using namespace protocol;
-
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
+using testkit::ModuleDir;
 
 // A program folder with the stub game as Tabletop.exe and as ddz\ddz.exe.
 std::wstring MakeProgramFolder() {

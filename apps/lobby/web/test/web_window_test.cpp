@@ -29,21 +29,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using afx_test::PumpUntil;
-
-std::wstring ModuleDir() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring dir(path);
-    return dir.substr(0, dir.find_last_of(L'\\'));
-}
-
-void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
-}
+using testkit::ModuleDir;
+using testkit::PumpPending;
 
 // Stands in for the lobby main window: keeps the web commands it is sent.
 class HostWindow : public afx::CWnd {
@@ -133,7 +120,7 @@ struct PaneReader {
         POINTL p{};
         ::SendMessageW(pane, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), at);
         wd::ClickAt(pane, {p.x + 3, p.y + 6});
-        Pump();
+        PumpPending();
     }
     // Clicks the right edge of the character at `at` (on one line with the next).
     void ClickRightEdge(LONG at) const {
@@ -141,7 +128,7 @@ struct PaneReader {
         ::SendMessageW(pane, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&p), at);
         ::SendMessageW(pane, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&next), at + 1);
         wd::ClickAt(pane, {next.x - 2, p.y + 6});
-        Pump();
+        PumpPending();
     }
 };
 
@@ -374,7 +361,7 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
     ASSERT_TRUE(dialog.Create(*host_));
     EXPECT_EQ(dialog.Page(), nullptr);
     EXPECT_EQ(dialog.Text(), L"网页");
-    Pump();
+    PumpPending();
     EXPECT_TRUE(host_->webCommands.empty());
     dialog.Destroy();
 }
@@ -400,7 +387,7 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
     EXPECT_EQ(dialog.Page()->Page().title, u"注册账号");
     dialog.Page()->Navigate(L"app:add5");  // the registration page may not ask for money
     dialog.Page()->Navigate(L"app:gourl:http://127.0.0.1/x");
-    Pump();
+    PumpPending();
     EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
     EXPECT_EQ(dialog.Page()->Url(), base + L"register.html");  // an "app:" address never loads
     dialog.Page()->Navigate(L"app:login账号a密码b");  // a login goes to the main window and closes the page
@@ -422,7 +409,7 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
         page.pageKind = c.kind;
         ASSERT_TRUE(page.Create(*host_));
         page.Page()->Navigate(c.url);
-        Pump();
+        PumpPending();
         EXPECT_EQ(host_->webCommands.size(), c.forwarded ? 1u : 0u) << c.kind << " " << std::string(c.url, c.url + 4);
         page.Destroy();
     }
@@ -431,7 +418,7 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
     host_->webCommands.clear();
     f.frame.Page().Navigate(L"app:cancle");
     f.frame.Page().Navigate(L"app:add3");
-    Pump();
+    PumpPending();
     EXPECT_TRUE(f.frame.IsVisible());
     EXPECT_TRUE(host_->webCommands.empty());
     f.frame.Page().Navigate(L"app:gourl:http://127.0.0.1/y");

@@ -13,6 +13,9 @@ namespace testkit {
 // not within the bound (a guard against hangs, not a measurement).
 bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 10000);
 
+// Dispatches what is queued for this thread now.
+void PumpPending();
+
 // The folder of the running program, without a trailing backslash.
 std::wstring ModuleDir();
 
