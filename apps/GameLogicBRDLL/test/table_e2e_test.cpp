@@ -14,6 +14,7 @@
 #include "niuniu/dealer.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
+#include "testkit/child_process.h"
 #include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
@@ -122,7 +123,16 @@ int Received(const PlayerFolder& folder, int id) {
 // The frame, started with the command line the lobby writes for it.
 class Frame {
 public:
-    Frame(const PlayerFolder& folder, std::uint16_t port) {
+    Frame(const PlayerFolder& folder, std::uint16_t port)
+        : process_(CommandLine(folder, port), folder.Dir().wstring()) {}
+    bool Started() const { return process_.Started(); }
+    HWND Main() const { return wd::WaitForWindow(process_.Pid(), {}, 20000); }
+    HANDLE Process() const { return process_.Process(); }
+    // The exit code once the program has ended (STILL_ACTIVE past the bound).
+    DWORD ExitCode(DWORD boundMs = 20000) const { return process_.ExitCode(boundMs); }
+
+private:
+    static std::wstring CommandLine(const PlayerFolder& folder, std::uint16_t port) {
         matchdata::LaunchArgs args;
         args.program = (folder.Dir() / "Tabletop.exe").u16string();
         args.userId = 10001;
@@ -131,31 +141,11 @@ public:
         args.port = port;
         args.lineChoice = 1;
         args.planId = 7001;
-        std::u16string line = matchdata::LaunchCommandLine(args);
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        started_ = ::CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(line.data()), nullptr, nullptr, FALSE, 0,
-                                    nullptr, folder.Dir().c_str(), &si, &pi_);
-    }
-    ~Frame() {
-        if (!started_) return;
-        if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi_.hProcess, 99);
-        ::CloseHandle(pi_.hThread);
-        ::CloseHandle(pi_.hProcess);
-    }
-    bool Started() const { return started_ != FALSE; }
-    HWND Main() const { return wd::WaitForWindow(pi_.dwProcessId, {}, 20000); }
-    HANDLE Process() const { return pi_.hProcess; }
-    // The exit code once the program has ended (STILL_ACTIVE past the bound).
-    DWORD ExitCode(DWORD boundMs = 20000) const {
-        DWORD code = STILL_ACTIVE;
-        if (::WaitForSingleObject(pi_.hProcess, boundMs) == WAIT_OBJECT_0) ::GetExitCodeProcess(pi_.hProcess, &code);
-        return code;
+        const std::u16string line = matchdata::LaunchCommandLine(args);
+        return std::wstring(line.begin(), line.end());
     }
 
-private:
-    PROCESS_INFORMATION pi_{};
-    BOOL started_ = FALSE;
+    testkit::ChildProcess process_;
 };
 
 // Scene points (origin bottom left, one unit a pixel) as the view's client

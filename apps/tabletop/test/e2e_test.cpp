@@ -7,6 +7,7 @@
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "match_server.h"
+#include "testkit/child_process.h"
 #include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
@@ -96,37 +97,25 @@ private:
 class Frame {
 public:
     Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret",
-          const std::wstring& extra = L"") {
-        const std::u16string hex = *crypto::EncryptToHex(password);
-        const std::int32_t ip = platform::AddressWord("127.0.0.1");
-        std::wstring cmd = L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:10001/pwd:" +
-                           std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" +
-                           std::to_wstring(port) + L"/nettype:1/matchid:7001" + extra + L"/feetype:0/feecnt:0";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
-        const std::wstring dir = folder.Dir().wstring();
-        started_ = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi_);
-    }
-    ~Frame() {
-        if (!started_) return;
-        if (::WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(pi_.hProcess, 99);
-        ::CloseHandle(pi_.hThread);
-        ::CloseHandle(pi_.hProcess);
-    }
-    bool Started() const { return started_ != FALSE; }
-    DWORD Pid() const { return pi_.dwProcessId; }
+          const std::wstring& extra = L"")
+        : process_(CommandLine(folder, port, password, extra), folder.Dir().wstring()) {}
+    bool Started() const { return process_.Started(); }
+    DWORD Pid() const { return process_.Pid(); }
     // The exit code, or STILL_ACTIVE when it did not end within the bound.
-    DWORD WaitExit(DWORD boundMs = 15000) {
-        ::WaitForSingleObject(pi_.hProcess, boundMs);
-        DWORD code = STILL_ACTIVE;
-        ::GetExitCodeProcess(pi_.hProcess, &code);
-        return code;
-    }
-    HWND Main() { return wd::WaitForWindow(pi_.dwProcessId, {}, 15000); }
+    DWORD WaitExit(DWORD boundMs = 15000) { return process_.ExitCode(boundMs); }
+    HWND Main() { return wd::WaitForWindow(process_.Pid(), {}, 15000); }
 
 private:
-    PROCESS_INFORMATION pi_{};
-    BOOL started_ = FALSE;
+    static std::wstring CommandLine(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password,
+                                    const std::wstring& extra) {
+        const std::u16string hex = *crypto::EncryptToHex(password);
+        const std::int32_t ip = platform::AddressWord("127.0.0.1");
+        return L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:10001/pwd:" +
+               std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" + std::to_wstring(port) +
+               L"/nettype:1/matchid:7001" + extra + L"/feetype:0/feecnt:0";
+    }
+
+    testkit::ChildProcess process_;
 };
 
 using frame_panel::ChatOutput;
