@@ -97,8 +97,15 @@ std::string Scenario(std::uint16_t httpPort, std::uint16_t wishPort) {
 class WishEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::uint16_t http = FreePort(), wish = FreePort();
-        lobby = std::make_unique<LobbyInstall>("", "", "current", Scenario(http, wish), &clock);
+        // The scenario names its web and wish ports before they are bound, so
+        // another program may take one meanwhile: then again with others.
+        std::uint16_t wish = 0;
+        for (int attempt = 0; attempt < 5 && !(lobby && lobby->started()); ++attempt) {
+            lobby.reset();
+            const std::uint16_t http = FreePort();
+            wish = FreePort();
+            lobby = std::make_unique<LobbyInstall>("", "", "current", Scenario(http, wish), &clock);
+        }
         ASSERT_TRUE(lobby->started()) << lobby->problems();
         lobby->Write("LobbyDate/wish.ini", "[server]\r\nip=127.0.0.1\r\nport=" + std::to_string(wish) + "\r\n");
         // The award pictures: a real one, one that never comes, one that
