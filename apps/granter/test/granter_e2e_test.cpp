@@ -302,7 +302,10 @@ TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
     Install install(server.WishPort());
     StartDocked(server, install);
     ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_ITEMS) > 0; }, 15000));
-    EXPECT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD));
+    // The wishes reach the lobby before the start-up chain ends; a query
+    // while it runs gets the modal "busy" tip instead of the centre.
+    ASSERT_TRUE(WaitLog(install, "chain 1, status 1"));
+    EXPECT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD)) << install.Log();
     HWND centre = nullptr;
     ASSERT_TRUE(lobby.WaitFor([&] { return (centre = lobby.VisibleWishWindow(527, 515)) != nullptr; }, 10000));
     // The scroll bar window: 3 rows of 202 and 65 over 396 visible.
