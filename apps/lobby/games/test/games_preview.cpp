@@ -1,35 +1,20 @@
 // The games pane filled with a sample lobby, for people to look at
 // (scripts/screenshot OUT.png 大厅 games_preview.exe [plans|signup|full|process|tables]).
 #include "dskin.h"
+#include "preview_args.h"
+#include "testkit/window_test.h"
 #include "games_host.h"
 
 #include <string>
 
 namespace {
 
-class PreviewArgs : public afx::CCommandLineInfo {
-public:
-    std::wstring variant;
-    void ParseParam(const wchar_t* param, bool isSwitch, bool isLast) override {
-        CCommandLineInfo::ParseParam(param, isSwitch, isLast);
-        if (!isSwitch) variant = param;
-    }
-};
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    folder.resize(folder.find_last_of(L'\\'));
-    return folder;
-}
-
 class PreviewApp : public afx::CWinApp {
 public:
     bool InitInstance() override {
-        PreviewArgs args;
+        afx_test::PreviewArgs args;
         ParseCommandLine(args);
-        const std::wstring folder = ProgramFolder();
+        const std::wstring folder = testkit::ModuleDir();
         dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0);
         host_.folder = std::u16string(folder.begin(), folder.end());
         GamesPaneSettings settings;

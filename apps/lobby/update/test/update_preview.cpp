@@ -2,21 +2,13 @@
 // percentage (or fails), for looking at (scripts/screenshot):
 //   update_preview [PERCENT|fail]
 #include "dskin.h"
+#include "preview_args.h"
 #include "updatedlg.h"
 #include "testkit/window_test.h"
 
 #include <string>
 
 namespace {
-
-class PreviewArgs : public afx::CCommandLineInfo {
-public:
-    std::wstring variant = L"40";
-    void ParseParam(const wchar_t* param, bool isSwitch, bool isLast) override {
-        CCommandLineInfo::ParseParam(param, isSwitch, isLast);
-        if (!isSwitch) variant = param;
-    }
-};
 
 // Reports the percentage, then waits until the process ends (or fails at once).
 class StuckSystem : public GameUpdateSystem {
@@ -39,7 +31,7 @@ private:
 class PreviewApp : public afx::CWinApp {
 public:
     bool InitInstance() override {
-        PreviewArgs args;
+        afx_test::PreviewArgs args(L"40");
         ParseCommandLine(args);
         dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0);
         CUpdateDlg dialog(std::make_shared<StuckSystem>(args.variant));

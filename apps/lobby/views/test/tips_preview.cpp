@@ -3,25 +3,17 @@
 #include "tipsdlg.h"
 
 #include "dskin.h"
+#include "preview_args.h"
 #include "testkit/window_test.h"
 
 #include <string>
 
 namespace {
 
-class PreviewArgs : public afx::CCommandLineInfo {
-public:
-    std::wstring variant = L"notice";
-    void ParseParam(const wchar_t* param, bool isSwitch, bool isLast) override {
-        CCommandLineInfo::ParseParam(param, isSwitch, isLast);
-        if (!isSwitch) variant = param;
-    }
-};
-
 class PreviewApp : public afx::CWinApp {
 public:
     bool InitInstance() override {
-        PreviewArgs args;
+        afx_test::PreviewArgs args(L"notice");
         ParseCommandLine(args);
         dsLoadSkin((testkit::ModuleDir() + L"\\resource\\skin").c_str(), 0);
 

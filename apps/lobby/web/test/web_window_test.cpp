@@ -7,6 +7,7 @@
 #include "lobby_messages.h"
 #include "res/web_resource.h"
 #include "rightframe.h"
+#include "skinned_suite.h"
 #include "test_support.h"
 #include "windriver/windriver.h"
 
@@ -59,22 +60,9 @@ public:
     void Line(const std::string&) override {}
 };
 
-class WebWindowTest : public ::testing::Test {
+class WebWindowTest : public SkinnedSuite<HostWindow> {
 protected:
-    static void SetUpTestSuite() {
-        dsLoadSkin((ModuleDir() + L"\\resource\\skin").c_str(), 0);
-        host_ = new HostWindow;
-        host_->Create();
-        afx::SetMainWnd(host_);
-    }
-    static void TearDownTestSuite() {
-        afx::SetMainWnd(nullptr);
-        delete host_;
-        host_ = nullptr;
-        dsExitSkin();
-    }
-    void SetUp() override { host_->webCommands.clear(); }
-    static inline HostWindow* host_ = nullptr;
+    void SetUp() override { main_->webCommands.clear(); }
 };
 
 // ---- the message pane --------------------------------------------------------------
@@ -148,7 +136,7 @@ struct Frame {
 };
 
 TEST_F(WebWindowTest, RightFramePlacesItsPageAndPane) {
-    Frame f(*host_);
+    Frame f(*main_);
     ASSERT_TRUE(f.frame.IsWindow());
     EXPECT_EQ(wd::SkinOf(f.frame).item, L"transdialog");
     const RECT page = f.frame.Page().RectInParent();
@@ -168,7 +156,7 @@ TEST_F(WebWindowTest, RightFramePlacesItsPageAndPane) {
 
 // Lines, colours and link ranges of the welcome text and two broadcasts.
 TEST_F(WebWindowTest, MessagesKeepTheirLinesColoursAndLinks) {
-    Frame f(*host_);
+    Frame f(*main_);
     CMyRichEdit& pane = f.frame.Pane();
     const PaneReader r = f.Pane();
 
@@ -207,7 +195,7 @@ TEST_F(WebWindowTest, MessagesKeepTheirLinesColoursAndLinks) {
 // A click on a link opens its web address; other addresses never reach the
 // opener; of two links with one text the later address wins.
 TEST_F(WebWindowTest, ClickOnLinkOpensOnlyWebAddresses) {
-    Frame f(*host_);
+    Frame f(*main_);
     CMyRichEdit& pane = f.frame.Pane();
     const PaneReader r = f.Pane();
     pane.AppendMessage(L"[sign:活动|http://127.0.0.1/act]", CMyRichEdit::kUseDefault, true);
@@ -256,7 +244,7 @@ TEST_F(WebWindowTest, AdjacentLinksKeepTheirOwnAddresses) {
         {{L"=戊戊", L"=己己"}, L"戊戊己己", L"戊戊", L"http://127.0.0.1/g", L"己己", L"http://127.0.0.1/h"},
     };
     for (const auto& c : cases) {
-        Frame f(*host_);
+        Frame f(*main_);
         CMyRichEdit& pane = f.frame.Pane();
         const PaneReader r = f.Pane();
         const std::vector<const wchar_t*> urls{c.firstUrl, c.secondUrl};
@@ -290,7 +278,7 @@ TEST_F(WebWindowTest, AdjacentLinksKeepTheirOwnAddresses) {
     }
 
     // A link with plain text on either side: only the link's characters open it.
-    Frame f(*host_);
+    Frame f(*main_);
     const PaneReader r = f.Pane();
     f.frame.Pane().AppendMessage(L"请看[sign:活动|http://127.0.0.1/act]详情", CMyRichEdit::kUseDefault, true);
     const LONG act = r.Find(L"活动");
@@ -310,7 +298,7 @@ TEST_F(WebWindowTest, MissingIconLeavesThePaneUsable) {
         HWND box = wd::WaitForWindow(::GetCurrentProcessId(), {L"图片导入", L""}, 10000);
         if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
-    Frame f(*host_, ModuleDir() + L"\\no-such-icon.bmp");
+    Frame f(*main_, ModuleDir() + L"\\no-such-icon.bmp");
     closer.join();
     EXPECT_EQ(f.frame.SystemIcon(), nullptr);
     f.frame.Pane().AppendMessage(L"公告", CMyRichEdit::kUseDefault, true, false, L"", true);
@@ -335,9 +323,9 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
         {5, L"合作网站登录", 652, 458, {7, 15, 645, 422}, L"commondialog"},
     };
     for (const auto& c : cases) {
-        CHtmlDlg dialog(*host_);
+        CHtmlDlg dialog(*main_);
         dialog.pageKind = c.kind;
-        ASSERT_TRUE(dialog.Create(*host_));
+        ASSERT_TRUE(dialog.Create(*main_));
         const RECT w = dialog.WindowRect();
         EXPECT_EQ(w.right - w.left, c.width) << c.kind;
         EXPECT_EQ(w.bottom - w.top, c.height) << c.kind;
@@ -355,14 +343,14 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
         dialog.Destroy();
     }
     // Past the table: the template as it is, no page, nothing navigated.
-    CHtmlDlg dialog(*host_);
+    CHtmlDlg dialog(*main_);
     dialog.pageKind = 6;
     dialog.SetUrl(L"app:gourl:http://127.0.0.1/x");
-    ASSERT_TRUE(dialog.Create(*host_));
+    ASSERT_TRUE(dialog.Create(*main_));
     EXPECT_EQ(dialog.Page(), nullptr);
     EXPECT_EQ(dialog.Text(), L"网页");
     PumpPending();
-    EXPECT_TRUE(host_->webCommands.empty());
+    EXPECT_TRUE(main_->webCommands.empty());
     dialog.Destroy();
 }
 
@@ -379,19 +367,19 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
     ASSERT_TRUE(http.Open({"127.0.0.1", 0}, root, &error)) << error;
     const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
 
-    CHtmlDlg dialog(*host_);
+    CHtmlDlg dialog(*main_);
     dialog.pageKind = 1;
     dialog.SetUrl(base + L"register.html");
-    ASSERT_TRUE(dialog.Create(*host_));
+    ASSERT_TRUE(dialog.Create(*main_));
     ASSERT_TRUE(PumpUntil([&] { return !dialog.Page()->Loading(); }));
     EXPECT_EQ(dialog.Page()->Page().title, u"注册账号");
     dialog.Page()->Navigate(L"app:add5");  // the registration page may not ask for money
     dialog.Page()->Navigate(L"app:gourl:http://127.0.0.1/x");
     PumpPending();
-    EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
+    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
     EXPECT_EQ(dialog.Page()->Url(), base + L"register.html");  // an "app:" address never loads
     dialog.Page()->Navigate(L"app:login账号a密码b");  // a login goes to the main window and closes the page
-    EXPECT_EQ(host_->webCommands.back(), L"login账号a密码b");
+    EXPECT_EQ(main_->webCommands.back(), L"login账号a密码b");
     EXPECT_TRUE(PumpUntil([&] { return !dialog.IsVisible(); }));
     dialog.Destroy();
 
@@ -404,25 +392,25 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
         {2, L"app:login账号a", false}, {5, L"app:login账号a", true}, {4, L"app:gourl:http://h/", true},
     };
     for (const auto& c : cases) {
-        host_->webCommands.clear();
-        CHtmlDlg page(*host_);
+        main_->webCommands.clear();
+        CHtmlDlg page(*main_);
         page.pageKind = c.kind;
-        ASSERT_TRUE(page.Create(*host_));
+        ASSERT_TRUE(page.Create(*main_));
         page.Page()->Navigate(c.url);
         PumpPending();
-        EXPECT_EQ(host_->webCommands.size(), c.forwarded ? 1u : 0u) << c.kind << " " << std::string(c.url, c.url + 4);
+        EXPECT_EQ(main_->webCommands.size(), c.forwarded ? 1u : 0u) << c.kind << " " << std::string(c.url, c.url + 4);
         page.Destroy();
     }
     // The right-hand frame's page closes nothing and asks for nothing but pages.
-    Frame f(*host_);
-    host_->webCommands.clear();
+    Frame f(*main_);
+    main_->webCommands.clear();
     f.frame.Page().Navigate(L"app:cancle");
     f.frame.Page().Navigate(L"app:add3");
     PumpPending();
     EXPECT_TRUE(f.frame.IsVisible());
-    EXPECT_TRUE(host_->webCommands.empty());
+    EXPECT_TRUE(main_->webCommands.empty());
     f.frame.Page().Navigate(L"app:gourl:http://127.0.0.1/y");
-    EXPECT_EQ(host_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/y"});
+    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/y"});
     http.Stop();
     std::error_code ec;
     fs::remove_all(root, ec);

@@ -2,19 +2,11 @@
 // (scripts/screenshot OUT.png 大厅 wish_preview.exe [tip|guide]).
 #include "award_tip.h"
 #include "dskin.h"
+#include "preview_args.h"
 #include "link_test_support.h"
 #include "wish_guide.h"
 
 namespace {
-
-class PreviewArgs : public afx::CCommandLineInfo {
-public:
-    std::wstring variant = L"tip";
-    void ParseParam(const wchar_t* param, bool isSwitch, bool isLast) override {
-        CCommandLineInfo::ParseParam(param, isSwitch, isLast);
-        if (!isSwitch) variant = param;
-    }
-};
 
 class Host : public afx::CWnd {
 public:
@@ -42,7 +34,7 @@ AwardItem Award(const wchar_t* name, int done, int total) {
 class PreviewApp : public afx::CWinApp {
 public:
     bool InitInstance() override {
-        PreviewArgs args;
+        afx_test::PreviewArgs args(L"tip");
         ParseCommandLine(args);
         const std::wstring folder = wishtest::ModuleDir();
         dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0);

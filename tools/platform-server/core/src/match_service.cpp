@@ -194,7 +194,9 @@ void MatchService::Resume() {
 
 MatchService::Seen MatchService::Observed() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
+    Seen seen = seen_;
+    seen.standing = standing_;
+    return seen;
 }
 
 void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
@@ -389,7 +391,7 @@ void MatchService::OnTableAction(ConnId conn, const CMD_RegularAct& act) {
         log_.Line("match: the player sits down after this hand");
         return;
     }
-    standing_ = seen_.standing = false;
+    standing_ = false;
     log_.Line("match: the player sits down again");
     SendSeats(conn);
     if (waitingForSeats_) StartRound(conn);
@@ -408,11 +410,11 @@ bool MatchService::TakeOutAndStandUp() {
         }
     }
     if (arrangeLapsed_ && !Out(0)) {
-        standing_ = seen_.standing = true;
+        standing_ = true;
         log_.Line("match: the player let the arranging time run out and stands up");
         changed = true;
     } else if (returning_) {
-        standing_ = seen_.standing = false;
+        standing_ = false;
         log_.Line("match: the player sits down again");
         changed = true;
     }
