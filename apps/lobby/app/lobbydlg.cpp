@@ -215,6 +215,9 @@ void CLobbyDlg::ShowLoginWindow() {
     if (!login_.IsWindow()) {
         login_.SetMainWindow(m_hWnd);
         login_.Create(m_hWnd);
+        // The line speed test that follows start-up enables them at its end:
+        // a login started during it would take its connection.
+        login_.EnableLoginControls(false);
     }
     login_.webLogin = false;
     login_.RestoreSavedPassword();

@@ -114,13 +114,18 @@ TEST(LobbyEndToEnd, RefusalsThenGuest) {
 }
 
 // Line 1 answers no probe: its time-out moves the test to line 2, which is
-// chosen. A token request left unanswered ends in the connect-failure text.
+// chosen; the login window is shown at once but takes no login before the
+// speed test ends. A token request left unanswered ends in the
+// connect-failure text.
 TEST(LobbyEndToEnd, SilentLineAndLostToken) {
     LobbyInstall lobby(
         "[fault mute-line1]\non = 265\naction = silent\nlistener = line1\n"
         "[fault no-token]\non = 257\naction = silent\ntimes = 1\n");
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     lobby.Start();
+    HWND first = wd::WaitForWindow(lobby.pid(), {kLoginTitle, L""}, kBound);
+    ASSERT_TRUE(first);
+    for (int id : {kLoginOk, kGuest}) EXPECT_FALSE(::IsWindowEnabled(wd::Control(first, id))) << id;
     HWND login = lobby.ReadyLogin();
     ASSERT_TRUE(login);
     EXPECT_TRUE(Checked(wd::Control(login, kLine2)));
