@@ -290,7 +290,7 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         const std::size_t picksBefore = dealer.Seen().picks.size();
         for (std::uint8_t card : picks) ASSERT_TRUE(wd::ClickAt(view, OwnCard(IndexIn(cards, card))));
         const bool picked = wd::WaitUntil([&] { return dealer.Seen().picks.size() == picksBefore + 1; });
-        if (!picked) SaveShotTo(main, folder.Dir() / "no-picks.bmp");
+        if (!picked) SaveShot(main, "no-picks");
         ASSERT_TRUE(picked);
         EXPECT_EQ(dealer.Seen().picks.back(), picks) << "the picks in the order clicked";
         if (hand == 1) SaveShot(main, "picked");
@@ -350,8 +350,9 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         wd::ClickAt(view, ExitOk());
         return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
     }, 20000);
-    if (!ended) SaveShotTo(main, folder.Dir() / "no-exit.bmp");
-    ASSERT_TRUE(ended);
+    if (!ended) SaveShot(main, "no-exit");
+    const std::string frameLog = folder.Log();
+    ASSERT_TRUE(ended) << "the frame's log ends:\n" << frameLog.substr(frameLog.size() > 3000 ? frameLog.size() - 3000 : 0);
     EXPECT_EQ(frame.ExitCode(), 0u);
     EXPECT_TRUE(wd::WaitUntil([&] { return dealer.Seen().logouts == 1; }));
 }

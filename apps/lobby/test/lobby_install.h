@@ -223,8 +223,7 @@ public:
         problems_ += platform_.Problems();
         const int port = platform_.Port("line1");
         const std::string web = "http://127.0.0.1:" + std::to_string(platform_.Server().HttpPort());
-        // Each install has its own portal id, so their single-instance mutexes differ.
-        portal_ = 5000 + static_cast<int>(::GetCurrentProcessId() % 1000) * 10 + n;
+        ClaimPortal();
         Write("LobbyDate/lobby.cfg", "[Lobby]\r\nPortalId=" + std::to_string(portal_) + "\r\nUrlLoginAd=" + web +
                                          "/index.html\r\nUrlCltLgn=" + web + "/member/LogClientLogin.html\r\n" +
                                          "UrlUpdate=" + web + "/update/" + updateTree + "/\r\n");
@@ -247,6 +246,7 @@ public:
         platform_.Server().Stop();
         std::error_code ec;
         fs::remove_all(dir_, ec);
+        if (portalClaim_) ::CloseHandle(portalClaim_);
     }
 
     void Write(const std::string& name, const std::string& content) const {
@@ -387,9 +387,26 @@ public:
     testkit::LockedLog& log;
 
 private:
+    // Each install has its own portal id, so the lobbies' single-instance
+    // mutexes and update caches differ, also between test programs running
+    // side by side: the id is held by a named object of the tests' own.
+    void ClaimPortal() {
+        for (int id = 5000 + static_cast<int>(::GetCurrentProcessId() % 997) * 8;; ++id) {
+            const std::wstring name = L"Local\\lobby-test-portal-" + std::to_wstring(id);
+            HANDLE claim = ::CreateMutexW(nullptr, FALSE, name.c_str());
+            if (claim && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+                portalClaim_ = claim;
+                portal_ = id;
+                return;
+            }
+            if (claim) ::CloseHandle(claim);
+        }
+    }
+
     fs::path dir_;
     std::string problems_;
     int portal_ = 0;
+    HANDLE portalClaim_ = nullptr;
     std::vector<PROCESS_INFORMATION> processes_;
 };
 

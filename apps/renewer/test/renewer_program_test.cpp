@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <optional>
 
 using namespace renewer;
@@ -39,6 +40,14 @@ HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parame
     info.nShow = SW_HIDE;
     if (!ShellExecuteExW(&info)) return nullptr;
     return info.hProcess;
+}
+
+// What the helper program wrote to a file: it renames the file into place
+// whole, but until it lets go of it the file cannot be opened.
+std::string ReadWhenWritten(const std::wstring& file) {
+    std::string text;
+    wd::WaitUntil([&] { return !(text = TestTree::Read(file)).empty(); }, kWaitBoundMs);
+    return text;
 }
 
 std::wstring Folders(const TestTree& tree) {
@@ -153,8 +162,7 @@ TEST(RenewerProgram, StartsTheLobbyAfterwardsQuotedAndShown) {
     EXPECT_FALSE(TestTree::Exists(record));
     const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby));
     EXPECT_EQ(ExitCodeOf(done), UPDATE_OK);
-    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(record); }, kWaitBoundMs));
-    EXPECT_EQ(TestTree::Read(record), Utf8(L"\"" + lobby + L"\"\nshown"));
+    EXPECT_EQ(ReadWhenWritten(record), Utf8(L"\"" + lobby + L"\"\nshown"));
 }
 
 // With /waitparentexit nothing is touched while the starting process runs.
@@ -170,9 +178,9 @@ TEST(RenewerProgram, WaitsForItsParentToEnd) {
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     const HANDLE parent = Start(Program(L"renewer_test_helper.exe"), L"spawn " + event);
     ASSERT_TRUE(parent);
-    ASSERT_TRUE(wd::WaitUntil([&] { return TestTree::Exists(pidFile); }, kWaitBoundMs));
-    const HANDLE updater =
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::stoul(TestTree::Read(pidFile)));
+    const HANDLE updater = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                       std::strtoul(ReadWhenWritten(pidFile).c_str(), nullptr, 10));
+    if (!updater) SetEvent(stop);  // the helper and its child end
     ASSERT_TRUE(updater);
 
     EXPECT_EQ(WaitForSingleObject(updater, 0), WAIT_TIMEOUT);

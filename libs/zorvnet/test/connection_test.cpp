@@ -42,6 +42,8 @@ TEST(Framing, SplitAndCoalescedFramesArriveWholeAndInOrder) {
     const std::string big = frame_of(40000, 'c');
     zorvnet_sock_impl* sock = s.handle()->find_sock(id);
     ASSERT_NE(sock, nullptr);
+    // The count moves once the frames' callbacks have returned.
+    ASSERT_TRUE(eventually([&] { return sock->bytes_handled() == a.size() + b.size(); }));
     const std::uint64_t before = sock->bytes_handled();
     const auto handled = [&](std::uint64_t n) { return eventually([&] { return sock->bytes_handled() == before + n; }); };
     ASSERT_TRUE(c.send_all(big.substr(0, 3)));

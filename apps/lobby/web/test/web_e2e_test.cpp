@@ -62,8 +62,8 @@ private:
         bool had = false;
         std::wstring before;
     };
-    Scheme schemes_[2] = {{L"Software\\Classes\\http\\shell\\open\\command"},
-                          {L"Software\\Classes\\https\\shell\\open\\command"}};
+    Scheme schemes_[2] = {{L"Software\\Classes\\http\\shell\\open\\command", false, {}},
+                          {L"Software\\Classes\\https\\shell\\open\\command", false, {}}};
 };
 
 // A player's installation whose lobby.cfg leads to the web folder's pages.
