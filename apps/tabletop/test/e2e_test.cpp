@@ -211,7 +211,11 @@ namespace {
 // Confirms a message box of the frame by its caption.
 bool Confirm(DWORD pid, const wchar_t* caption) {
     HWND box = wd::WaitForWindow(pid, {caption, L""}, 20000);
-    return box && wd::PressKey(box, VK_RETURN);
+    // The box is found once it has its caption: Enter until it has gone.
+    return box && wd::WaitUntil([&] {
+        wd::PressKey(box, VK_RETURN);
+        return wd::WaitUntil([&] { return !::IsWindow(box); }, 500);
+    }, 20000);
 }
 
 TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
