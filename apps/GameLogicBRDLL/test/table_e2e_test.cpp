@@ -350,7 +350,11 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         wd::ClickAt(view, ExitOk());
         return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
     }, 20000);
-    if (!ended) SaveShot(main, "no-exit");
+    if (!ended) {
+        SaveShot(main, "no-exit");
+        ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
+        ::WaitForSingleObject(frame.Process(), 5000);
+    }
     const std::string frameLog = folder.Log();
     ASSERT_TRUE(ended) << "the frame's log ends:\n" << frameLog.substr(frameLog.size() > 3000 ? frameLog.size() - 3000 : 0);
     EXPECT_EQ(frame.ExitCode(), 0u);
