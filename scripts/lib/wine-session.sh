@@ -31,7 +31,13 @@ wine_session_start() {
         /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null || true
         /usr/bin/wineserver -w
     fi
-    /usr/bin/wineserver -f -p &
+    wine_session_server
+}
+
+# The persistent wineserver of the prefix and Wine's services; arguments go
+# to the wineserver (its output goes where the caller's stderr goes).
+wine_session_server() {
+    /usr/bin/wineserver -f -p "$@" &
     wine_session_pids+=($!)
     wine_session_prefix=$WINEPREFIX
     # Start Wine's own services now, with no pipes of ours: a service started

@@ -354,9 +354,9 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         SaveShot(main, "no-exit");
         ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
         ::WaitForSingleObject(frame.Process(), 5000);
+        const std::string log = folder.Log();
+        FAIL() << "the frame did not end; its log ends:\n" << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
-    const std::string frameLog = folder.Log();
-    ASSERT_TRUE(ended) << "the frame's log ends:\n" << frameLog.substr(frameLog.size() > 3000 ? frameLog.size() - 3000 : 0);
     EXPECT_EQ(frame.ExitCode(), 0u);
     EXPECT_TRUE(wd::WaitUntil([&] { return dealer.Seen().logouts == 1; }));
 }

@@ -12,7 +12,6 @@
 #include <GL/gl.h>
 
 #include <future>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -231,22 +230,16 @@ lobby::MachineProbes ProbeMachine() {
 // The machine does not change while the lobby runs: probed once, on a
 // thread of its own (the OpenGL probe alone loads the GL libraries and
 // makes a context), reported at each login.
-std::shared_future<lobby::MachineProbes>& Probing() {
-    static std::shared_future<lobby::MachineProbes> probing;
+const std::shared_future<lobby::MachineProbes>& Probing() {
+    static const std::shared_future<lobby::MachineProbes> probing = std::async(std::launch::async, ProbeMachine).share();
     return probing;
 }
 
 }  // namespace
 
-void StartMachineProbes() {
-    static std::once_flag once;
-    std::call_once(once, [] { Probing() = std::async(std::launch::async, ProbeMachine).share(); });
-}
+void StartMachineProbes() { Probing(); }
 
-lobby::MachineProbes RunMachineProbes() {
-    StartMachineProbes();
-    return Probing().get();
-}
+lobby::MachineProbes RunMachineProbes() { return Probing().get(); }
 
 std::wstring LoadInstallGuid() {
     Key key;

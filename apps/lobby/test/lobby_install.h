@@ -391,7 +391,7 @@ private:
     // mutexes and update caches differ, also between test programs running
     // side by side: the id is held by a named object of the tests' own.
     void ClaimPortal() {
-        for (int id = 5000 + static_cast<int>(::GetCurrentProcessId() % 997) * 8;; ++id) {
+        for (int id = 5000;; ++id) {
             const std::wstring name = L"Local\\lobby-test-portal-" + std::to_wstring(id);
             HANDLE claim = ::CreateMutexW(nullptr, FALSE, name.c_str());
             if (claim && ::GetLastError() != ERROR_ALREADY_EXISTS) {

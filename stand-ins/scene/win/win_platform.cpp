@@ -57,20 +57,16 @@ std::vector<TextLine> SplitLines(const std::wstring& w) {
     return lines;
 }
 
-// The size of one line as drawn: "&" is a plain character, nothing wraps.
-// An empty line is as tall as any other.
+// The size of one line as drawn; an empty line is as tall as any other.
 SIZE MeasureLine(HDC dc, const wchar_t* line, int length) {
     SIZE size{};
-    if (length == 0) {
-        TEXTMETRICW tm{};
-        GetTextMetricsW(dc, &tm);
-        size.cy = tm.tmHeight;
+    if (length > 0) {
+        GetTextExtentPoint32W(dc, line, length, &size);
         return size;
     }
-    RECT r{0, 0, 0, 0};
-    DrawTextW(dc, line, length, &r, DT_CALCRECT | DT_NOPREFIX | DT_SINGLELINE);
-    size.cx = r.right - r.left;
-    size.cy = r.bottom - r.top;
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    size.cy = tm.tmHeight;
     return size;
 }
 

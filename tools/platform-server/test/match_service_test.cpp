@@ -156,7 +156,7 @@ protected:
             ids.push_back(k < seats.playing_in_seats.size() && seats.playing_in_seats[k] ? seats.uid_in_seats[k] : 0);
         return ids;
     }
-    std::vector<std::int64_t> Ids(const MatchScript& s) {
+    std::vector<std::int64_t> PlayerIds(const MatchScript& s) {
         std::vector<std::int64_t> ids{s.me.id};
         for (const auto& p : s.others) ids.push_back(p.id);
         return ids;
@@ -739,7 +739,7 @@ TEST_F(MatchFixture, AFreeGameTakesOutWhoRunsOutOfHealth) {
         const int banker = Last<pro_set_banker>().bankerSeat;
         link_.sent.clear();
         Advance(s.resultPauseMs);  // the round ends; the next hand begins
-        const std::vector<std::int64_t> ids = Ids(s);
+        const std::vector<std::int64_t> ids = PlayerIds(s);
         std::vector<std::int64_t> out;
         std::set<int> outSeats;
         for (const auto& r : hand.records) {
