@@ -344,9 +344,10 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     EXPECT_EQ(seen.betSerials.size(), std::size_t(bets));
     EXPECT_EQ(seen.refusedBets + seen.refusedPicks, 0);
 
-    // The close box opens the plug-in's exit dialog; its OK ends the game.
-    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    // The close box opens the plug-in's exit dialog (once: again while it
+    // shows changes nothing); its OK ends the game.
     const bool ended = wd::WaitUntil([&] {
+        ::PostMessageW(main, WM_CLOSE, 0, 0);
         wd::ClickAt(view, ExitOk());
         return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
     }, 20000);
