@@ -353,10 +353,12 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     }, 20000);
     if (!ended) {
         SaveShot(main, "no-exit");
+        ADD_FAILURE() << "the frame did not end: logouts " << dealer.Seen().logouts << ", main window "
+                      << (::IsWindow(main) ? "still there" : "gone") << ", view " << (::IsWindow(view) ? "still there" : "gone");
         ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
         ::WaitForSingleObject(frame.Process(), 5000);
         const std::string log = folder.Log();
-        FAIL() << "the frame did not end; its log ends:\n" << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+        FAIL() << "its log ends:\n" << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
     EXPECT_EQ(frame.ExitCode(), 0u);
     EXPECT_TRUE(wd::WaitUntil([&] { return dealer.Seen().logouts == 1; }));
