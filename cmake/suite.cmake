@@ -98,3 +98,9 @@ function(suite_leave_out_tools dir)
     suite_leave_out_tools(${sub})
   endforeach()
 endfunction()
+
+# suite_real_input(<test>...): tests that move the Wine desktop's one pointer
+# or type into its one keyboard (the driver's real input) run one at a time.
+function(suite_real_input)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK real_input)
+endfunction()

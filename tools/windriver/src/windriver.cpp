@@ -133,6 +133,115 @@ bool PressKey(HWND window, UINT virtualKey) {
     return ::PostMessageW(target, WM_KEYDOWN, virtualKey, down) && ::PostMessageW(target, WM_KEYUP, virtualKey, up);
 }
 
+namespace {
+
+// The screen rectangle of a window's client area.
+RECT ClientOnScreen(HWND window) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    ::MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool Contains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Brings the window's top-level window to the front; false when it is not.
+bool BringToFront(HWND window) {
+    HWND root = ::GetAncestor(window, GA_ROOT);
+    if (!root) return false;
+    return WaitUntil(
+        [&] {
+            if (::GetForegroundWindow() == root) return true;
+            ::SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+            ::SetForegroundWindow(root);
+            return ::GetForegroundWindow() == root;
+        },
+        2000);
+}
+
+bool SendInputs(INPUT* inputs, UINT count) {
+    return ::SendInput(count, inputs, sizeof(INPUT)) == count;
+}
+
+// The pointer to a screen point, in the absolute units of the input queue.
+INPUT PointerAt(POINT screen) {
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    // Rounded up, so the system's scaling back lands on the very pixel.
+    in.mi.dx = static_cast<LONG>((static_cast<LONGLONG>(screen.x) * 65536 + width - 1) / width);
+    in.mi.dy = static_cast<LONG>((static_cast<LONGLONG>(screen.y) * 65536 + height - 1) / height);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return in;
+}
+
+// The screen point of a client point once nothing of another top-level
+// window covers it there; false otherwise.
+bool ReachablePoint(HWND window, POINT client, POINT* screen) {
+    if (!::IsWindow(window) || !BringToFront(window)) return false;
+    POINT p = client;
+    ::ClientToScreen(window, &p);
+    HWND root = ::GetAncestor(window, GA_ROOT);
+    if (!WaitUntil([&] { return ::GetAncestor(::WindowFromPoint(p), GA_ROOT) == root; }, 2000)) return false;
+    *screen = p;
+    return true;
+}
+
+}  // namespace
+
+bool IsSeen(HWND window) {
+    if (!window || !::IsWindowVisible(window) || ::IsIconic(::GetAncestor(window, GA_ROOT))) return false;
+    RECT own{};
+    ::GetWindowRect(window, &own);
+    if (own.right <= own.left || own.bottom <= own.top) return false;
+    for (HWND up = ::GetAncestor(window, GA_PARENT); up && up != ::GetDesktopWindow();
+         up = ::GetAncestor(up, GA_PARENT)) {
+        if (!Contains(ClientOnScreen(up), own)) return false;
+    }
+    const RECT screen{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    return Contains(screen, own);
+}
+
+std::wstring SeenText(HWND window) { return IsSeen(window) ? Text(window) : std::wstring(); }
+
+bool ShowsText(HWND window, const std::wstring& text) { return IsSeen(window) && Text(window) == text; }
+
+bool MovePointer(HWND window, POINT client) {
+    POINT screen{};
+    if (!ReachablePoint(window, client, &screen)) return false;
+    INPUT move = PointerAt(screen);
+    return SendInputs(&move, 1);
+}
+
+bool RealClick(HWND window, POINT client) {
+    POINT screen{};
+    if (!ReachablePoint(window, client, &screen)) return false;
+    INPUT inputs[3] = {PointerAt(screen), PointerAt(screen), PointerAt(screen)};
+    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    return SendInputs(inputs, 3);
+}
+
+bool RealClick(HWND window) {
+    const SIZE size = ClientSize(window);
+    return RealClick(window, {size.cx / 2, size.cy / 2});
+}
+
+bool RealKey(HWND window, UINT virtualKey) {
+    if (!::IsWindow(window) || !BringToFront(window)) return false;
+    INPUT keys[2]{};
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+        key.ki.wVk = static_cast<WORD>(virtualKey);
+        key.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return SendInputs(keys, 2);
+}
+
 SkinLook SkinOf(HWND window) {
     dsTestDrawItem out{};
     SkinLook look;

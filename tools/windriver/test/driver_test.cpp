@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -20,6 +21,7 @@ public:
     DrivenDialog() : CDialog(kDriven) {}
     int clicks = 0;
     std::wstring typed;
+    static inline std::atomic<int> hovers{0};
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<DrivenDialog> messageMap;
@@ -31,12 +33,19 @@ protected:
         dsSkinWindow(Item(101), DS_KIND_BUTTON, L"commonbutton", 0);
         dsSetDrawItemValue(m_hWnd, L"caption", L"标题", 0);
         dsSetDrawItemVisible(m_hWnd, 10, 12, 1, 0);
+        hovered = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(Item(105), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HoverProc)));
         return TRUE;
     }
     void DoDataExchange(afx::DataExchange& dx) override { dx.Text(100, typed); }
 
 private:
     void OnButton(UINT) { ++clicks; }
+    static inline WNDPROC hovered = nullptr;
+    static LRESULT CALLBACK HoverProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+        if (message == WM_MOUSEMOVE) ++hovers;
+        return ::CallWindowProcW(hovered, window, message, w, l);
+    }
 };
 
 using DM = afx::MessageMap<DrivenDialog>;
@@ -88,6 +97,51 @@ TEST(WindowDriver, TypesClicksAndCloses) {
 TEST(WindowDriver, EscapeReachesTheDialog) {
     DrivenDialog dialog;
     EXPECT_EQ(RunDriven(dialog, [](HWND window) { wd::PressKey(window, VK_ESCAPE); }), IDCANCEL);
+}
+
+TEST(WindowDriver, SeesOnlyWhatIsShownWhole) {
+    DrivenDialog dialog;
+    struct Seen {
+        std::wstring shown, hidden, cut, hiddenRaw;
+        bool shows = false, showsOther = true;
+    } seen;
+    RunDriven(dialog, [&](HWND window) {
+        seen.shown = wd::SeenText(wd::Control(window, 102));
+        seen.hidden = wd::SeenText(wd::Control(window, 103));
+        seen.hiddenRaw = wd::Text(wd::Control(window, 103));
+        seen.cut = wd::SeenText(wd::Control(window, 104));
+        seen.shows = wd::ShowsText(wd::Control(window, 102), L"看得见");
+        seen.showsOther = wd::ShowsText(wd::Control(window, 102), L"看不见");
+        wd::PressKey(window, VK_ESCAPE);
+    });
+    EXPECT_EQ(seen.shown, L"看得见");
+    EXPECT_EQ(seen.hiddenRaw, L"藏起来");  // the text is there, but nobody sees it
+    EXPECT_EQ(seen.hidden, L"");
+    EXPECT_EQ(seen.cut, L"");  // reaches past the dialog's edge
+    EXPECT_TRUE(seen.shows);
+    EXPECT_FALSE(seen.showsOther);
+    EXPECT_FALSE(wd::IsSeen(nullptr));
+}
+
+TEST(WindowDriver, RealInputFollowsThePlayersRoad) {
+    DrivenDialog dialog;
+    DrivenDialog::hovers = 0;
+    struct Seen {
+        bool clicked = false, hovered = false, moved = false;
+    } seen;
+    const INT_PTR result = RunDriven(dialog, [&](HWND window) {
+        HWND hover = wd::Control(window, 105);
+        const SIZE size = wd::ClientSize(hover);
+        seen.moved = wd::MovePointer(hover, {size.cx / 2, size.cy / 2});
+        seen.hovered = wd::WaitUntil([] { return DrivenDialog::hovers > 0; }, 5000);
+        wd::RealClick(wd::Control(window, 101));
+        seen.clicked = wd::WaitUntil([&] { return dialog.clicks == 1; }, 5000);
+        wd::RealKey(window, VK_ESCAPE);
+    });
+    EXPECT_TRUE(seen.moved);
+    EXPECT_TRUE(seen.hovered);
+    EXPECT_TRUE(seen.clicked);
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST(WindowDriver, WaitsAreBounded) {

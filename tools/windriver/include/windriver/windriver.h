@@ -40,6 +40,30 @@ RECT Place(HWND window);
 // The client size of a window.
 SIZE ClientSize(HWND window);
 
+// What a player sees of a window: it and every window above it are
+// visible, and its whole rectangle lies inside the client area of each
+// window above it (the screen for a top-level window), so no part of it is
+// hidden or cut. The text counts only then: a hidden control shows nothing.
+bool IsSeen(HWND window);
+// The window's text when it is seen, else empty.
+std::wstring SeenText(HWND window);
+// Whether the window is seen and shows exactly this text.
+bool ShowsText(HWND window, const std::wstring& text);
+
+// Real input through the system's input queue, as a player's own: the
+// pointer moves to a point of the window's client area and the window under
+// it there gets the move or the click (a control that lets the mouse through
+// passes it to its parent, as for a person). The window's top-level window
+// is brought to the front first; false when another window still covers
+// the point or the input cannot be sent. Use it for hover, and for clicks
+// and keys whose road (hit tests, dialog keys, focus) is what is tested.
+bool MovePointer(HWND window, POINT client);
+bool RealClick(HWND window, POINT client);
+bool RealClick(HWND window);
+// A key pressed and released for the window's top-level window once it is in
+// front (the keyboard focus of its thread gets it, as a player's key).
+bool RealKey(HWND window, UINT virtualKey);
+
 // A left click at the centre of the window (a button takes it as one
 // press), or at a point of its client area.
 bool Click(HWND window);
