@@ -3,6 +3,10 @@
 namespace renewer {
 namespace {
 
+bool IsPlainFolder(DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 bool IsDots(const wchar_t* name) { return name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2])); }
 
 // Calls `each` for every entry of the folder but "." and "..".
@@ -76,10 +80,26 @@ void FileOps::ListFiles(const std::wstring& folder, std::vector<std::wstring>& o
 void FileOps::RemoveTree(const std::wstring& folder) {
     ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
         const std::wstring path = folder + L"\\" + data.cFileName;
-        const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        if (isFolder && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) RemoveTree(path);
-        else if (isFolder) RemoveDirectoryW(path.c_str());
+        if (IsPlainFolder(data.dwFileAttributes)) RemoveTree(path);
+        else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path.c_str());
         else Delete(path);
+    });
+    RemoveDirectoryW(folder.c_str());
+}
+
+bool FileOps::HoldsOnlyFolders(const std::wstring& folder) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !IsPlainFolder(attributes)) return false;
+    bool only = true;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+        only = only && IsPlainFolder(data.dwFileAttributes) && HoldsOnlyFolders(folder + L"\\" + data.cFileName);
+    });
+    return only;
+}
+
+void FileOps::RemoveEmptyFolders(const std::wstring& folder) {
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+        if (IsPlainFolder(data.dwFileAttributes)) RemoveEmptyFolders(folder + L"\\" + data.cFileName);
     });
     RemoveDirectoryW(folder.c_str());
 }

@@ -29,6 +29,12 @@ public:
     // Removes the folder and everything in it (links themselves, never what
     // they point to); failures are ignored.
     virtual void RemoveTree(const std::wstring& folder);
+    // Whether the folder exists and holds nothing but folders (a file or a
+    // link is something).
+    virtual bool HoldsOnlyFolders(const std::wstring& folder);
+    // Removes the folder and the folders below it, deepest first; one that
+    // is not empty stays.
+    virtual void RemoveEmptyFolders(const std::wstring& folder);
 };
 
 }  // namespace renewer

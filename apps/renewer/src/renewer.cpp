@@ -74,8 +74,11 @@ int Renewer::Apply() {
     checklist::CheckList newList, oldList;
     std::vector<checklist::Refusal> refused;
     if (!checklist::LoadCheckList(U16(newListFile), newList, &refused)) {
-        if (OnlyRemovalLeft()) {
-            files_.RemoveTree(staging);
+        // An earlier run moved everything, the list included, and ended
+        // before the staging folder was gone: only its empty folders are
+        // left. Anything else there is not ours to remove.
+        if (files_.HoldsOnlyFolders(staging)) {
+            files_.RemoveEmptyFolders(staging);
             finished_ = true;
             return UPDATE_OK;
         }
@@ -123,16 +126,6 @@ int Renewer::Apply() {
     finished_ = true;
     if (skipped) return UPDATE_FAILED;
     return rebootPending_ ? UPDATE_REBOOT_PENDING : UPDATE_OK;
-}
-
-bool Renewer::OnlyRemovalLeft() {
-    const std::wstring staging = W(options_.staging);
-    if (!files_.Exists(staging) || files_.Exists(staging + kNewListName)) return false;
-    std::vector<std::wstring> staged;
-    files_.ListFiles(staging, staged);
-    for (const std::wstring& file : staged)
-        if (EndsWith(file, kStagedSuffix)) return false;
-    return true;
 }
 
 Renewer::MoveResult Renewer::MoveIn(const std::wstring& source, const std::wstring& target) {

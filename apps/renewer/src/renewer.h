@@ -52,9 +52,6 @@ public:
 private:
     enum class MoveResult { moved, skipped, failed };
 
-    // Whether an earlier run moved everything, the new list included, and
-    // ended before it removed the staging folder.
-    bool OnlyRemovalLeft();
     MoveResult MoveIn(const std::wstring& source, const std::wstring& target);
     bool CreateFolders(const std::wstring& source, const std::wstring& target);
     // Moves an installed file to its first usable ".delN" name (stale ones

@@ -168,17 +168,43 @@ TEST(RenewerRun, MissingNewListFailsAndTouchesNothing) {
         EXPECT_EQ(run.Installed(), (Files{{L"a.txt", "A"}}));
         EXPECT_TRUE(TestTree::Exists(run.tree.Staging() + L"\\a.txt.cache"));
     }
-    // Everything was moved, the list too, but the staging folder is still
-    // there: the update is done.
-    UpdateRun doneBefore;
-    doneBefore.tree.Stage({{L"notes.txt", "x"}});
-    EXPECT_EQ(doneBefore.Apply(), UPDATE_OK);
-    EXPECT_FALSE(TestTree::Exists(doneBefore.tree.Staging()));
-    EXPECT_TRUE(doneBefore.prompt.errors.empty());
-
     UpdateRun notAList;
     TestTree::Write(notAList.tree.Staging() + L"\\update.cl.cache", "<root><file path=\"a.txt\" /></root>");
     EXPECT_EQ(notAList.Apply(), UPDATE_FAILED);
+}
+
+// Without a list, the staging folder is removed only when it holds nothing
+// but empty folders, as an earlier run that moved everything leaves it.
+// Anything else there may be the player's: nothing is touched.
+TEST(RenewerRun, WithoutAListOnlyEmptyFoldersAreRemoved) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> folders;
+        Files files;
+        int code;
+    } cases[] = {
+        {"empty staging folder", {}, {}, UPDATE_OK},
+        {"empty folders below it", {L"Data", L"Data\\Sub", L"res"}, {}, UPDATE_OK},
+        {"a player's file", {}, {{L"简历.doc", "mine"}}, UPDATE_FAILED},
+        {"a player's file deep down", {L"Empty"}, {{L"我的文档\\照片\\1.jpg", "photo"}}, UPDATE_FAILED},
+        {"a staged file without .cache", {}, {{L"notes.txt", "x"}}, UPDATE_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        for (const auto& folder : c.folders) CreateDirectoryW((run.tree.Staging() + L"\\" + folder).c_str(), nullptr);
+        run.tree.Stage(c.files);
+        EXPECT_EQ(run.Apply(), c.code);
+        if (c.code == UPDATE_OK) {
+            EXPECT_FALSE(TestTree::Exists(run.tree.Staging()));
+            EXPECT_TRUE(run.prompt.errors.empty());
+        } else {
+            EXPECT_EQ(TestTree::Below(run.tree.Staging()), c.files);
+            for (const auto& folder : c.folders) EXPECT_TRUE(TestTree::Exists(run.tree.Staging() + L"\\" + folder));
+            EXPECT_EQ(run.prompt.errors, std::vector<std::wstring>{L"载入更新清单文件失败"});
+        }
+        EXPECT_TRUE(TestTree::Exists(run.tree.Root()));
+    }
 }
 
 // A replacement that cannot be moved in (here: the target folder refuses
