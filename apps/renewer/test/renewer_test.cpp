@@ -112,6 +112,8 @@ TEST(RenewerRun, AppliesTheUpdateAsTheListsSay) {
          {{L"a.txt", "A"}}},
         {"entries leaving the folder are skipped", {{L"a.txt", "A"}},
          Paths{L"..\\outside.txt", L"\\outside.txt", L"C:outside.txt", L"a.txt"}, Paths{L"..\\evil.txt"}, {}, {}},
+        {"names that Windows strips are skipped", {{L"a.txt", "A"}, {L"b", "B"}},
+         Paths{L"a.txt.", L"a.txt ", L"b. .", L"a.txt", L"b"}, Paths{L"a.txt", L"b"}, {}, {{L"a.txt", "A"}, {L"b", "B"}}},
         {"over-long names are skipped", {{L"a.txt", "A"}}, Paths{longName, L"a.txt"}, Paths{longName}, {}, {}},
         {"Chinese names", {{L"牛牛\\设置.ini", "old"}}, Paths{L"牛牛\\设置.ini", L"旧.txt"}, Paths{L"牛牛\\设置.ini"},
          {{L"牛牛\\设置.ini.cache", "new"}}, {{L"牛牛\\设置.ini", "new"}}},

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <string>
 
 using namespace checklist;
@@ -30,6 +34,25 @@ TEST(CheckListPaths, ComparedAsWindowsComparesFileNames) {
         {u"ΣΟΦΙΑ", u"σοφια", true},
         {u"ＡＢＣ", u"ａｂｃ", true},
         {u"牛牛.cfg", u"牛牛.cfg", true},
+        {u"ǎ.txt", u"Ǎ.txt", true},                // Latin Extended-B
+        {u"ɓɛ", u"ƁƐ", true},                      // IPA letters with capitals
+        {u"ѣԁ", u"ѢԀ", true},                      // Cyrillic extended
+        {u"աբ", u"ԱԲ", true},                      // Armenian
+        {u"ⴀ", u"Ⴀ", true},                        // Georgian
+        {u"ạỳ", u"ẠỲ", true},                      // Vietnamese
+        {u"ἀᾳ", u"Ἀᾼ", true},                      // Greek extended
+        {u"ⅰⅻ", u"ⅠⅫ", true},                      // Roman numerals
+        {u"ⓐⓩ", u"ⒶⓏ", true},                      // circled letters
+        {u"ⰰ", u"Ⰰ", true},                        // Glagolitic
+        {u"ꭰ", u"Ꭰ", true},                        // Cherokee
+        {u"ꙁ", u"Ꙁ", true},                        // Cyrillic Extended-B
+        {u"ı", u"İ", false},                       // no letter pairs with dotless i
+        {u"ı", u"I", false},
+        {u"ſ", u"S", false},                       // long s
+        {u"µ", u"Μ", false},                       // micro sign
+        {u"ς", u"Σ", false},                       // final sigma
+        {u"ǅ", u"Ǆ", false},                       // title case
+        {u"ß", u"ẞ", false},
         {u"a.txt", u"a.txt ", false},
         {u"a.txt", u"b.txt", false},
         {u"a", u"ab", false},
@@ -39,6 +62,24 @@ TEST(CheckListPaths, ComparedAsWindowsComparesFileNames) {
     EXPECT_GT(ComparePaths(u"b", u"A"), 0);
 }
 
+#ifdef _WIN32
+// Every UTF-16 unit folds as the system folds it in file names.
+TEST(CheckListPaths, FoldingAgreesWithTheSystemTable) {
+    using Upcase = WCHAR(NTAPI*)(WCHAR);
+    const auto upcase = reinterpret_cast<Upcase>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlUpcaseUnicodeChar")));
+    ASSERT_TRUE(upcase);
+    int differ = 0;
+    for (unsigned c = 0; c <= 0xFFFF; ++c) {
+        const char16_t system = char16_t(upcase(WCHAR(c)));
+        if (FoldPathCase(char16_t(c)) != system && ++differ <= 10)
+            ADD_FAILURE() << std::hex << "U+" << c << " folds to U+" << unsigned(FoldPathCase(char16_t(c)))
+                          << ", the system folds it to U+" << unsigned(system);
+    }
+    EXPECT_EQ(differ, 0);
+}
+#endif
+
 TEST(CheckListPaths, OnlyPathsInsideTheFolderAreUsable) {
     const struct {
         std::u16string path;
@@ -47,7 +88,18 @@ TEST(CheckListPaths, OnlyPathsInsideTheFolderAreUsable) {
         {u"lobby.exe", PathProblem::none},
         {u"Data\\Sub\\New.TXT", PathProblem::none},
         {u"Data/Sub/New.TXT", PathProblem::none},
-        {u"a..b\\c.d..", PathProblem::none},
+        {u"a..b\\c.d", PathProblem::none},
+        {u" a\\ b", PathProblem::none},
+        {u"a..b\\c.d..", PathProblem::stripped_end},
+        {u"lobby.exe.", PathProblem::stripped_end},
+        {u"lobby.exe ", PathProblem::stripped_end},
+        {u"lobby.exe. . ", PathProblem::stripped_end},
+        {u"Data.\\a.txt", PathProblem::stripped_end},
+        {u"Data \\a.txt", PathProblem::stripped_end},
+        {u"...\\a.txt", PathProblem::stripped_end},
+        {u" ", PathProblem::stripped_end},
+        {u"a/ /b", PathProblem::stripped_end},
+        {u"lobby.exe\\.", PathProblem::dot_part},
         {u"牛牛\\设置.ini", PathProblem::none},
         {u"", PathProblem::empty},
         {u"..\\evil.dll", PathProblem::dot_part},
@@ -102,18 +154,19 @@ TEST(CheckListReader, SkipsWhatIsNotAUsableFileEntry) {
     std::vector<Refusal> refused;
     ASSERT_TRUE(ParseCheckList(List(File("ok.txt") + File("") + "\t<file size=\"1\" />\r\n" +
                                     "\t<folder path=\"other.txt\" />\r\n" + File("..\\..\\evil.dll") +
-                                    File("C:\\Windows\\evil.dll") + File("\\root.dll") + File(longName) +
+                                    File("C:\\Windows\\evil.dll") + File("\\root.dll") + File(longName) + File("lobby.exe. ") +
                                     File("ok2.txt", " md5=\"not-a-digest\"")),
                                list, &refused));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_TRUE(list.count(u"ok.txt"));
     EXPECT_TRUE(list.at(u"ok2.txt").md5.empty());
-    ASSERT_EQ(refused.size(), 4u);
+    ASSERT_EQ(refused.size(), 5u);
     EXPECT_EQ(refused[0].why, PathProblem::dot_part);
     EXPECT_EQ(refused[1].why, PathProblem::drive);
     EXPECT_EQ(refused[2].why, PathProblem::rooted);
     EXPECT_EQ(refused[3].why, PathProblem::too_long);
     EXPECT_EQ(refused[3].path, longName);
+    EXPECT_EQ(refused[4].why, PathProblem::stripped_end);
 }
 
 TEST(CheckListReader, LaterEntryForTheSameFileWins) {

@@ -29,6 +29,10 @@ struct CheckListEntry {
     std::string md5;         // lower-case hex digest when the list gives one (the update client's)
 };
 
+// One UTF-16 unit upper-cased as Windows does when it compares file names
+// (the simple mappings that round-trip; others stay as they are).
+char16_t FoldPathCase(char16_t c);
+
 // Ordering of paths as Windows compares file names: case ignored.
 int ComparePaths(std::u16string_view a, std::u16string_view b);
 bool SamePath(std::u16string_view a, std::u16string_view b);
@@ -48,6 +52,7 @@ enum class PathProblem {
     rooted,          // starts with a separator, or has an empty part ("a\\b", "a\")
     drive,           // a colon: a drive ("C:x") or a stream name
     dot_part,        // a "." or ".." part
+    stripped_end,    // a part ending in a dot or a space, which Windows strips
     bad_character,   // a control character or one of < > " | ? *
 };
 const char* Describe(PathProblem problem);
