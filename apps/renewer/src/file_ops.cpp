@@ -7,6 +7,24 @@ bool IsPlainFolder(DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Runs `change` (a call that returns BOOL) on a file; when it is refused
+// because the file is read-only, the attribute is cleared for a second try
+// and set again should that fail too. 0 or the error code.
+template <typename Change>
+DWORD ChangeWritable(const std::wstring& path, Change change) {
+    if (change()) return 0;
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY) || (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+        return error;
+    if (change()) return 0;
+    const DWORD again = GetLastError();
+    SetFileAttributesW(path.c_str(), attributes);
+    return again;
+}
+
 bool IsDots(const wchar_t* name) { return name[0] == L'.' && (!name[1] || (name[1] == L'.' && !name[2])); }
 
 // Calls `each` for every entry of the folder but "." and "..".
@@ -22,35 +40,43 @@ void ForEachEntry(const std::wstring& folder, Each each) {
     FindClose(find);
 }
 
+// Calls `each`(folder, name) for every file below the folder; links and
+// junctions are skipped, not followed.
+template <typename Each>
+void ForEachFileBelow(const std::wstring& folder, Each each) {
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ForEachFileBelow(folder + L"\\" + data.cFileName, each);
+        else each(folder, std::wstring(data.cFileName));
+    });
+}
+
 }  // namespace
 
+DWORD FileOps::Rename(const std::wstring& from, const std::wstring& to) {
+    const DWORD error =
+        ChangeWritable(to, [&] { return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING); });
+    if (error == 0) Changed();
+    return error;
+}
+
 DWORD FileOps::Move(const std::wstring& from, const std::wstring& to) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const DWORD error = GetLastError();
+    const DWORD error = Rename(from, to);
     if (error != ERROR_NOT_SAME_DEVICE) return error;
-    const std::wstring part = to + L".part";
+    const std::wstring part = to + kPartSuffix;
     if (!CopyFileW(from.c_str(), part.c_str(), FALSE)) return GetLastError();
-    if (!MoveFileExW(part.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD renameError = GetLastError();
-        DeleteFileW(part.c_str());
+    Changed();
+    if (const DWORD renameError = Rename(part, to)) {
+        Delete(part);
         return renameError;
     }
-    DeleteFileW(from.c_str());
+    Delete(from);
     return 0;
 }
 
 DWORD FileOps::Delete(const std::wstring& path) {
-    if (DeleteFileW(path.c_str())) return 0;
-    DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        if (SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
-            if (DeleteFileW(path.c_str())) return 0;
-            error = GetLastError();
-            SetFileAttributesW(path.c_str(), attributes);
-        }
-    }
+    const DWORD error = ChangeWritable(path, [&] { return DeleteFileW(path.c_str()); });
+    if (error == 0) Changed();
     return error;
 }
 
@@ -65,15 +91,16 @@ void FileOps::DeleteAtReboot(const std::wstring& path) {
 }
 
 void FileOps::ListFiles(const std::wstring& folder, std::vector<std::wstring>& out) {
-    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ListFiles(folder + L"\\" + data.cFileName, out);
-            return;
-        }
-        std::wstring name = data.cFileName;
+    ForEachFileBelow(folder, [&](const std::wstring& in, std::wstring name) {
         CharLowerBuffW(name.data(), DWORD(name.size()));
-        out.push_back(folder + L"\\" + name);
+        out.push_back(in + L"\\" + name);
+    });
+}
+
+void FileOps::FindFiles(const std::wstring& folder, const std::wstring& suffix, std::vector<std::wstring>& out) {
+    ForEachFileBelow(folder, [&](const std::wstring& in, const std::wstring& name) {
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(in + L"\\" + name);
     });
 }
 

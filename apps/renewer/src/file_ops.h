@@ -9,13 +9,17 @@
 
 namespace renewer {
 
+// What a copy across volumes writes beside its target before it renames it
+// into place.
+inline constexpr wchar_t kPartSuffix[] = L".part";
+
 class FileOps {
 public:
     virtual ~FileOps() = default;
 
-    // Moves a file over `to`, replacing it. Within a volume this is one
-    // rename; across volumes the bytes are copied beside `to` first and then
-    // renamed over it, so `to` is never seen half written.
+    // Moves a file over `to`, replacing it (a read-only `to` too) in one
+    // rename, so `to` is always the old file or the new one. Across volumes
+    // the bytes are copied to `to` + ".part" first and then renamed over it.
     virtual DWORD Move(const std::wstring& from, const std::wstring& to);
     // Deletes a file; a read-only one loses that attribute first.
     virtual DWORD Delete(const std::wstring& path);
@@ -26,6 +30,9 @@ public:
     // Appends every file below the folder: the folder, "\" and the name in
     // lower case. Links and junctions are skipped, not followed.
     virtual void ListFiles(const std::wstring& folder, std::vector<std::wstring>& out);
+    // Appends every file below the folder whose name ends in `suffix`, as
+    // it is named. Links and junctions are skipped, not followed.
+    virtual void FindFiles(const std::wstring& folder, const std::wstring& suffix, std::vector<std::wstring>& out);
     // Removes the folder and everything in it (links themselves, never what
     // they point to); failures are ignored.
     virtual void RemoveTree(const std::wstring& folder);
@@ -35,6 +42,13 @@ public:
     // Removes the folder and the folders below it, deepest first; one that
     // is not empty stays.
     virtual void RemoveEmptyFolders(const std::wstring& folder);
+
+protected:
+    // Called after each file changed on disk: a rename, a copy, a deletion.
+    virtual void Changed() {}
+
+private:
+    DWORD Rename(const std::wstring& from, const std::wstring& to);
 };
 
 }  // namespace renewer

@@ -1,5 +1,6 @@
 #include "renewer.h"
 
+#include "checklist/aside.h"
 #include "checklist/checklist.h"
 #include "parent_wait.h"
 #include "text/ansi.h"
@@ -68,6 +69,7 @@ int Renewer::Apply() {
     finished_ = false;
     const std::wstring install = W(options_.install);
     const std::wstring staging = W(options_.staging);
+    if (!PutBackSetAside()) return UPDATE_FAILED;
 
     // The new list; then the old one, which may be missing.
     const std::wstring newListFile = staging + kNewListName;
@@ -107,15 +109,15 @@ int Renewer::Apply() {
         }
     }
 
+    RemovePartialCopies(staged, newList);
+
     bool skipped = false;
     for (const std::wstring& source : staged) {
         if (!EndsWith(source, kStagedSuffix)) continue;
         // After a skipped file the old list stays installed and the staging
         // stays, so that the next run finds the same update and finishes it.
         if (skipped && source == newListFile) continue;
-        const std::wstring relative = source.substr(staging.size());
-        const std::wstring target = install + relative.substr(0, relative.size() - kStagedSuffixLength);
-        switch (MoveIn(source, target)) {
+        switch (MoveIn(source, TargetOf(source))) {
         case MoveResult::moved: break;
         case MoveResult::skipped: skipped = true; break;
         case MoveResult::failed: return UPDATE_FAILED;
@@ -128,30 +130,69 @@ int Renewer::Apply() {
     return rebootPending_ ? UPDATE_REBOOT_PENDING : UPDATE_OK;
 }
 
+bool Renewer::PutBackSetAside() {
+    std::vector<std::wstring> setAside;
+    files_.FindFiles(W(options_.install), W(std::u16string(checklist::kAsideSuffix)), setAside);
+    for (const std::wstring& aside : setAside) {
+        const std::wstring original = W(std::u16string(checklist::OriginalOfAside(U16(aside))));
+        if (original.empty()) continue;
+        if (files_.Exists(original)) {
+            Discard(aside, original);
+        } else if (files_.Move(aside, original) != 0) {
+            Error(L"无法移动文件" + aside + L"至" + original);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Renewer::RemovePartialCopies(const std::vector<std::wstring>& staged, const checklist::CheckList& newList) {
+    const size_t installLength = options_.install.size() + 1;
+    for (const std::wstring& source : staged) {
+        if (!EndsWith(source, kStagedSuffix)) continue;
+        const std::wstring part = TargetOf(source) + kPartSuffix;
+        if (newList.count(U16(part.substr(installLength)))) continue;  // an installed file of that name
+        if (files_.Exists(part)) files_.Delete(part);
+    }
+}
+
+std::wstring Renewer::TargetOf(const std::wstring& source) const {
+    const std::wstring relative = source.substr(options_.staging.size());
+    return W(options_.install) + relative.substr(0, relative.size() - kStagedSuffixLength);
+}
+
 Renewer::MoveResult Renewer::MoveIn(const std::wstring& source, const std::wstring& target) {
     DWORD error = files_.Move(source, target);
-    if (error == 0) return MoveResult::moved;
     if (error == ERROR_PATH_NOT_FOUND) {
         if (!CreateFolders(source, target)) return MoveResult::failed;
         error = files_.Move(source, target);
-        if (error == 0) return MoveResult::moved;
     }
+    if (error != 0 && files_.Exists(target)) return ReplaceInUse(source, target, error);
+    for (int attempt = 0; error != 0 && attempt < kMoveTries; ++attempt) error = files_.Move(source, target);
+    return error == 0 ? MoveResult::moved : AskToSkip(target, error);
+}
 
-    // The installed file may be in use: move it aside, never delete it
-    // before its replacement is in place, and put it back when the
-    // replacement cannot be moved in.
-    std::optional<std::wstring> aside;
-    if (files_.Exists(target)) aside = MoveAside(target);
-    if (!files_.Exists(target)) {
-        for (int attempt = 0; attempt < kMoveTries; ++attempt) {
-            error = files_.Move(source, target);
-            if (error == 0) {
-                if (aside) Discard(*aside);
-                return MoveResult::moved;
-            }
+// A file in use (a running program) can be renamed but not replaced: it is
+// set aside and the new file takes its place. In between it exists only
+// aside, where the next start puts it back should the run end there.
+Renewer::MoveResult Renewer::ReplaceInUse(const std::wstring& source, const std::wstring& target, DWORD error) {
+    const std::wstring aside = W(checklist::AsideName(U16(target)));
+    if (files_.Move(target, aside) != 0) return AskToSkip(target, error);
+    for (int attempt = 0; attempt < kMoveTries; ++attempt) {
+        error = files_.Move(source, target);
+        if (error == 0) {
+            Discard(aside, target);
+            return MoveResult::moved;
         }
-        if (aside) files_.Move(*aside, target);
     }
+    if (files_.Move(aside, target) != 0) {
+        Error(L"无法移动文件" + aside + L"至" + target);
+        return MoveResult::failed;
+    }
+    return AskToSkip(target, error);
+}
+
+Renewer::MoveResult Renewer::AskToSkip(const std::wstring& target, DWORD error) {
     const bool ignore =
         prompt_.AskYesNo(L"无法删除文件" + target + L", 错误代码=" + IntToWString(int(error)) + L"\n\n 是否忽略?");
     return ignore ? MoveResult::skipped : MoveResult::failed;
@@ -184,19 +225,20 @@ bool Renewer::CreateFolders(const std::wstring& source, const std::wstring& targ
     }
 }
 
-std::optional<std::wstring> Renewer::MoveAside(const std::wstring& path) {
-    const auto slot = [&](int n) { return path + L".del" + wchar_t(L'0' + n); };
-    for (int n = 0; n < kAsideSlots; ++n)
+std::optional<std::wstring> Renewer::MoveToLeftover(const std::wstring& file, const std::wstring& original) {
+    const auto slot = [&](int n) { return original + L".del" + wchar_t(L'0' + n); };
+    for (int n = 0; n < kLeftoverSlots; ++n)
         if (files_.Exists(slot(n))) files_.Delete(slot(n));  // a leftover still in use stays
-    for (int n = 0; n < kAsideSlots; ++n) {
-        if (files_.Move(path, slot(n)) == 0) return slot(n);
+    for (int n = 0; n < kLeftoverSlots; ++n) {
+        if (files_.Move(file, slot(n)) == 0) return slot(n);
     }
     return std::nullopt;
 }
 
-void Renewer::Discard(const std::wstring& aside) {
-    if (files_.Delete(aside) == 0) return;
-    files_.DeleteAtReboot(aside);
+void Renewer::Discard(const std::wstring& old, const std::wstring& original) {
+    if (files_.Delete(old) == 0) return;
+    const auto leftover = MoveToLeftover(old, original);
+    files_.DeleteAtReboot(leftover ? *leftover : old);
     rebootPending_ = true;
 }
 
@@ -209,9 +251,9 @@ bool Renewer::DeleteOrSchedule(const std::wstring& path) {
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION: {
-        const auto aside = MoveAside(path);
-        if (!aside) return false;
-        files_.DeleteAtReboot(*aside);
+        const auto leftover = MoveToLeftover(path, path);
+        if (!leftover) return false;
+        files_.DeleteAtReboot(*leftover);
         rebootPending_ = true;
         return true;
     }

@@ -27,10 +27,10 @@ enum ExitCode : int {
     UPDATE_FAILED = -3,
 };
 
-// Tries of a move after the installed file has been moved aside.
+// Tries of a move after the first has failed.
 inline constexpr int kMoveTries = 3;
-// Digits of the ".delN" names a file is moved aside to.
-inline constexpr int kAsideSlots = 10;
+// Digits of the ".delN" names of files left for deletion at the next restart.
+inline constexpr int kLeftoverSlots = 10;
 
 // The decimal text of a code, for messages.
 std::wstring IntToWString(int n);
@@ -52,14 +52,23 @@ public:
 private:
     enum class MoveResult { moved, skipped, failed };
 
+    // Files that a killed run set aside go back where their place is empty
+    // (false when one cannot, after a message); old copies beside their new
+    // files are discarded.
+    bool PutBackSetAside();
+    // Half-done copies that a killed run left beside the staged files' targets.
+    void RemovePartialCopies(const std::vector<std::wstring>& staged, const checklist::CheckList& newList);
+    std::wstring TargetOf(const std::wstring& source) const;
     MoveResult MoveIn(const std::wstring& source, const std::wstring& target);
+    MoveResult ReplaceInUse(const std::wstring& source, const std::wstring& target, DWORD error);
+    MoveResult AskToSkip(const std::wstring& target, DWORD error);
     bool CreateFolders(const std::wstring& source, const std::wstring& target);
-    // Moves an installed file to its first usable ".delN" name (stale ones
-    // are deleted first); that name, or none.
-    std::optional<std::wstring> MoveAside(const std::wstring& path);
-    // An installed file that was moved aside and replaced: deleted now or at
-    // the next restart.
-    void Discard(const std::wstring& aside);
+    // Moves a file to the first usable "<original>.delN" (stale ones are
+    // deleted first); that name, or none.
+    std::optional<std::wstring> MoveToLeftover(const std::wstring& file, const std::wstring& original);
+    // An old copy of an installed file that a new one replaced: deleted now,
+    // or moved to "<original>.delN" and deleted at the next restart.
+    void Discard(const std::wstring& old, const std::wstring& original);
     void Error(const std::wstring& text);
     void ReportRefusals(const std::wstring& list, const std::vector<checklist::Refusal>& refused);
 

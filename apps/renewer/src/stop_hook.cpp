@@ -10,20 +10,8 @@ StoppingFileOps::StoppingFileOps() {
     if (n > 0 && n < 32) limit_ = std::wcstol(value, nullptr, 10);
 }
 
-void StoppingFileOps::Count() {
+void StoppingFileOps::Changed() {
     if (limit_ > 0 && ++done_ == limit_) TerminateProcess(GetCurrentProcess(), kStoppedExitCode);
-}
-
-DWORD StoppingFileOps::Move(const std::wstring& from, const std::wstring& to) {
-    const DWORD error = FileOps::Move(from, to);
-    if (error == 0) Count();
-    return error;
-}
-
-DWORD StoppingFileOps::Delete(const std::wstring& path) {
-    const DWORD error = FileOps::Delete(path);
-    if (error == 0) Count();
-    return error;
 }
 
 }  // namespace renewer

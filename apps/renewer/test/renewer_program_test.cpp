@@ -1,8 +1,7 @@
 // renewer.exe as the lobby starts it: exit codes, message boxes answered
 // through the window driver, the program started afterwards, the wait for
-// the parent, and interruption after each file change.
+// the parent, program files in use.
 #include "renewer.h"
-#include "stop_hook.h"
 #include "test_tree.h"
 
 #include "windriver/windriver.h"
@@ -21,11 +20,6 @@ namespace {
 // Bound of every wait for a window or a file: generous, as Wine starts
 // processes slowly on a loaded machine.
 constexpr DWORD kWaitBoundMs = 30000;
-
-// The option with its value between three double quotes, as the lobby writes it.
-std::wstring Option(const wchar_t* name, const std::wstring& value) {
-    return std::wstring(L"/") + name + L":\"\"\"" + value + L"\"\"\"";
-}
 
 // Started through the shell, hidden, as the lobby starts the updater.
 HANDLE StartLikeTheLobby(const std::wstring& program, const std::wstring& parameters) {
@@ -48,10 +42,6 @@ std::string ReadWhenWritten(const std::wstring& file) {
     std::string text;
     wd::WaitUntil([&] { return !(text = TestTree::Read(file)).empty(); }, kWaitBoundMs);
     return text;
-}
-
-std::wstring Folders(const TestTree& tree) {
-    return Option(L"d", tree.Install()) + L" " + Option(L"s", tree.Staging());
 }
 
 BOOL CALLBACK AppendStaticText(HWND child, LPARAM out) {
@@ -79,17 +69,6 @@ std::wstring Answer(HANDLE process, int button) {
     return text;
 }
 
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
-        SetEnvironmentVariableW(name, value.c_str());
-    }
-    ~EnvironmentVariable() { SetEnvironmentVariableW(name_, nullptr); }
-
-private:
-    const wchar_t* name_;
-};
-
 }  // namespace
 
 TEST(RenewerProgram, ExitCodesAsTheLobbySeesThem) {
@@ -97,12 +76,12 @@ TEST(RenewerProgram, ExitCodesAsTheLobbySeesThem) {
     tree.Install({{L"a.txt", "old"}});
     tree.Stage({{L"a.txt.cache", "new"}});
     TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"a.txt"}));
-    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_OK);
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree))), UPDATE_OK);
     EXPECT_EQ(TestTree::Read(tree.Install() + L"\\a.txt"), "new");
     EXPECT_FALSE(TestTree::Exists(tree.Staging()));
 
     // The staging is gone now: no list to load.
-    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" /quiet")), UPDATE_FAILED);
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree) + L" /quiet")), UPDATE_FAILED);
     EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), L"/d:x /quiet")), UPDATE_BAD_ARGS);
 
     // Without arguments the box is shown whatever else is given.
@@ -110,7 +89,7 @@ TEST(RenewerProgram, ExitCodesAsTheLobbySeesThem) {
     EXPECT_EQ(Answer(bare, IDOK), L"参数无效");
     EXPECT_EQ(ExitCodeOf(bare), UPDATE_BAD_ARGS);
 
-    const HANDLE noList = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree));
+    const HANDLE noList = StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree));
     EXPECT_EQ(Answer(noList, IDOK), L"载入更新清单文件失败");
     EXPECT_EQ(ExitCodeOf(noList), UPDATE_FAILED);
 }
@@ -128,7 +107,7 @@ TEST(RenewerProgram, FileHeldOpenIsAnsweredThroughTheMessageBox) {
         const HANDLE held = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-        const HANDLE run = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree));
+        const HANDLE run = StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree));
         const std::wstring text = Answer(run, button);
         EXPECT_EQ(text.substr(0, 6), L"无法删除文件");
         EXPECT_NE(text.find(locked + L", 错误代码="), std::wstring::npos) << Utf8(text);
@@ -139,7 +118,7 @@ TEST(RenewerProgram, FileHeldOpenIsAnsweredThroughTheMessageBox) {
         EXPECT_TRUE(TestTree::Exists(tree.Staging() + L"\\update.cl.cache"));
 
         // Once the file is free the next start finishes the update.
-        EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_OK);
+        EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree))), UPDATE_OK);
         EXPECT_EQ(TestTree::Read(locked), "new locked");
         EXPECT_EQ(TestTree::Below(tree.Install()).size(), 2u);
     }
@@ -151,16 +130,16 @@ TEST(RenewerProgram, StartsTheLobbyAfterwardsQuotedAndShown) {
     TestTree::Write(lobby, "");
     ASSERT_TRUE(CopyFileW(Program(L"renewer_test_helper.exe").c_str(), lobby.c_str(), FALSE));
     const std::wstring record = tree.Root() + L"\\started.txt";
-    const EnvironmentVariable recordTo(L"RENEWER_HELPER_RECORD", record);
+    const ScopedEnvironment recordTo(L"RENEWER_HELPER_RECORD", record);
 
     // A failed update (a staged file but no list) starts nothing.
     tree.Stage({{L"x.txt.cache", "x"}});
-    const HANDLE failed = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby) + L" /quiet");
+    const HANDLE failed = StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree) + L" " + QuotedOption(L"l", lobby) + L" /quiet");
     EXPECT_EQ(ExitCodeOf(failed), UPDATE_FAILED);
 
     TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"x.txt"}));
     EXPECT_FALSE(TestTree::Exists(record));
-    const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree) + L" " + Option(L"l", lobby));
+    const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree) + L" " + QuotedOption(L"l", lobby));
     EXPECT_EQ(ExitCodeOf(done), UPDATE_OK);
     EXPECT_EQ(ReadWhenWritten(record), Utf8(L"\"" + lobby + L"\"\nshown"));
 }
@@ -172,9 +151,9 @@ TEST(RenewerProgram, WaitsForItsParentToEnd) {
     TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"a.txt"}));
     const std::wstring pidFile = tree.Root() + L"\\pid.txt";
     const std::wstring event = L"renewer-test-parent-" + std::to_wstring(GetCurrentProcessId());
-    const EnvironmentVariable child(L"RENEWER_HELPER_CHILD",
-                                    L"\"" + Program(L"renewer.exe") + L"\" " + Folders(tree) + L" /waitparentexit");
-    const EnvironmentVariable pid(L"RENEWER_HELPER_PID", pidFile);
+    const ScopedEnvironment child(L"RENEWER_HELPER_CHILD",
+                                    L"\"" + Program(L"renewer.exe") + L"\" " + FolderOptions(tree) + L" /waitparentexit");
+    const ScopedEnvironment pid(L"RENEWER_HELPER_PID", pidFile);
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     const HANDLE parent = Start(Program(L"renewer_test_helper.exe"), L"spawn " + event);
     ASSERT_TRUE(parent);
@@ -190,52 +169,6 @@ TEST(RenewerProgram, WaitsForItsParentToEnd) {
     EXPECT_EQ(ExitCodeOf(updater), UPDATE_OK);
     EXPECT_EQ(TestTree::Read(tree.Install() + L"\\a.txt"), "new");
     CloseHandle(stop);
-}
-
-// The updater stopped right after each file change in turn: every installed
-// file is its old or its new version, never missing or torn, and the next
-// run completes the update.
-TEST(RenewerProgram, InterruptedAfterEachFileAndRunAgain) {
-    const Files before{{L"keep.txt", "K"},     {L"old1.txt", "old 1"}, {L"Sub\\old2.txt", "old 2"},
-                       {L"a.txt", "old a"},    {L"Data\\b.txt", "old b"}, {L"c.txt", "old c"}};
-    const Files staged{{L"a.txt.cache", "new a"}, {L"Data\\b.txt.cache", "new b"}, {L"c.txt.cache", "new c"},
-                       {L"New\\Deep\\d.txt.cache", "new d"}, {L"e.txt.cache", "new e"}};
-    const std::vector<std::wstring> oldList{L"keep.txt", L"old1.txt", L"Sub\\old2.txt", L"a.txt", L"Data\\b.txt", L"c.txt"};
-    const std::vector<std::wstring> newList{L"keep.txt", L"a.txt", L"Data\\b.txt", L"c.txt", L"New\\Deep\\d.txt", L"e.txt"};
-    const Files after{{L"keep.txt", "K"},    {L"a.txt", "new a"}, {L"Data\\b.txt", "new b"},
-                      {L"c.txt", "new c"},   {L"New\\Deep\\d.txt", "new d"}, {L"e.txt", "new e"},
-                      {L"update.cl", CheckListOf(newList)}};
-    Files old = before;
-    old[L"update.cl"] = CheckListOf(oldList);
-    const int changes = 2 + 6;
-
-    for (int stopAfter = 1; stopAfter <= changes + 1; ++stopAfter) {
-        SCOPED_TRACE("stopped after change " + std::to_string(stopAfter));
-        TestTree tree;
-        tree.Install(old);
-        tree.Stage(staged);
-        TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf(newList));
-        {
-            const EnvironmentVariable stop(L"RENEWER_STOP_AFTER", std::to_wstring(stopAfter));
-            EXPECT_EQ(ExitCodeOf(Start(Program(L"renewer_stoppable.exe"), Folders(tree) + L" /quiet")),
-                      stopAfter <= changes ? int(kStoppedExitCode) : int(UPDATE_OK));
-        }
-        const Files now = TestTree::Below(tree.Install());
-        for (const auto& [path, bytes] : now) {
-            const bool isOld = old.count(path) && old.at(path) == bytes;
-            const bool isNew = after.count(path) && after.at(path) == bytes;
-            EXPECT_TRUE(isOld || isNew) << Utf8(path) << " holds " << bytes;
-        }
-        for (const auto& [path, bytes] : old)
-            if (after.count(path)) {
-                EXPECT_TRUE(now.count(path)) << Utf8(path) << " is missing";
-            }
-
-        EXPECT_EQ(ExitCodeOf(Start(Program(L"renewer.exe"), Folders(tree) + L" /quiet")),
-                  stopAfter <= changes ? UPDATE_OK : UPDATE_FAILED);
-        EXPECT_EQ(TestTree::Below(tree.Install()), after);
-        EXPECT_FALSE(TestTree::Exists(tree.Staging()));
-    }
 }
 
 // Program files in use (mapped as images, as a running lobby's are) can be
@@ -256,7 +189,7 @@ TEST(RenewerProgram, ProgramFilesInUseLeaveDeletionsForTheRestart) {
     const HMODULE replacedImage = LoadLibraryExW(replaced.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_TRUE(droppedImage && replacedImage);
 
-    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), Folders(tree))), UPDATE_REBOOT_PENDING);
+    EXPECT_EQ(ExitCodeOf(StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree))), UPDATE_REBOOT_PENDING);
     FreeLibrary(droppedImage);
     FreeLibrary(replacedImage);
     EXPECT_FALSE(TestTree::Exists(dropped));

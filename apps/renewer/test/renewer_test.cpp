@@ -253,22 +253,88 @@ TEST(RenewerRun, ReplacementThatCannotMoveInKeepsTheInstalledFile) {
 TEST(RenewerRun, FileInUseIsMovedAsideAndDeletedAtRestart) {
     UpdateRun run;
     run.tree.Install({{L"lobby.exe", "old"}});
-    for (int n = 0; n < kAsideSlots; ++n) run.tree.Install({{L"lobby.exe.del" + std::to_wstring(n), "stale"}});
+    for (int n = 0; n < kLeftoverSlots; ++n) run.tree.Install({{L"lobby.exe.del" + std::to_wstring(n), "stale"}});
     run.tree.Stage({{L"lobby.exe.cache", "new"}});
     run.Lists(Paths{L"lobby.exe"}, Paths{L"lobby.exe"});
     const std::wstring target = run.tree.Install() + L"\\lobby.exe";
     const std::wstring staged = run.tree.Staging() + L"\\lobby.exe.cache";
-    bool inUse = true;
+    // The old file stays in use under whatever name it is renamed to.
+    std::wstring inUse = target;
     run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& path, const std::wstring& to) -> DWORD {
-        if (op == FaultyFileOps::Op::move && path == staged && to == target && inUse) return ERROR_SHARING_VIOLATION;
-        if (op == FaultyFileOps::Op::move && path == target) inUse = false;  // renamed away
-        if (op == FaultyFileOps::Op::remove && path == target + L".del0" && !inUse) return ERROR_ACCESS_DENIED;
+        if (op == FaultyFileOps::Op::move && path == staged && to == inUse) return ERROR_SHARING_VIOLATION;
+        if (op == FaultyFileOps::Op::move && path == inUse) inUse = to;
+        if (op == FaultyFileOps::Op::remove && path == inUse) return ERROR_ACCESS_DENIED;
         return 0;
     };
     EXPECT_EQ(run.Apply(), UPDATE_REBOOT_PENDING);
     EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe", "new"}, {L"lobby.exe.del0", "old"}}));
     EXPECT_EQ(run.files.scheduled, std::vector<std::wstring>{target + L".del0"});
     EXPECT_TRUE(run.prompt.questions.empty());
+}
+
+// What a run that was killed in the middle of a file leaves, and how the
+// next run finishes it: a file set aside goes back to its place before
+// anything else (even when the run then fails), an old copy beside a new
+// file and a half-done copy are removed.
+TEST(RenewerRun, FinishesWhatAKilledRunLeft) {
+    const struct {
+        const char* name;
+        Files installed;
+        std::optional<Paths> newList;
+        Files staged;
+        int code;
+        Files after;
+    } cases[] = {
+        {"set aside, its place empty", {{L"a.txt.aside", "old a"}, {L"b.txt", "old b"}}, Paths{L"a.txt", L"b.txt"},
+         {{L"a.txt.cache", "new a"}, {L"b.txt.cache", "new b"}}, UPDATE_OK, {{L"a.txt", "new a"}, {L"b.txt", "new b"}}},
+        {"set aside, and no list to go on with", {{L"Data\\牛.dll.aside", "old"}}, std::nullopt,
+         {{L"data\\牛.dll.cache", "new"}}, UPDATE_FAILED, {{L"Data\\牛.dll", "old"}}},
+        {"set aside, the new file in place", {{L"a.txt", "new a"}, {L"a.txt.aside", "old a"}}, Paths{L"a.txt"}, {},
+         UPDATE_OK, {{L"a.txt", "new a"}}},
+        {"a file named .aside alone is not one", {{L".aside", "mine"}}, Paths{}, {}, UPDATE_OK, {{L".aside", "mine"}}},
+        {"half a copy", {{L"a.txt", "old a"}, {L"a.txt.part", "ne"}}, Paths{L"a.txt"}, {{L"a.txt.cache", "new a"}},
+         UPDATE_OK, {{L"a.txt", "new a"}}},
+        {"a listed file whose name ends in .part", {{L"a.txt", "old a"}, {L"a.txt.part", "mine"}},
+         Paths{L"a.txt", L"a.txt.part"}, {{L"a.txt.cache", "new a"}}, UPDATE_OK,
+         {{L"a.txt", "new a"}, {L"a.txt.part", "mine"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateRun run;
+        run.quiet = true;
+        run.tree.Install(c.installed);
+        run.tree.Stage(c.staged);
+        run.Lists(std::nullopt, c.newList);
+        EXPECT_EQ(run.Apply(), c.code);
+        EXPECT_EQ(run.Installed(), c.after);
+        EXPECT_TRUE(run.prompt.questions.empty());
+    }
+}
+
+// When the new file cannot be moved in, the installed file goes back; when
+// even that fails, the run stops at once and says where the file is, and
+// the next run puts it back first.
+TEST(RenewerRun, FileThatCannotGoBackStopsTheRun) {
+    UpdateRun run;
+    run.tree.Install({{L"lobby.exe", "old"}, {L"z.txt", "old z"}});
+    run.tree.Stage({{L"lobby.exe.cache", "new"}, {L"z.txt.cache", "new z"}});
+    run.Lists(Paths{L"lobby.exe", L"z.txt"}, Paths{L"lobby.exe", L"z.txt"});
+    const std::wstring target = run.tree.Install() + L"\\lobby.exe";
+    const std::wstring staged = run.tree.Staging() + L"\\lobby.exe.cache";
+    run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& from, const std::wstring& to) -> DWORD {
+        if (op != FaultyFileOps::Op::move) return 0;
+        if (from == staged) return ERROR_SHARING_VIOLATION;
+        return from == target + L".aside" && to == target ? ERROR_ACCESS_DENIED : 0;
+    };
+    EXPECT_EQ(run.Apply(), UPDATE_FAILED);
+    EXPECT_EQ(run.prompt.errors, std::vector<std::wstring>{L"无法移动文件" + target + L".aside至" + target});
+    EXPECT_TRUE(run.prompt.questions.empty());
+    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe.aside", "old"}, {L"z.txt", "old z"}}));
+    EXPECT_TRUE(TestTree::Exists(staged));
+
+    run.files.fail = [](FaultyFileOps::Op, auto&, auto&) { return 0u; };
+    EXPECT_EQ(run.Apply(), UPDATE_OK);
+    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe", "new"}, {L"z.txt", "new z"}}));
 }
 
 TEST(RenewerRun, DroppedFileInUse) {

@@ -59,17 +59,27 @@ std::string Utf8(const std::wstring& s) {
     return out;
 }
 
-TestTree::TestTree() {
+TestTree::TestTree(const std::wstring& stagingParent) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    root_ = std::wstring(temp) + L"renewer-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(g_next++);
+    const std::wstring name = L"renewer-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(g_next++);
+    root_ = std::wstring(temp) + name;
     RemoveAll(root_);
+    if (stagingParent.empty()) {
+        staging_ = root_ + L"\\Update\\Lobby";
+    } else {
+        stagingRoot_ = stagingParent + L"\\" + name;
+        RemoveAll(stagingRoot_);
+        staging_ = stagingRoot_ + L"\\Lobby";
+    }
     CreateFolders(Install());
     CreateFolders(Staging());
 }
 
-TestTree::~TestTree() { RemoveAll(root_); }
+TestTree::~TestTree() {
+    RemoveAll(root_);
+    if (!stagingRoot_.empty()) RemoveAll(stagingRoot_);
+}
 
 void TestTree::Write(const std::wstring& file, const std::string& bytes) {
     CreateFolders(file.substr(0, file.rfind(L'\\')));
@@ -103,6 +113,20 @@ std::string CheckListOf(const std::vector<std::wstring>& paths) {
     for (const auto& p : paths) out += "\t<file path=\"" + Utf8(p) + "\" size=\"1\" ftime=\"1\" />\r\n";
     return out + "</checklist>\r\n";
 }
+
+std::wstring QuotedOption(const wchar_t* name, const std::wstring& value) {
+    return std::wstring(L"/") + name + L":\"\"\"" + value + L"\"\"\"";
+}
+
+std::wstring FolderOptions(const TestTree& tree) {
+    return QuotedOption(L"d", tree.Install()) + L" " + QuotedOption(L"s", tree.Staging());
+}
+
+ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const std::wstring& value) : name_(name) {
+    SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedEnvironment::~ScopedEnvironment() { SetEnvironmentVariableW(name_, nullptr); }
 
 std::wstring BinFolder() {
     wchar_t path[MAX_PATH];

@@ -15,14 +15,16 @@ using Files = std::map<std::wstring, std::string>;
 
 class TestTree {
 public:
-    TestTree();
+    // The staging folder lies below `stagingParent` when one is given (on
+    // another volume, say), else beside the installation.
+    explicit TestTree(const std::wstring& stagingParent = {});
     ~TestTree();
     TestTree(const TestTree&) = delete;
     TestTree& operator=(const TestTree&) = delete;
 
     const std::wstring& Root() const { return root_; }
     std::wstring Install() const { return root_ + L"\\安装 目录"; }
-    std::wstring Staging() const { return root_ + L"\\Update\\Lobby"; }
+    const std::wstring& Staging() const { return staging_; }
 
     // Writes a file below a folder, creating the folders on its way.
     static void Write(const std::wstring& file, const std::string& bytes);
@@ -36,6 +38,26 @@ public:
 
 private:
     std::wstring root_;
+    std::wstring staging_;
+    std::wstring stagingRoot_;  // removed with the tree when it lies elsewhere
+};
+
+// An option of the updater with its value between three double quotes, as
+// the lobby writes it; the "d:" and "s:" options of a tree.
+std::wstring QuotedOption(const wchar_t* name, const std::wstring& value);
+std::wstring FolderOptions(const TestTree& tree);
+
+// An environment variable of this process (and of what it starts) for the
+// scope of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const wchar_t* name, const std::wstring& value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const wchar_t* name_;
 };
 
 // A check list naming these paths.
