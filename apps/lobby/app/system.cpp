@@ -53,8 +53,14 @@ void DeleteLeftoverFiles(const std::wstring& folder) {
         if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteLeftoverFiles(base + name);
-        } else if (lobby::IsLeftoverName(U(name))) {
-            ::DeleteFileW((base + name).c_str());
+        } else if (const std::u16string_view original = lobby::LeftoverOriginal(U(name)); !original.empty()) {
+            const std::wstring path = base + name, originalPath = base + W(original);
+            const bool originalExists = ::GetFileAttributesW(originalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+            switch (lobby::StepForLeftover(U(name), originalExists)) {
+            case lobby::LeftoverStep::remove: ::DeleteFileW(path.c_str()); break;
+            case lobby::LeftoverStep::put_back: ::MoveFileExW(path.c_str(), originalPath.c_str(), 0); break;
+            case lobby::LeftoverStep::keep: break;
+            }
         }
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);

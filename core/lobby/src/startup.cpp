@@ -1,5 +1,7 @@
 #include "lobby/startup.h"
 
+#include "checklist/aside.h"
+
 #include <cstdio>
 
 namespace lobby {
@@ -32,6 +34,17 @@ std::u16string RenewerParameters(std::u16string_view programDir, std::u16string_
 
 bool IsLeftoverName(std::u16string_view name) {
     return name.size() >= 5 && name.substr(name.size() - 5, 4) == u".del";
+}
+
+std::u16string_view LeftoverOriginal(std::u16string_view name) {
+    if (IsLeftoverName(name)) return name.substr(0, name.size() - 5);
+    return checklist::OriginalOfAside(name);
+}
+
+LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists) {
+    if (LeftoverOriginal(name).empty()) return LeftoverStep::keep;
+    if (IsLeftoverName(name)) return originalExists ? LeftoverStep::remove : LeftoverStep::keep;
+    return originalExists ? LeftoverStep::remove : LeftoverStep::put_back;
 }
 
 std::string DumpFileName(int year, int month, int day, int hour, int minute, int second, int millisecond) {

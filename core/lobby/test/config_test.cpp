@@ -139,5 +139,36 @@ TEST(Startup, SwitchesRenewerAndLeftovers) {
     EXPECT_EQ(DumpFileName(2013, 3, 2, 9, 5, 7, 42), "2013- 3- 2- 9- 5- 7-42.dmp");
 }
 
+// The updater's files that the start-up clean-up finds: a leftover is
+// deleted only beside its file (else it may be that file's only copy), a
+// file set aside goes back to an empty place and is an old copy beside a
+// present one.
+TEST(Startup, LeftoversOfTheUpdater) {
+    const struct {
+        const char16_t* name;
+        const char16_t* original;
+        bool originalExists;
+        LeftoverStep step;
+    } cases[] = {
+        {u"a.dll.del3", u"a.dll", true, LeftoverStep::remove},
+        {u"a.dll.del3", u"a.dll", false, LeftoverStep::keep},
+        {u"lobby.exe.del0", u"lobby.exe", false, LeftoverStep::keep},
+        {u"a.dll.aside", u"a.dll", false, LeftoverStep::put_back},
+        {u"a.dll.aside", u"a.dll", true, LeftoverStep::remove},
+        {u"a.del", u"", true, LeftoverStep::keep},
+        {u"a.DEL3", u"", true, LeftoverStep::keep},
+        {u"a.del12", u"", true, LeftoverStep::keep},
+        {u"a.ASIDE", u"", false, LeftoverStep::keep},
+        {u".aside", u"", false, LeftoverStep::keep},
+        {u".del0", u"", false, LeftoverStep::keep},
+        {u"a.dll", u"", false, LeftoverStep::keep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        EXPECT_EQ(LeftoverOriginal(c.name), std::u16string_view(c.original));
+        EXPECT_EQ(StepForLeftover(c.name, c.originalExists), c.step);
+    }
+}
+
 }  // namespace
 }  // namespace lobby

@@ -20,6 +20,17 @@ std::u16string RenewerParameters(std::u16string_view programDir, std::u16string_
 // character (compared exactly).
 bool IsLeftoverName(std::u16string_view name);
 
+// What the start-up clean-up does with a file the updater left.
+enum class LeftoverStep { keep, remove, put_back };
+// The file that a leftover ("<file>.delN") or a file set aside while its
+// replacement was moved in ("<file>.aside") stands for; empty for any other
+// name.
+std::u16string_view LeftoverOriginal(std::u16string_view name);
+// A leftover is removed beside its file only (else it may be that file's
+// only copy); a file set aside goes back to an empty place and is an old
+// copy beside a present one.
+LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists);
+
 // "%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", blank-padded.
 std::string DumpFileName(int year, int month, int day, int hour, int minute, int second, int millisecond);
 
