@@ -47,24 +47,26 @@ std::string ReadWhenWritten(const std::wstring& file) {
 BOOL CALLBACK AppendStaticText(HWND child, LPARAM out) {
     wchar_t cls[32] = {};
     GetClassNameW(child, cls, 32);
-    const std::wstring text = wd::Text(child);
+    const std::wstring text = wd::SeenText(child);
     if (_wcsicmp(cls, L"Static") == 0 && !text.empty()) *reinterpret_cast<std::wstring*>(out) += text;
     return TRUE;
 }
 
-// The text of a message box.
+// The text a message box shows.
 std::wstring BoxText(HWND box) {
     std::wstring text;
     EnumChildWindows(box, &AppendStaticText, reinterpret_cast<LPARAM>(&text));
     return text;
 }
 
-// Waits for the updater's box and presses one of its buttons; its text.
+// Waits for the updater's box and presses one of its buttons as a player
+// would; the text it showed.
 std::wstring Answer(HANDLE process, int button) {
     const HWND box = wd::WaitForWindow(GetProcessId(process), {L"更新", L""}, kWaitBoundMs);
     if (!box) return L"(no box)";
     const std::wstring text = BoxText(box);
-    EXPECT_TRUE(wd::Click(wd::Control(box, button)));
+    EXPECT_TRUE(wd::IsSeen(wd::Control(box, button)));
+    EXPECT_TRUE(wd::RealClick(wd::Control(box, button)));
     EXPECT_TRUE(wd::WaitForClose(box, kWaitBoundMs));
     return text;
 }
