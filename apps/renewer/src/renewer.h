@@ -2,8 +2,9 @@
 // installation folder as the new and old check lists say, deletes the files
 // the new list drops, makes the new list the installed one and removes the
 // staging folder. One thread; files are handled one at a time so that an
-// interrupted run leaves each installed file old or new, and a second run
-// finishes the update.
+// interrupted run leaves each installed file old or new (a program in use
+// being replaced: set aside, where the next start puts it back first), and
+// a second run finishes the update.
 #pragma once
 
 #include "checklist/checklist.h"

@@ -45,7 +45,8 @@ Found PlaceOf(const std::wstring& path, const std::string& bytes, const Files& b
         return path.size() > suffix.size() && path.ends_with(suffix) ? path.substr(0, path.size() - suffix.size())
                                                                      : std::wstring();
     };
-    if (const std::wstring original = cut(L".aside"); holds(before, original, bytes)) return {Place::set_aside, original};
+    if (const std::wstring original = cut(L".aside"); holds(before, original, bytes))
+        return {Place::set_aside, original};
     if (const std::wstring original = cut(L".part");
         after.count(original) && after.at(original).starts_with(bytes))
         return {Place::part, original};
@@ -96,7 +97,8 @@ private:
             SetFileAttributesW((tree.Install() + L"\\" + file).c_str(), FILE_ATTRIBUTE_READONLY);
         std::vector<HMODULE> mapped;
         for (const auto& file : update_.inUse) {
-            mapped.push_back(LoadLibraryExW((tree.Install() + L"\\" + file).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+            const std::wstring path = tree.Install() + L"\\" + file;
+            mapped.push_back(LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
             EXPECT_TRUE(mapped.back()) << Utf8(file);
         }
 

@@ -136,12 +136,13 @@ TEST(RenewerProgram, StartsTheLobbyAfterwardsQuotedAndShown) {
 
     // A failed update (a staged file but no list) starts nothing.
     tree.Stage({{L"x.txt.cache", "x"}});
-    const HANDLE failed = StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree) + L" " + QuotedOption(L"l", lobby) + L" /quiet");
+    const std::wstring options = FolderOptions(tree) + L" " + QuotedOption(L"l", lobby);
+    const HANDLE failed = StartLikeTheLobby(Program(L"renewer.exe"), options + L" /quiet");
     EXPECT_EQ(ExitCodeOf(failed), UPDATE_FAILED);
 
     TestTree::Write(tree.Staging() + L"\\update.cl.cache", CheckListOf({L"x.txt"}));
     EXPECT_FALSE(TestTree::Exists(record));
-    const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), FolderOptions(tree) + L" " + QuotedOption(L"l", lobby));
+    const HANDLE done = StartLikeTheLobby(Program(L"renewer.exe"), options);
     EXPECT_EQ(ExitCodeOf(done), UPDATE_OK);
     EXPECT_EQ(ReadWhenWritten(record), Utf8(L"\"" + lobby + L"\"\nshown"));
 }
@@ -154,7 +155,7 @@ TEST(RenewerProgram, WaitsForItsParentToEnd) {
     const std::wstring pidFile = tree.Root() + L"\\pid.txt";
     const std::wstring event = L"renewer-test-parent-" + std::to_wstring(GetCurrentProcessId());
     const ScopedEnvironment child(L"RENEWER_HELPER_CHILD",
-                                    L"\"" + Program(L"renewer.exe") + L"\" " + FolderOptions(tree) + L" /waitparentexit");
+                                  L"\"" + Program(L"renewer.exe") + L"\" " + FolderOptions(tree) + L" /waitparentexit");
     const ScopedEnvironment pid(L"RENEWER_HELPER_PID", pidFile);
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, event.c_str());
     const HANDLE parent = Start(Program(L"renewer_test_helper.exe"), L"spawn " + event);

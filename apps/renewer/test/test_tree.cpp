@@ -62,7 +62,8 @@ std::string Utf8(const std::wstring& s) {
 TestTree::TestTree(const std::wstring& stagingParent) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    const std::wstring name = L"renewer-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(g_next++);
+    const std::wstring name =
+        L"renewer-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(g_next++);
     root_ = std::wstring(temp) + name;
     RemoveAll(root_);
     if (stagingParent.empty()) {
