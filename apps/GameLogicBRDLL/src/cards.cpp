@@ -1,5 +1,6 @@
 // The scene's cards: the deal, cards put on a seat at once (reconnect),
 // a seat's hand with its badge, multiplier and voice, and card picking.
+#include "frame_link.h"
 #include "game_going.h"
 #include "logic.h"
 #include "resources.h"
@@ -66,7 +67,7 @@ void GameGoing::showHand(int handType, int v, const protocol::CardBytes& cards) 
 
     const rules::HandBadge badge = rules::BadgeOf(handType);
     if (badge.cell < 0) return;  // no badge for a negative type
-    const CCPoint row = g_cardRows[v];
+    const CCPoint row = layout_.cardRow(v);
     if ((seat.handBadge = textCells_.cellSprite(badge.cell, true))) seat.handBadge->setPosition(ccp(row.x + 32, row.y - 12));
     if ((seat.handType = textCells_.cellSprite(handType, true))) seat.handType->setPosition(ccp(row.x + 32, row.y - 12));
     if (badge.multiplier <= 1) return;

@@ -41,8 +41,8 @@ void GameGoing::throwChips(int v, int amount) {
     CCSpriteforchip* chips = CCSpriteforchip::create(&chipCells_);
     if (!chips) return;
     chips->setChipValue(amount);
-    chips->setPosition(g_seatSpots[v]);
-    const CCPoint row = g_cardRows[v];
+    chips->setPosition(layout_.seatSpot(v));
+    const CCPoint row = layout_.cardRow(v);
     const CCPoint landing = v == 0 || v == 1 || v == 5 ? ccp(row.x, row.y - 50) : ccp(row.x, row.y + 50);
     chips->setTag(0);
     chips->runAction(CCSequence::actionOneTwo(
@@ -79,7 +79,8 @@ void GameGoing::showSeatScore(int v, int score) {
     logf(u"玩家积分%d", score);
     if (!seat.score && !(seat.score = CCSpriteforNum::create(&scoreCells_, true, 1))) return;
     seat.score->setNumber(score);
-    seat.score->setPosition(ccp(g_cardRows[v].x + 100, g_cardRows[v].y - 10));
+    const CCPoint& row = layout_.cardRow(v);
+    seat.score->setPosition(ccp(row.x + 100, row.y - 10));
     seat.score->setScale(0);
     seat.score->runAction(
         CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(1), CCScaleTo::actionWithDuration(0.5f, 1)));

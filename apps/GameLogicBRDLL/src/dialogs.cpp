@@ -1,6 +1,7 @@
 // The scene's dialogs (tips, exit, rules, add blood, expression picker),
 // the expression animation at a seat and the requests the dialogs send.
 #include "expressions.h"
+#include "frame_link.h"
 #include "game_going.h"
 #include "logic.h"
 #include "resources.h"
@@ -117,7 +118,7 @@ void CEixtDlg::setText(const wchar_t* text) {
 }
 
 void CEixtDlg::onOk(CCObject*) {
-    SendMessageW(HostMainWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_EXIT, 0);
+    RequestFrame(LOGIC_REQ_EXIT, 0);
     close();
 }
 
@@ -355,7 +356,7 @@ void GameGoing::playExpression(int v, int n) {
     }
     RemoveNode(bubbles_[static_cast<std::size_t>(v)], true);
     RemoveNode(animations_[static_cast<std::size_t>(v)], true);
-    const CCPoint spot = g_seatSpots[v];
+    const CCPoint spot = layout_.seatSpot(v);
     const bool left = spot.x < VisibleCenter().x - 10;
     const float y = static_cast<float>(static_cast<int>(v == 3 ? spot.y + 32 : spot.y + 64));
     CCSprite* bubble = CCSprite::spriteWithFile(left ? res::kExpressionBubbleLeft : res::kExpressionBubbleRight);

@@ -1,6 +1,7 @@
 #include "logic.h"
 
 #include "app_delegate.h"
+#include "frame_link.h"
 #include "game_going.h"
 #include "resources.h"
 #include "rules.h"
@@ -54,14 +55,7 @@ bool MakeTestContext() {
     return g_testContext && wglMakeCurrent(g_testDc, g_testContext);
 }
 
-HWND FrameWindow() { return HostMainWindow(); }
-
 }  // namespace
-
-HWND HostMainWindow() {
-    const GameHostHooks* host = FindGameHost();
-    return host && host->mainWindow ? host->mainWindow() : nullptr;
-}
 
 bool GlVersionSupported(const char* version) {
     if (!version) return false;
@@ -73,40 +67,8 @@ bool GlVersionSupported(const char* version) {
     return major > 1 || (major == 1 && minor >= 3);
 }
 
-void HidePVRFrameGui() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Imagination Technologies\\PVRVFRame\\STARTUP\\", 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    char value[512] = {};
-    DWORD size = sizeof value - 1, type = 0;
-    LONG read = RegQueryValueExA(key, "hide_gui", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    bool write = read == ERROR_FILE_NOT_FOUND || (read == ERROR_SUCCESS && std::strcmp(value, "YES") != 0);
-    if (write) RegSetValueExA(key, "hide_gui", 0, REG_SZ, reinterpret_cast<const BYTE*>("YES"), 4);
-    RegCloseKey(key);
-}
-
-const CCRect& GetVisibleRect() {
-    static CCRect rect;
-    if (rect.size.width == 0 && rect.size.height == 0) rect = CCRect(0, 0, 0, 0), rect.size = CCDirector::sharedDirector()->getWinSize();
-    return rect;
-}
-
-CCPoint VisibleTop() {
-    const CCRect& r = GetVisibleRect();
-    return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height);
-}
-
-CCPoint VisibleCenter() {
-    const CCRect& r = GetVisibleRect();
-    return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
-}
-
-int IGameLogicBR::SeatToView(int seat) const { return rules::SeatToView(seat, my_seat, look_on != 0); }
-int IGameLogicBR::ViewToSeat(int view) const { return rules::ViewToSeat(view, my_seat, look_on != 0); }
-
 bool IGameLogicBR::Init(const RECT* area) {
-    HWND frame = FrameWindow();
+    HWND frame = HostMainWindow();
     if (!area || !MakeTestContext()) return false;
     if (!GlVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)))) return false;
     if (gl_view) return true;
@@ -150,7 +112,7 @@ void IGameLogicBR::OnWindowMessage(MSG* msg) {
         game_layer = layer;
         layer->setLogic(this);
         layer->updateWaitingTip();
-        SendMessageW(FrameWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_READY, 0);
+        RequestFrame(LOGIC_REQ_READY, 0);
         return;
     }
     CCPoint p;

@@ -1,9 +1,9 @@
 #include "widgets.h"
 
 #include "game_going.h"
-#include "logic.h"
-#include "sheets.h"
 #include "resources.h"
+#include "sheets.h"
+#include "table_layout.h"
 
 #include "text/ansi.h"
 

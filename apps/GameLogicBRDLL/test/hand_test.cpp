@@ -116,7 +116,7 @@ TEST_F(Hand, SeatingDrawsTheOwnSeatAtTheBottomAndTheOthersAroundIt) {
     for (int v = 0; v < kSeats; ++v) EXPECT_EQ(table->seat(v).state, states[v]) << v;
     ASSERT_NE(table->seat(2).name, nullptr);
     EXPECT_STREQ(table->seat(2).name->getString(), "东方不败");
-    EXPECT_EQ(g_seatSpots[0], ccp(60, 60));
+    EXPECT_EQ(table->layout().seatSpot(0), ccp(60, 60));
     EXPECT_TRUE(table->menuItem(kTagExpressions)->getIsEnabled());
     EXPECT_EQ(table->getChildByTag(kTagWaitingTip), nullptr);
 }
@@ -511,7 +511,7 @@ TEST_F(Hand, HeaderKindIsCheckedWhereTheClassAsksForIt) {
     banker.reason = 0;  // no tip, no animation
     Deliver(banker);
     EXPECT_EQ(logic.banker_seat, 1);
-    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(g_seatSpots[4].x + 25, g_seatSpots[4].y + 25));
+    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(table->layout().seatSpot(4).x + 25, table->layout().seatSpot(4).y + 25));
     EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
 }
 

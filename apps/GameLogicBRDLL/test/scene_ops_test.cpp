@@ -3,6 +3,8 @@
 // scene sends to the frame (caught by this program as the host).
 #include "table_fixture.h"
 
+#include "app_delegate.h"
+
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@ TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     for (int v = 0; v < kSeats; ++v) {
         EXPECT_EQ(table->seat(v).state, 0);
         ASSERT_NE(table->seatItem(v), nullptr);
-        EXPECT_EQ(table->seatItem(v)->getPosition(), g_seatSpots[v]);
+        EXPECT_EQ(table->seatItem(v)->getPosition(), table->layout().seatSpot(v));
         EXPECT_FALSE(table->doneMark(v)->getIsVisible());
     }
     EXPECT_FALSE(table->bankerMark()->getIsVisible());
@@ -184,6 +186,31 @@ TEST_F(Table, SitDownButtonsAskForTheSeatTheyShow) {
         ASSERT_EQ(g_requests.regularActs.size(), 1u);
         EXPECT_EQ(g_requests.regularActs[0], std::make_pair(6, c.seat)) << c.tag;
     }
+}
+
+TEST(Layout, SeatSpotsAndCardRowsByViewPositionAndTheOwnSeatAside) {
+    struct Case { int v; CCPoint spot, row; };
+    const Case cases[] = {{0, ccp(401, 170), ccp(366, 280)}, {1, ccp(95, 214), ccp(156, 310)},
+                          {2, ccp(95, 565), ccp(156, 436)},  {3, ccp(401, 608), ccp(366, 476)},
+                          {4, ccp(696, 565), ccp(562, 436)}, {5, ccp(696, 219), ccp(562, 310)}};
+    TableLayout layout;
+    for (bool lookOn : {true, false, true}) {
+        layout.placeOwnSeat(lookOn);
+        for (const Case& c : cases) {
+            EXPECT_EQ(layout.seatSpot(c.v), c.v == 0 && !lookOn ? ccp(60, 60) : c.spot) << c.v << " " << lookOn;
+            EXPECT_EQ(layout.cardRow(c.v), c.row) << c.v;
+        }
+    }
+    for (int v : {-1, 6}) EXPECT_FALSE(TableLayout::validView(v)) << v;
+}
+
+TEST_F(Table, EachTableStartsWithItsOwnLayout) {
+    table->placeOwnSeat(false);
+    table->setSeatState(0, 1);
+    EXPECT_EQ(table->seat(0).waiting->getPosition(), ccp(60 - 1, 60));
+    SetUp();  // a new table: the bottom seat is back in its place
+    EXPECT_EQ(table->layout().seatSpot(0), ccp(401, 170));
+    EXPECT_EQ(table->seatItem(0)->getPosition(), ccp(401, 170));
 }
 
 TEST(Logic, GlVersionNeedsOnePointThree) {
