@@ -6,11 +6,14 @@
 #include "resources.h"
 #include "rules.h"
 
+#include "text/ansi.h"
+
 #include <GL/gl.h>
 #include <mmsystem.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 using namespace cocos2d;
 
@@ -20,6 +23,7 @@ LoopPacing g_loopPacing = LoopPacing::Wait;
 namespace {
 
 int g_loopDepth = 0;  // game loops running on this thread
+bool g_tableBound = false;  // the running game loop's table has bound (the ready request went out)
 
 // The version test's context, kept for the life of the process.
 HWND g_testWindow = nullptr;
@@ -87,8 +91,12 @@ bool IGameLogicBR::Init(const RECT* area) {
     SetWindowLongPtrW(view, GWL_STYLE, frame ? style | WS_CHILD : style);  // a window without a parent is no child
     SetWindowPos(view, nullptr, area->left, area->top, width, height,
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
+    g_tableBound = false;
     RunGameLoop(&app, this, g_loopPacing);
-    return true;  // `this` may be gone: the frame can end the game from inside the loop
+    // `this` may be gone: the frame can end the game from inside the loop.
+    // A loop that ended before the table bound never told the frame it was
+    // ready: the game could not start.
+    return g_tableBound;
 }
 
 void IGameLogicBR::OnGameSound(const CMD_Gamesound& e) {
@@ -108,8 +116,15 @@ void IGameLogicBR::OnWindowMessage(MSG* msg) {
         CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
         if (!scene) return;
         auto* layer = dynamic_cast<GameGoing*>(scene->getChildByTag(0));
-        if (!layer) return;
+        if (!layer) {
+            // The scene runs without its table: it never binds, so nothing
+            // could start. The engine ends and with it the loop.
+            RequestFrame(LOGIC_REQ_LOG, reinterpret_cast<LPARAM>(text::to_ansi(u"牌桌没有建立，游戏无法开始").c_str()));
+            CCDirector::sharedDirector()->end();
+            return;
+        }
         game_layer = layer;
+        g_tableBound = true;
         layer->setLogic(this);
         layer->updateWaitingTip();
         RequestFrame(LOGIC_REQ_READY, 0);
@@ -125,11 +140,30 @@ bool MouseToScene(const MSG& msg, HWND view, float top, CCPoint& out) {
     return true;
 }
 
+namespace {
+
+// Gives a member's storage back and leaves it as new.
+template <class T>
+void Renew(T& member) {
+    std::destroy_at(&member);
+    std::construct_at(&member);
+}
+
+}  // namespace
+
 bool IGameLogicBR::Shutdown() {
     CCDirector::sharedDirector()->end();
     // Outside the loop nobody else would finish the engine: the view, whose
     // window procedure lives in this library, must be gone before unloading.
     if (g_loopDepth == 0) CCDirector::sharedDirector()->purgeIfEnded();
+    // The frame frees this object without a destructor (the interface has
+    // none): what it holds goes back now.
+    delete game_end;
+    game_end = nullptr;
+    Renew(my_info);
+    Renew(seat_info);
+    Renew(turn_start);
+    Renew(players);
     return true;
 }
 

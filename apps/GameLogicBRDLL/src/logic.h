@@ -18,10 +18,16 @@ class GameGoing;
 
 class IGameLogicBR final : public IGameLogicBase {
 public:
+    // Runs the game; false when the graphics cannot be set up or the loop
+    // ended before the table bound (the frame was never told it is ready).
     bool Init(const RECT* area) override;
     void OnMessage(wirepack::IMsgReader* reader) override;
     void OnFrameEvent(protocol::CMD_base* event) override;
+    // Binds the table on the first message after the scene runs (a scene
+    // without its table ends the engine); then mouse moves over the view.
     void OnWindowMessage(MSG* msg) override;
+    // Ends the engine and gives back what the object holds: the frame frees
+    // it without a destructor.
     bool Shutdown() override;
 
     // Seat numbers (1 to 6) and view positions (0 to 5, 0 at the bottom);

@@ -5,10 +5,31 @@
 
 #include "app_delegate.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 using namespace cocos2d;
+
+// Blocks this program holds: what the plug-in object leaves behind when
+// the frame frees it.
+std::atomic<long> g_liveBlocks{0};
+
+void* operator new(std::size_t size) {
+    if (void* p = std::malloc(size ? size : 1)) {
+        ++g_liveBlocks;
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    --g_liveBlocks;
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
@@ -321,4 +342,45 @@ TEST_F(Table, HoverImageShowsUnderTheMouseAndHidesOnTheNextMoveAway) {
     EXPECT_TRUE(normal->hoverImage->getIsVisible());
     table->onMouseMove(ccp(100, 100));
     EXPECT_FALSE(normal->hoverImage->getIsVisible());
+}
+
+TEST(Logic, ShutdownGivesBackWhatTheObjectHoldsBeforeTheFrameFreesIt) {
+    CCDirector::sharedDirector()->reset();
+    const long before = g_liveBlocks;
+    IGameLogicBase* plugin = new IGameLogicBR;  // as the factory makes it
+    {
+        auto& logic = *static_cast<IGameLogicBR*>(plugin);
+        const std::u16string name = u"一个很长很长的玩家昵称，放不进对象本身";
+        logic.my_info.nickname = name;
+        logic.my_info.account = name;
+        logic.players.assign(6, HandPlayer(5001, 1, 1200, name.c_str(), 3));
+        logic.seat_info.uid_in_seats.assign(6, 5001);
+        logic.seat_info.playing_in_seats.assign(6, true);
+        logic.game_end = new protocol::pro_game_end;
+    }
+    plugin->Shutdown();
+    ::operator delete(static_cast<void*>(plugin));  // as the frame frees it: no destructor
+    EXPECT_EQ(g_liveBlocks - before, 0) << "blocks left behind";
+    CCDirector::sharedDirector()->reset();
+}
+
+TEST(Logic, ASceneWithoutItsTableEndsTheEngineAndSendsNoReady) {
+    StartFrame();
+    FakePlatform platform;
+    FakeView view;
+    SetPlatform(&platform);
+    CCDirector* director = CCDirector::sharedDirector();
+    director->reset();
+    director->setOpenGLView(&view);
+    director->runWithScene(CCScene::node());  // the table's layer failed to start
+    director->mainLoop();
+    IGameLogicBR logic;
+    MSG msg{};
+    logic.OnWindowMessage(&msg);
+    EXPECT_EQ(logic.game_layer, nullptr);
+    EXPECT_EQ(g_requests.ready, 0);
+    EXPECT_TRUE(director->isEnded()) << "the loop ends with the engine";
+    EXPECT_EQ(g_requests.logs, std::vector<std::string>{"牌桌没有建立，游戏无法开始"});
+    director->reset();
+    SetPlatform(nullptr);
 }
