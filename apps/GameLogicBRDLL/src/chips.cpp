@@ -60,7 +60,9 @@ void GameGoing::landChips(CCNode* node, int v) {
         seat.chips = landed;
         return;
     }
-    seat.chips->setChipValue(seat.chips->getChipValue() + landed->getChipValue());
+    int sum = 0;
+    if (rules::PileSum(seat.chips->getChipValue(), landed->getChipValue(), sum)) seat.chips->setChipValue(sum);
+    else logf(u"座位%d的筹码总数超出范围，不计入", v);
     landed->removeFromParentAndCleanup(true);
 }
 
