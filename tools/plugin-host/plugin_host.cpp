@@ -2,7 +2,7 @@
 // loads GameLogicBRDLL.dll, runs its Init in the game area, serves its
 // requests, then shuts it down and unloads it. For development, screenshots
 // and the plug-in's window tests.
-//   plugin-host [--mode show|quit|exit|pass] [--seconds N]
+//   plugin-host [--mode show|quit|exit|pass|click|hand|unbound] [--stage S] [--seconds N]
 // show: runs until the window is closed (or N seconds, when given);
 // quit: a WM_QUIT right after the ready request must end Init;
 // exit: the plug-in is shut down and freed from inside its own loop (as
@@ -14,7 +14,9 @@
 // hand: replays the wire frames of one hand (hand_frames.h) into the
 //       plug-in; with --stage seating|bets|deal|result it stops there (for
 //       screenshots), else it plays the whole hand and checks what the
-//       table logged: the seats, the deal and the own score.
+//       table logged: the seats, the deal and the own score;
+// unbound: a WM_QUIT is queued before Init, so the loop ends before the
+//       table binds: Init must fail without the ready request.
 // Exit code 0 when every check of the mode holds; the log says which failed.
 #include "gamelogic/game_logic.h"
 #include "hand_frames.h"
@@ -38,7 +40,7 @@ constexpr UINT_PTR kSecondsTimer = 1;
 constexpr UINT_PTR kReplayTimer = 2;
 constexpr UINT_PTR kSettleTimer = 3;  // the hand's last animations
 
-enum class Mode { Show, Quit, Exit, Pass, Click, Hand };
+enum class Mode { Show, Quit, Exit, Pass, Click, Hand, Unbound };
 
 struct Host {
     Mode mode = Mode::Show;
@@ -252,6 +254,7 @@ int wmain(int argc, wchar_t** argv) {
                           : m == L"pass"  ? Mode::Pass
                           : m == L"click" ? Mode::Click
                           : m == L"hand"  ? Mode::Hand
+                          : m == L"unbound" ? Mode::Unbound
                                           : Mode::Show;
         } else if (std::wcscmp(argv[i], L"--stage") == 0) {
             for (const wchar_t* c = argv[i + 1]; *c; ++c) g_host.stage += static_cast<char>(*c);
@@ -292,11 +295,13 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     RECT area{0, 0, kAreaWidth, kAreaHeight};
+    const bool binds = g_host.mode != Mode::Unbound;
+    if (!binds) PostQuitMessage(5);
     bool ok = g_host.logic->Init(&area);
     std::printf("Init returned %s, ready sent %d time(s), %d log line(s)\n", ok ? "true" : "false", g_host.ready,
                 g_host.logs);
-    if (!ok) Fail("Init");
-    if (g_host.ready != 1) Fail("ready sent once");
+    if (ok != binds) Fail(binds ? "Init" : "Init fails when the table never bound");
+    if (g_host.ready != (binds ? 1 : 0)) Fail(binds ? "ready sent once" : "no ready without the table");
     if (g_host.logs == 0) Fail("the table logged its start");
     if (g_host.mode == Mode::Pass && !(g_host.helperSawNull && g_host.helperSawClose))
         Fail("WM_NULL and WM_CLOSE of another window passed on");
@@ -305,6 +310,7 @@ int wmain(int argc, wchar_t** argv) {
     MSG quit;
     bool requeued = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     if (g_host.mode == Mode::Quit && !(requeued && quit.wParam == 7)) Fail("WM_QUIT handed on to the frame");
+    if (g_host.mode == Mode::Unbound && !(requeued && quit.wParam == 5)) Fail("WM_QUIT handed on to the frame");
 
     if (g_host.mode == Mode::Quit && g_host.logic) {
         if (!g_host.logic->Init(&area) || g_host.ready != 1) Fail("a second Init returns true and does nothing");

@@ -11,3 +11,7 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 };
+
+// Writes "hide_gui" = "YES" for the PVR frame under the current user,
+// unless it already reads so.
+void HidePVRFrameGui();

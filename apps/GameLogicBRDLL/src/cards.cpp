@@ -1,5 +1,6 @@
 // The scene's cards: the deal, cards put on a seat at once (reconnect),
 // a seat's hand with its badge, multiplier and voice, and card picking.
+#include "frame_link.h"
 #include "game_going.h"
 #include "logic.h"
 #include "resources.h"
@@ -50,6 +51,10 @@ void GameGoing::showSeatCards(int v, const protocol::CardBytes& cards, int count
 
 void GameGoing::showHand(int handType, int v, const protocol::CardBytes& cards) {
     if (!validView(v)) return;
+    if (!rules::HasHandTypeName(handType)) {  // its name would be cut from outside the sheet
+        logf(u"牌型%d超出范围，不显示", handType);
+        return;
+    }
     if (deck_) deck_->setIsVisible(false);
     unschedule(schedule_selector(GameGoing::dealStep));
     SeatView& seat = seats_[static_cast<std::size_t>(v)];
@@ -65,8 +70,7 @@ void GameGoing::showHand(int handType, int v, const protocol::CardBytes& cards) 
     for (std::size_t i = 0; i < cards.size(); ++i) seat.cards.addCard(cards[i], bull && i < 3);
 
     const rules::HandBadge badge = rules::BadgeOf(handType);
-    if (badge.cell < 0) return;  // no badge for a negative type
-    const CCPoint row = g_cardRows[v];
+    const CCPoint row = layout_.cardRow(v);
     if ((seat.handBadge = textCells_.cellSprite(badge.cell, true))) seat.handBadge->setPosition(ccp(row.x + 32, row.y - 12));
     if ((seat.handType = textCells_.cellSprite(handType, true))) seat.handType->setPosition(ccp(row.x + 32, row.y - 12));
     if (badge.multiplier <= 1) return;

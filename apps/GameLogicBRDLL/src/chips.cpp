@@ -41,8 +41,8 @@ void GameGoing::throwChips(int v, int amount) {
     CCSpriteforchip* chips = CCSpriteforchip::create(&chipCells_);
     if (!chips) return;
     chips->setChipValue(amount);
-    chips->setPosition(g_seatSpots[v]);
-    const CCPoint row = g_cardRows[v];
+    chips->setPosition(layout_.seatSpot(v));
+    const CCPoint row = layout_.cardRow(v);
     const CCPoint landing = v == 0 || v == 1 || v == 5 ? ccp(row.x, row.y - 50) : ccp(row.x, row.y + 50);
     chips->setTag(0);
     chips->runAction(CCSequence::actionOneTwo(
@@ -60,7 +60,9 @@ void GameGoing::landChips(CCNode* node, int v) {
         seat.chips = landed;
         return;
     }
-    seat.chips->setChipValue(seat.chips->getChipValue() + landed->getChipValue());
+    int sum = 0;
+    if (rules::PileSum(seat.chips->getChipValue(), landed->getChipValue(), sum)) seat.chips->setChipValue(sum);
+    else logf(u"座位%d的筹码总数超出范围，不计入", v);
     landed->removeFromParentAndCleanup(true);
 }
 
@@ -79,7 +81,8 @@ void GameGoing::showSeatScore(int v, int score) {
     logf(u"玩家积分%d", score);
     if (!seat.score && !(seat.score = CCSpriteforNum::create(&scoreCells_, true, 1))) return;
     seat.score->setNumber(score);
-    seat.score->setPosition(ccp(g_cardRows[v].x + 100, g_cardRows[v].y - 10));
+    const CCPoint& row = layout_.cardRow(v);
+    seat.score->setPosition(ccp(row.x + 100, row.y - 10));
     seat.score->setScale(0);
     seat.score->runAction(
         CCSequence::actionOneTwo(CCDelayTime::actionWithDuration(1), CCScaleTo::actionWithDuration(0.5f, 1)));

@@ -1,6 +1,7 @@
 // The scene's dialogs (tips, exit, rules, add blood, expression picker),
 // the expression animation at a seat and the requests the dialogs send.
 #include "expressions.h"
+#include "frame_link.h"
 #include "game_going.h"
 #include "logic.h"
 #include "resources.h"
@@ -117,7 +118,7 @@ void CEixtDlg::setText(const wchar_t* text) {
 }
 
 void CEixtDlg::onOk(CCObject*) {
-    SendMessageW(HostMainWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_EXIT, 0);
+    RequestFrame(LOGIC_REQ_EXIT, 0);
     close();
 }
 
@@ -353,9 +354,26 @@ void GameGoing::playExpression(int v, int n) {
         logf(u"表情编号%d不存在", n);
         return;
     }
+    // Without its cells or its sheet the expression has nothing to play, and
+    // nothing would ever take its bubble down: it is refused.
+    const ExpressionEntry& entry = table[static_cast<std::size_t>(n)];
+    CCSpriteBatchNode* sheet =
+        entry.hasCells ? CCSpriteBatchNode::batchNodeWithFile(res::ExpressionSheet(n).c_str()) : nullptr;
+    CHelperbase cells;
+    const bool cut = sheet && cells.initWithBatch(sheet, entry.rows, entry.columns);
+    const int frames = cut ? std::clamp(entry.frames, 0, entry.rows * entry.columns) : 0;  // no cell outside the sheet
+    CCSprite* animation = frames > 0 ? CCSprite::spriteWithTexture(sheet->getTexture(),
+                                                                   CCRect(0, 0, static_cast<float>(cells.cellWidth),
+                                                                          static_cast<float>(cells.cellHeight)))
+                                     : nullptr;
+    if (!animation) {
+        logf(u"表情%d没有动画，不显示", n);
+        return;
+    }
+
     RemoveNode(bubbles_[static_cast<std::size_t>(v)], true);
     RemoveNode(animations_[static_cast<std::size_t>(v)], true);
-    const CCPoint spot = g_seatSpots[v];
+    const CCPoint spot = layout_.seatSpot(v);
     const bool left = spot.x < VisibleCenter().x - 10;
     const float y = static_cast<float>(static_cast<int>(v == 3 ? spot.y + 32 : spot.y + 64));
     CCSprite* bubble = CCSprite::spriteWithFile(left ? res::kExpressionBubbleLeft : res::kExpressionBubbleRight);
@@ -364,12 +382,6 @@ void GameGoing::playExpression(int v, int n) {
     addChild(bubble, 198);
     bubbles_[static_cast<std::size_t>(v)] = bubble;
 
-    const ExpressionEntry& entry = table[static_cast<std::size_t>(n)];
-    CCSpriteBatchNode* sheet = CCSpriteBatchNode::batchNodeWithFile(res::ExpressionSheet(n).c_str());
-    CHelperbase cells;
-    if (!entry.hasCells || !sheet || !cells.initWithBatch(sheet, entry.rows, entry.columns)) return;
-    const int frames = std::clamp(entry.frames, 0, entry.rows * entry.columns);  // no cell outside the sheet
-    if (frames == 0) return;
     CCArray* frameList = new CCArray;
     for (int i = 0; i < frames; ++i) {
         const CCRect rect(static_cast<float>((i % cells.columns) * cells.cellWidth),
@@ -377,18 +389,14 @@ void GameGoing::playExpression(int v, int n) {
                           static_cast<float>(cells.cellWidth), static_cast<float>(cells.cellHeight));
         frameList->addObject(CCSpriteFrame::frameWithTexture(sheet->getTexture(), rect));
     }
-    CCSprite* animation = CCSprite::spriteWithTexture(
-        sheet->getTexture(), CCRect(0, 0, static_cast<float>(cells.cellWidth), static_cast<float>(cells.cellHeight)));
-    if (animation) {
-        animation->setPosition(ccp(bubble->getPosition().x, bubble->getPosition().y + 10));
-        animation->setTag(kTagExpression);
-        addChild(animation, 199);
-        animations_[static_cast<std::size_t>(v)] = animation;
-        CCAnimation* clip = CCAnimation::animationWithFrames(frameList, 0.1f);
-        animation->runAction(CCSequence::actionOneTwo(
-            CCRepeat::actionWithAction(CCAnimate::actionWithAnimation(clip), static_cast<unsigned>(std::max(entry.loops, 1))),
-            CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone),
-                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(v)))));
-    }
+    animation->setPosition(ccp(bubble->getPosition().x, bubble->getPosition().y + 10));
+    animation->setTag(kTagExpression);
+    addChild(animation, 199);
+    animations_[static_cast<std::size_t>(v)] = animation;
+    CCAnimation* clip = CCAnimation::animationWithFrames(frameList, 0.1f);
+    animation->runAction(CCSequence::actionOneTwo(
+        CCRepeat::actionWithAction(CCAnimate::actionWithAnimation(clip), static_cast<unsigned>(std::max(entry.loops, 1))),
+        CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone),
+                                       reinterpret_cast<void*>(static_cast<std::intptr_t>(v)))));
     frameList->release();
 }

@@ -22,10 +22,10 @@ bool ParseRowCol(const std::wstring& value, ExpressionEntry& e) {
     return true;
 }
 
-void LoadExpressionTable() {
+void LoadExpressionTable(const wchar_t* file) {
     g_table.clear();
     wchar_t path[MAX_PATH];
-    DWORD n = GetFullPathNameW(L"resource\\expression.ini", MAX_PATH, path, nullptr);
+    DWORD n = GetFullPathNameW(file, MAX_PATH, path, nullptr);
     if (n == 0 || n >= MAX_PATH) return;
     int count = static_cast<int>(GetPrivateProfileIntW(L"Setting", L"count", 0, path));
     if (count < 0) count = 0;

@@ -11,8 +11,8 @@ struct ExpressionEntry {
     int rows = 0, columns = 0, frames = 0;
 };
 
-// Read once when the scene starts.
-void LoadExpressionTable();
+// Read once when the scene starts (a file relative to the current folder).
+void LoadExpressionTable(const wchar_t* file = L"resource\\expression.ini");
 const std::vector<ExpressionEntry>& ExpressionTable();
 // "rows,columns,frames" (the integer after the first comma is the columns,
 // the one after the last comma the frames); false for an empty value.

@@ -1,6 +1,7 @@
 #include "game_going.h"
 
 #include "expressions.h"
+#include "frame_link.h"
 #include "logic.h"
 #include "resources.h"
 #include "rules.h"
@@ -13,9 +14,6 @@
 #include <cwchar>
 
 using namespace cocos2d;
-
-CCPoint g_seatSpots[kSeats] = {{401, 170}, {95, 214}, {95, 565}, {401, 608}, {696, 565}, {696, 219}};
-const CCPoint g_cardRows[kSeats] = {{366, 280}, {156, 310}, {156, 436}, {366, 476}, {562, 436}, {562, 310}};
 
 namespace {
 
@@ -77,7 +75,8 @@ bool GameGoing::init() {
 
     sofaCells_.set(addSheet(res::kSofa, 1), 1, 6, 126, 136);
     for (int i = 0; i < kSeats; ++i)
-        if ((sofas_[static_cast<std::size_t>(i)] = sofaCells_.cellSprite(i, true))) sofas_[static_cast<std::size_t>(i)]->setPosition(g_seatSpots[i]);
+        if ((sofas_[static_cast<std::size_t>(i)] = sofaCells_.cellSprite(i, true)))
+            sofas_[static_cast<std::size_t>(i)]->setPosition(layout_.seatSpot(i));
 
     if ((banker_ = CCSprite::spriteWithFile(res::kBanker))) {
         banker_->setIsVisible(false);
@@ -105,7 +104,7 @@ bool GameGoing::init() {
     ownCards_.setup(&cardCells_, 20, 72, 252, 74);
     for (int v = 0; v < kSeats; ++v)
         if (CCSprite* mark = CCSprite::spriteWithFile(res::kCompleted)) {
-            mark->setPosition(ccp(g_cardRows[v].x + 40, g_cardRows[v].y));
+            mark->setPosition(ccp(layout_.cardRow(v).x + 40, layout_.cardRow(v).y));
             mark->setIsVisible(false);
             addChild(mark, 4);
             done_[static_cast<std::size_t>(v)] = mark;
@@ -131,13 +130,14 @@ bool GameGoing::init() {
     addCheckBox(3, 0, ccp(size.width - 150, 68), kTagNoAutoReady);
     addCheckBox(4, 1, ccp(size.width - 150, 38), kTagContinue);
     for (int v = 0; v < kSeats; ++v)
-        if (CCMenuItem* item = addMenuButton(res::kSitDown, g_seatSpots[v])) {
+        if (CCMenuItem* item = addMenuButton(res::kSitDown, layout_.seatSpot(v))) {
             item->setTag(kTagSitDown + v);
             seatItems_[static_cast<std::size_t>(v)] = item;
         }
 
     for (int v = 0; v < kSeats; ++v)
-        seats_[static_cast<std::size_t>(v)].cards.setup(&cardCells_, 20, 20, g_cardRows[v].x, g_cardRows[v].y, 18);
+        seats_[static_cast<std::size_t>(v)].cards.setup(&cardCells_, 20, 20, layout_.cardRow(v).x,
+                                                        layout_.cardRow(v).y, 18);
 
     if ((deck_ = CCSprite::spriteWithFile(res::kDeck))) {
         deck_->setPosition(centre);
@@ -267,7 +267,7 @@ void GameGoing::setSeatState(int v, int state) {
     }
     if (state == 1) {
         if (!seat.waiting && (seat.waiting = textCells_.cellSprite(kTextWaiting, true)))
-            seat.waiting->setPosition(ccp(g_seatSpots[v].x - 1, g_seatSpots[v].y));
+            seat.waiting->setPosition(ccp(layout_.seatSpot(v).x - 1, layout_.seatSpot(v).y));
     } else {
         RemoveNode(seat.waiting, true);
     }
@@ -279,17 +279,18 @@ void GameGoing::setSeatState(int v, int state) {
 void GameGoing::setSeatHead(int v, int face) {
     if (!validView(v) || seats_[static_cast<std::size_t>(v)].state == 0) return;
     SeatView& seat = seats_[static_cast<std::size_t>(v)];
+    const CCPoint& spot = layout_.seatSpot(v);
     char line[256];
     std::snprintf(line, sizeof line, text::to_ansi(u"设置座位号为%d玩家头像%d").c_str(), v, face);
     sendLog(line);
     RemoveNode(seat.faceFrame, false);
     if ((seat.faceFrame = CCSprite::spriteWithFile(res::kFaceFrame))) {
-        seat.faceFrame->setPosition(ccp(g_seatSpots[v].x + 42, g_seatSpots[v].y));
+        seat.faceFrame->setPosition(ccp(spot.x + 42, spot.y));
         addChild(seat.faceFrame, 4);
     }
     RemoveNode(seat.head, true);
     if ((seat.head = CCSprite::spriteWithFile(res::HeadImage(face).c_str()))) {
-        seat.head->setPosition(ccp(g_seatSpots[v].x - 0.3f, g_seatSpots[v].y));
+        seat.head->setPosition(ccp(spot.x - 0.3f, spot.y));
         seat.head->setScale(0.9f);
         if (seat.state == 1) seat.head->setColor(ccc3(100, 100, 100));
         addChild(seat.head, 5);
@@ -305,7 +306,8 @@ void GameGoing::setSeatName(const char* ansiText, int v) {
         return;
     }
     seat.name = CCLabelTTF::labelWithString(name.c_str(), res::kFontLabel, 12);
-    seat.name->setPosition(ccp(g_seatSpots[v].x + 60, g_seatSpots[v].y + 10));
+    const CCPoint& spot = layout_.seatSpot(v);
+    seat.name->setPosition(ccp(spot.x + 60, spot.y + 10));
     addChild(seat.name, 100);
 }
 
@@ -321,14 +323,15 @@ void GameGoing::setSeatBlood(int v, int blood) {
     std::snprintf(figure, sizeof figure, "%d", blood);
     seat.blood = CCLabelTTF::labelWithString(figure, res::kFontLabel, 12);
     seat.blood->setAnchorPoint(ccp(0, 1));
-    seat.blood->setPosition(ccp(g_seatSpots[v].x + 60, g_seatSpots[v].y - 10));
+    const CCPoint& spot = layout_.seatSpot(v);
+    seat.blood->setPosition(ccp(spot.x + 60, spot.y - 10));
     addChild(seat.blood, 90);
 }
 
 void GameGoing::setBanker(int v, bool animate) {
     CCLog("get bank %d", v);
     if (!banker_) return;
-    if (v < 0 || v >= kSeats) {
+    if (!validView(v)) {
         banker_->setIsVisible(false);
         return;
     }
@@ -336,6 +339,7 @@ void GameGoing::setBanker(int v, bool animate) {
     std::snprintf(line, sizeof line, text::to_ansi(u"设立庄家%d").c_str(), v);
     sendLog(line);
     SeatView& seat = seats_[static_cast<std::size_t>(v)];
+    const CCPoint& spot = layout_.seatSpot(v);
     if (seat.state != 2) {
         sendLog(u"庄家不是playing庄家，隐藏庄家标识");
         banker_->setIsVisible(false);
@@ -344,10 +348,10 @@ void GameGoing::setBanker(int v, bool animate) {
     banker_->setIsVisible(true);
     RemoveNode(seat.faceFrame, false);
     if ((seat.faceFrame = CCSprite::spriteWithFile(res::kFaceFrameBanker))) {
-        seat.faceFrame->setPosition(ccp(g_seatSpots[v].x + 42, g_seatSpots[v].y));
+        seat.faceFrame->setPosition(ccp(spot.x + 42, spot.y));
         addChild(seat.faceFrame, 4);
     }
-    CCPoint mark(g_seatSpots[v].x + 25, g_seatSpots[v].y + 25);
+    const CCPoint mark(spot.x + 25, spot.y + 25);
     banker_->stopAllActions();
     if (animate) {
         banker_->setPosition(VisibleCenter());
@@ -528,11 +532,11 @@ void GameGoing::hideDoneMarks() {
 // ---- requests to the frame ---------------------------------------------------
 
 void GameGoing::sendToFrame(protocol::CMD_base& message) {
-    SendMessageW(HostMainWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_SEND, reinterpret_cast<LPARAM>(&message));
+    RequestFrame(LOGIC_REQ_SEND, reinterpret_cast<LPARAM>(&message));
 }
 
 void GameGoing::sendLog(const char* ansiText) {
-    SendMessageW(HostMainWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_LOG, reinterpret_cast<LPARAM>(ansiText));
+    RequestFrame(LOGIC_REQ_LOG, reinterpret_cast<LPARAM>(ansiText));
 }
 
 void GameGoing::sendLog(const char16_t* text) { sendLog(text::to_ansi(text ? text : u"").c_str()); }
@@ -548,7 +552,7 @@ void GameGoing::logf(const char16_t* format, ...) {
 
 void GameGoing::sendChatLine(const wchar_t* text, COLORREF colour, bool newLine) {
     ChatLine line{colour, static_cast<std::uint8_t>(newLine ? 1 : 0), text};
-    SendMessageW(HostMainWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_CHAT, reinterpret_cast<LPARAM>(&line));
+    RequestFrame(LOGIC_REQ_CHAT, reinterpret_cast<LPARAM>(&line));
 }
 
 void GameGoing::playEffect(const char* path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sheets.h"
+#include "table_layout.h"
 #include "widgets.h"
 
 #include "gamelogic/game_logic.h"
@@ -14,14 +15,6 @@
 #include <vector>
 
 class IGameLogicBR;
-
-// Scene coordinates of a 794 x 704 view, origin bottom left.
-constexpr int kSeats = 6;
-// Seat spots (sofa, face, seat button, labels); entry 0 moves with the
-// player's own seat (see RefreshSeats).
-extern cocos2d::CCPoint g_seatSpots[kSeats];
-// Card rows (cards, badge, chip landing, completed mark, score).
-extern const cocos2d::CCPoint g_cardRows[kSeats];
 
 // Tags of the layer's children and of the scene's buttons.
 enum SceneTag {
@@ -85,6 +78,9 @@ public:
     void enableEmptySeats(bool enabled);
     // The waiting tip while fewer than two players sit (the logic's count).
     void updateWaitingTip();
+    // Where the bottom seat is drawn: aside while the player holds a seat.
+    void placeOwnSeat(bool lookOn) { layout_.placeOwnSeat(lookOn); }
+    const TableLayout& layout() const { return layout_; }
 
     // Clock.
     void startCountdown(int seconds);
@@ -173,10 +169,11 @@ private:
     void addToMenu(cocos2d::CCMenuItem* item);
     // Hides, disables and drops the menu's item with `tag` (and its hover image).
     bool removeMenuItem(int tag);
-    bool validView(int v) const { return v >= 0 && v < kSeats; }
+    static bool validView(int v) { return TableLayout::validView(v); }
     // A flying chip stack landed on view position v.
     void landChips(cocos2d::CCNode* node, int v);
 
+    TableLayout layout_;
     cocos2d::CCSprite* background_ = nullptr;
     cocos2d::CCSprite* desk_ = nullptr;
     CHelperbase scoreCells_, clockCells_, textCells_, multiplierCells_, chipCells_, sofaCells_;

@@ -1,15 +1,19 @@
 #include "logic.h"
 
 #include "app_delegate.h"
+#include "frame_link.h"
 #include "game_going.h"
 #include "resources.h"
 #include "rules.h"
+
+#include "text/ansi.h"
 
 #include <GL/gl.h>
 #include <mmsystem.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 using namespace cocos2d;
 
@@ -19,6 +23,7 @@ LoopPacing g_loopPacing = LoopPacing::Wait;
 namespace {
 
 int g_loopDepth = 0;  // game loops running on this thread
+bool g_tableBound = false;  // the running game loop's table has bound (the ready request went out)
 
 // The version test's context, kept for the life of the process.
 HWND g_testWindow = nullptr;
@@ -54,14 +59,7 @@ bool MakeTestContext() {
     return g_testContext && wglMakeCurrent(g_testDc, g_testContext);
 }
 
-HWND FrameWindow() { return HostMainWindow(); }
-
 }  // namespace
-
-HWND HostMainWindow() {
-    const GameHostHooks* host = FindGameHost();
-    return host && host->mainWindow ? host->mainWindow() : nullptr;
-}
 
 bool GlVersionSupported(const char* version) {
     if (!version) return false;
@@ -73,40 +71,8 @@ bool GlVersionSupported(const char* version) {
     return major > 1 || (major == 1 && minor >= 3);
 }
 
-void HidePVRFrameGui() {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Imagination Technologies\\PVRVFRame\\STARTUP\\", 0, nullptr,
-                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    char value[512] = {};
-    DWORD size = sizeof value - 1, type = 0;
-    LONG read = RegQueryValueExA(key, "hide_gui", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-    bool write = read == ERROR_FILE_NOT_FOUND || (read == ERROR_SUCCESS && std::strcmp(value, "YES") != 0);
-    if (write) RegSetValueExA(key, "hide_gui", 0, REG_SZ, reinterpret_cast<const BYTE*>("YES"), 4);
-    RegCloseKey(key);
-}
-
-const CCRect& GetVisibleRect() {
-    static CCRect rect;
-    if (rect.size.width == 0 && rect.size.height == 0) rect = CCRect(0, 0, 0, 0), rect.size = CCDirector::sharedDirector()->getWinSize();
-    return rect;
-}
-
-CCPoint VisibleTop() {
-    const CCRect& r = GetVisibleRect();
-    return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height);
-}
-
-CCPoint VisibleCenter() {
-    const CCRect& r = GetVisibleRect();
-    return ccp(r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2);
-}
-
-int IGameLogicBR::SeatToView(int seat) const { return rules::SeatToView(seat, my_seat, look_on != 0); }
-int IGameLogicBR::ViewToSeat(int view) const { return rules::ViewToSeat(view, my_seat, look_on != 0); }
-
 bool IGameLogicBR::Init(const RECT* area) {
-    HWND frame = FrameWindow();
+    HWND frame = HostMainWindow();
     if (!area || !MakeTestContext()) return false;
     if (!GlVersionSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)))) return false;
     if (gl_view) return true;
@@ -125,8 +91,12 @@ bool IGameLogicBR::Init(const RECT* area) {
     SetWindowLongPtrW(view, GWL_STYLE, frame ? style | WS_CHILD : style);  // a window without a parent is no child
     SetWindowPos(view, nullptr, area->left, area->top, width, height,
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);
+    g_tableBound = false;
     RunGameLoop(&app, this, g_loopPacing);
-    return true;  // `this` may be gone: the frame can end the game from inside the loop
+    // `this` may be gone: the frame can end the game from inside the loop.
+    // A loop that ended before the table bound never told the frame it was
+    // ready: the game could not start.
+    return g_tableBound;
 }
 
 void IGameLogicBR::OnGameSound(const CMD_Gamesound& e) {
@@ -146,11 +116,18 @@ void IGameLogicBR::OnWindowMessage(MSG* msg) {
         CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
         if (!scene) return;
         auto* layer = dynamic_cast<GameGoing*>(scene->getChildByTag(0));
-        if (!layer) return;
+        if (!layer) {
+            // The scene runs without its table: it never binds, so nothing
+            // could start. The engine ends and with it the loop.
+            RequestFrame(LOGIC_REQ_LOG, reinterpret_cast<LPARAM>(text::to_ansi(u"牌桌没有建立，游戏无法开始").c_str()));
+            CCDirector::sharedDirector()->end();
+            return;
+        }
         game_layer = layer;
+        g_tableBound = true;
         layer->setLogic(this);
         layer->updateWaitingTip();
-        SendMessageW(FrameWindow(), WM_LOGIC_REQUEST, LOGIC_REQ_READY, 0);
+        RequestFrame(LOGIC_REQ_READY, 0);
         return;
     }
     CCPoint p;
@@ -163,11 +140,30 @@ bool MouseToScene(const MSG& msg, HWND view, float top, CCPoint& out) {
     return true;
 }
 
+namespace {
+
+// Gives a member's storage back and leaves it as new.
+template <class T>
+void Renew(T& member) {
+    std::destroy_at(&member);
+    std::construct_at(&member);
+}
+
+}  // namespace
+
 bool IGameLogicBR::Shutdown() {
     CCDirector::sharedDirector()->end();
     // Outside the loop nobody else would finish the engine: the view, whose
     // window procedure lives in this library, must be gone before unloading.
     if (g_loopDepth == 0) CCDirector::sharedDirector()->purgeIfEnded();
+    // The frame frees this object without a destructor (the interface has
+    // none): what it holds goes back now.
+    delete game_end;
+    game_end = nullptr;
+    Renew(my_info);
+    Renew(seat_info);
+    Renew(turn_start);
+    Renew(players);
     return true;
 }
 

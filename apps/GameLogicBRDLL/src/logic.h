@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gamelogic/game_logic.h"
+#include "rules.h"
 #include "protocol/game_messages.h"
 #include "protocol/player_info.h"
 #include "protocol/player_records.h"
@@ -17,16 +18,22 @@ class GameGoing;
 
 class IGameLogicBR final : public IGameLogicBase {
 public:
+    // Runs the game; false when the graphics cannot be set up or the loop
+    // ended before the table bound (the frame was never told it is ready).
     bool Init(const RECT* area) override;
     void OnMessage(wirepack::IMsgReader* reader) override;
     void OnFrameEvent(protocol::CMD_base* event) override;
+    // Binds the table on the first message after the scene runs (a scene
+    // without its table ends the engine); then mouse moves over the view.
     void OnWindowMessage(MSG* msg) override;
+    // Ends the engine and gives back what the object holds: the frame frees
+    // it without a destructor.
     bool Shutdown() override;
 
     // Seat numbers (1 to 6) and view positions (0 to 5, 0 at the bottom);
     // a negative result is no position.
-    int SeatToView(int seat) const;
-    int ViewToSeat(int view) const;
+    int SeatToView(int seat) const { return rules::SeatToView(seat, my_seat, look_on != 0); }
+    int ViewToSeat(int view) const { return rules::ViewToSeat(view, my_seat, look_on != 0); }
 
     void OnGameSound(const CMD_Gamesound& event);
 
@@ -56,9 +63,16 @@ public:
     // Seat layout and states from the seat list and the player table.
     void RefreshSeats(bool rebuild);
     // The own record of the player table, or null.
-    protocol::PlayerData* MyRecord();
+    protocol::PlayerData* MyRecord() {
+        for (protocol::PlayerData& p : players)
+            if (p.nPlayerId == my_info.userId) return &p;
+        return nullptr;
+    }
     // The own blood (low 32 bits of the own record's health; 0 without one).
-    std::int32_t GetMyBlood();
+    std::int32_t GetMyBlood() {
+        const protocol::PlayerData* me = MyRecord();
+        return me ? static_cast<std::int32_t>(me->nHealth) : 0;
+    }
 
     GameGoing* game_layer = nullptr;
     cocos2d::CCEGLView* gl_view = nullptr;
@@ -102,16 +116,6 @@ bool MouseToScene(const MSG& msg, HWND view, float top, cocos2d::CCPoint& out);
 // The OpenGL version text's leading number: at least 1.3.
 bool GlVersionSupported(const char* version);
 
-// The registry setting of the PVR frame (see HidePVRFrameGui in logic.cpp).
-void HidePVRFrameGui();
-
-// The host's main window, or null.
-HWND HostMainWindow();
-
-// The view's rectangle (origin (0, 0), the view's size), cached once.
-const cocos2d::CCRect& GetVisibleRect();
-cocos2d::CCPoint VisibleTop();
-cocos2d::CCPoint VisibleCenter();
 
 // For measurements only: called after every frame with the performance
 // counter, and the pacing Init runs the loop with.

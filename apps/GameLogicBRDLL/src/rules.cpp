@@ -1,6 +1,7 @@
 #include "rules.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cwchar>
 #include <vector>
@@ -27,6 +28,13 @@ std::vector<BetButton> BetButtons(int minBet, int maxBet) {
     if (d <= 2) return {at(lo, 345), at(hi, 465)};
     if (d == 3) return {at(lo, 300), at((lo + hi) / 2, 400), at(hi, 500)};
     return {at(lo, 258), at(lo + (hi - lo) / 3, 348), at(lo + 2 * (hi - lo) / 3, 438), at(hi, 528)};
+}
+
+bool PileSum(int pile, int landed, int& sum) {
+    const long long total = static_cast<long long>(pile) + landed;
+    if (total < INT_MIN || total > INT_MAX) return false;
+    sum = static_cast<int>(total);
+    return true;
 }
 
 ChipStack StackChips(int value) {
@@ -85,14 +93,20 @@ std::u16string BankerReasonText(int reason) {
 }
 
 std::u16string RoundEndNameLine(std::u16string_view nickname) {
-    constexpr std::size_t kWidth = 20, kPlaces = 21;
+    constexpr std::size_t kPlaces = 20;
     std::u16string line = u"\u3000";
-    line += nickname.substr(0, kWidth);
-    line.resize(std::max(line.size(), kPlaces), u' ');
-    std::size_t wide = 0;
-    for (std::size_t i = 0; i < kPlaces; ++i) wide += line[i] >= 0x80;
-    line.resize(kPlaces - wide);
-    return Bounded(std::move(line), 81);
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < nickname.size();) {
+        const bool pair = i + 1 < nickname.size() && nickname[i] >= 0xD800 && nickname[i] <= 0xDBFF &&
+                          nickname[i + 1] >= 0xDC00 && nickname[i + 1] <= 0xDFFF;
+        const std::size_t units = pair ? 2 : 1, places = nickname[i] >= 0x80 ? 2 : 1;
+        if (used + places > kPlaces) break;
+        line.append(nickname.substr(i, units));
+        used += places;
+        i += units;
+    }
+    line.append(kPlaces - used, u' ');
+    return line;
 }
 
 std::u16string ScoreLine(std::int64_t score) {

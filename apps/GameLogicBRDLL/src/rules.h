@@ -40,6 +40,9 @@ struct ChipStack {
     std::vector<Chip> chips;
     int columns = 0;  // columns begun (the figure stands right of at most three)
 };
+// A seat's pile and a stack that lands on it; false when the sum leaves
+// the range of a pile's value.
+bool PileSum(int pile, int landed, int& sum);
 // Greedy split into 10000, 1000, 500, 100, 25, 5, 1: the three largest
 // denominations present get a column each, the fourth goes on top of the
 // lowest of them, further ones are not drawn.
@@ -52,6 +55,10 @@ struct HandBadge {
     int multiplier;
 };
 HandBadge BadgeOf(int handType);
+// Hand types whose name has a cell of the text sheet (cells 0 to 19; the
+// badges and the waiting text follow).
+constexpr int kHandTypeNames = 20;
+inline bool HasHandTypeName(int handType) { return handType >= 0 && handType < kHandTypeNames; }
 // Types 1 to 10 highlight the three cards of the bull.
 inline bool HighlightsBull(int handType) { return handType >= 1 && handType <= 10; }
 
@@ -70,9 +77,10 @@ bool CountdownNext(int shown, int& next);
 // Texts of the banker changes (reasons 1 to 5; any other is empty).
 std::u16string BankerReasonText(int reason);
 
-// The round-end name line: an ideographic space and the nickname padded or
-// cut to 20 characters, then cut after 21 - n characters, n the characters
-// at or above 0x80 among the first 21 (a wide character takes two places).
+// The round-end name line: an ideographic space, then the nickname in a
+// field of 20 places, where a character at or above 0x80 takes two: cut
+// before the first character that does not fit (never inside one), padded
+// with spaces.
 std::u16string RoundEndNameLine(std::u16string_view nickname);
 // " 25", "-25", " 0".
 std::u16string ScoreLine(std::int64_t score);

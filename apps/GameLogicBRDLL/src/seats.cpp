@@ -22,17 +22,6 @@ const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_
 
 }  // namespace
 
-PlayerData* IGameLogicBR::MyRecord() {
-    for (PlayerData& p : players)
-        if (p.nPlayerId == my_info.userId) return &p;
-    return nullptr;
-}
-
-std::int32_t IGameLogicBR::GetMyBlood() {
-    const PlayerData* me = MyRecord();
-    return me ? static_cast<std::int32_t>(me->nHealth) : 0;
-}
-
 void IGameLogicBR::OnTakeSeatInfo(wirepack::IMsgReader* r) {
     CCLog("get CMDMS_TakeSeatInfo");
     if (!seat_info.FromReader(r)) return;
@@ -83,7 +72,7 @@ void IGameLogicBR::RefreshSeats(bool rebuild) {
                 break;
             }
     }
-    g_seatSpots[0] = look_on ? ccp(401, 170) : ccp(60, 60);
+    game_layer->placeOwnSeat(look_on != 0);
     CCLog("my_seat===%d", my_seat);
 
     for (std::size_t i = 0; i < ids.size(); ++i) {

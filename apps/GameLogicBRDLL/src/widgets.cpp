@@ -1,9 +1,9 @@
 #include "widgets.h"
 
 #include "game_going.h"
-#include "logic.h"
-#include "sheets.h"
 #include "resources.h"
+#include "sheets.h"
+#include "table_layout.h"
 
 #include "text/ansi.h"
 
@@ -20,7 +20,15 @@ bool CCSpriteforMouseMove::hoverAt(const CCPoint& c, const CCPoint& p) {
 bool CCSpriteforMouseMove::checkHover(const CCPoint& p) { return hoverAt(getPosition(), p); }
 
 bool CCSpriteforMenu::checkHover(const CCPoint& p) {
-    return getParent() ? hoverAt(getParent()->getPosition(), p) : false;
+    // An item off the table (a toggle's other item) lights nothing.
+    if (!getIsRunning()) {
+        if (hoverImage) hoverImage->setIsVisible(false);
+        return false;
+    }
+    // The item's place in the scene: a plain item lies in the menu at (0, 0),
+    // a toggle holds its items at its own origin.
+    const CCSize& s = getContentSize();
+    return hoverAt(convertToWorldSpace(ccp(s.width / 2, s.height / 2)), p);
 }
 
 CCSpriteforMenu* CCSpriteforMenu::createWithSprite(CCSprite* sprite) {

@@ -21,7 +21,8 @@ protected:
     bool hoverAt(const cocos2d::CCPoint& centre, const cocos2d::CCPoint& p);
 };
 
-// The normal image of a menu item: the rectangle is centred on the item.
+// The normal image of a menu item: the rectangle is centred on the item's
+// place in the scene.
 class CCSpriteforMenu : public CCSpriteforMouseMove {
 public:
     static CCSpriteforMenu* createWithSprite(cocos2d::CCSprite* sprite);

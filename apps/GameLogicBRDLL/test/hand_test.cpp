@@ -116,7 +116,7 @@ TEST_F(Hand, SeatingDrawsTheOwnSeatAtTheBottomAndTheOthersAroundIt) {
     for (int v = 0; v < kSeats; ++v) EXPECT_EQ(table->seat(v).state, states[v]) << v;
     ASSERT_NE(table->seat(2).name, nullptr);
     EXPECT_STREQ(table->seat(2).name->getString(), "东方不败");
-    EXPECT_EQ(g_seatSpots[0], ccp(60, 60));
+    EXPECT_EQ(table->layout().seatSpot(0), ccp(60, 60));
     EXPECT_TRUE(table->menuItem(kTagExpressions)->getIsEnabled());
     EXPECT_EQ(table->getChildByTag(kTagWaitingTip), nullptr);
 }
@@ -511,7 +511,7 @@ TEST_F(Hand, HeaderKindIsCheckedWhereTheClassAsksForIt) {
     banker.reason = 0;  // no tip, no animation
     Deliver(banker);
     EXPECT_EQ(logic.banker_seat, 1);
-    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(g_seatSpots[4].x + 25, g_seatSpots[4].y + 25));
+    EXPECT_EQ(table->bankerMark()->getPosition(), ccp(table->layout().seatSpot(4).x + 25, table->layout().seatSpot(4).y + 25));
     EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
 }
 
@@ -571,4 +571,122 @@ TEST_F(Hand, PromptKindsAndTheModalTipShutsOutTheTable) {
     CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
     CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
     EXPECT_EQ(table->selectedCards(), std::vector<int>{5});
+}
+
+TEST_F(Hand, RoundEndNameLinesKeepWholeNicknamesToTheirWidth) {
+    struct Case {
+        const char16_t* nickname;
+        const char* line;  // as the chat pane gets it
+    };
+    const Case cases[] = {
+        {u"东方不败东方不败东方", "\u3000东方不败东方不败东方"},  // ten Chinese characters: all of them
+        {u"东方不败东方不败东方不败东方不败东方不败", "\u3000东方不败东方不败东方"},
+        {u"Linghu Chong the 2nd", "\u3000Linghu Chong the 2nd"},
+        {u"令狐冲", "\u3000令狐冲              "},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        SitThree();
+        CMD_UpdatePlayerData data;  // a new nickname for the left player
+        data.playerData = {Player(kLeft, 1, 1200, c.nickname, 3)};
+        data.nCount = 1;
+        Deliver(data);
+        CMD_TurnRoundEnd round;
+        round.nValue2 = 2;
+        round.arrTablePlayers = {Player(kLeft, 1, 1300, c.nickname, 3)};
+        round.arrResults = {{kLeft, 100, 0}};
+        round.nCount = 1;
+        g_requests.chats.clear();
+        Deliver(round);
+        ASSERT_GE(g_requests.chats.size(), 3u);
+        EXPECT_EQ(g_requests.chats[1].first, c.line);
+        EXPECT_EQ(g_requests.chats[1].second, 0x4E7AA0u);
+    }
+}
+
+TEST_F(Hand, SitDownAndContinueAnswers) {
+    struct Case {
+        const char* what;
+        int action, result;
+        std::uint8_t continueBefore;
+        bool dialogOpen;
+        std::vector<std::string> chats, logs;
+        std::vector<int> sentActs;  // CMD_RegularAct types sent
+        bool tip, dialogAfter;
+        std::uint8_t continueAfter;
+    };
+    const std::string lowBlood = "最低入座血量为500，请适当补充后继续";
+    const Case cases[] = {
+        {"seated", 6, 0, 1, false, {"你已经成功入座！", ""}, {}, {}, false, false, 1},
+        {"seated, not continuing", 6, 0, 0, false, {"你已经成功入座！", ""}, {"坐下后继续下局"}, {9}, false, false, 0},
+        {"too little blood", 6, 103, 1, false, {lowBlood}, {}, {}, true, true, 1},
+        {"too little blood, dialog open", 6, 103, 1, true, {lowBlood}, {}, {}, true, true, 1},
+        {"another result", 6, 7, 1, false, {}, {}, {}, false, false, 1},
+        {"not continuing", 8, 0, 1, false, {}, {"不继续下局"}, {}, false, false, 0},
+        {"continuing", 9, 0, 0, false, {}, {"继续下局"}, {}, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SitThree();
+        CMD_MatchInfo info;  // a free game: the lowest blood to sit is 500
+        info.strMatchName = u"自由场";
+        info.nMatchMode = CMD_MatchInfo::kModeFree;
+        info.nOutHealth = 500;
+        info.nValue18 = 400;
+        info.nValue23 = 50;
+        Deliver(info);
+        logic.continue_next = c.continueBefore;
+        if (c.dialogOpen) table->activateMenuItem(kTagAddBlood);
+        ASSERT_EQ(table->getChildByTag(kTagAddBloodDialog) != nullptr, c.dialogOpen);
+        for (CCNode* n : std::vector<CCNode*>(table->getChildren()))
+            if (n->getTag() == kTagTableTip) n->removeFromParentAndCleanup(true);
+        g_requests = {};
+
+        CMD_RegularActRsp answer;
+        answer.nActType = c.action;
+        answer.nValue2 = 4;
+        answer.act_result = c.result;
+        Deliver(answer);
+
+        std::vector<std::string> chats;
+        for (const auto& line : g_requests.chats) chats.push_back(line.first);
+        EXPECT_EQ(chats, c.chats);
+        EXPECT_EQ(g_requests.logs, c.logs);
+        std::vector<int> acts;
+        for (const auto& act : g_requests.regularActs) acts.push_back(act.first);
+        EXPECT_EQ(acts, c.sentActs);
+        EXPECT_EQ(table->getChildByTag(kTagTableTip) != nullptr, c.tip);
+        EXPECT_EQ(table->getChildByTag(kTagAddBloodDialog) != nullptr, c.dialogAfter);
+        EXPECT_EQ(logic.continue_next, c.continueAfter);
+    }
+}
+
+TEST_F(Hand, AFigureOutsideThePlayRangeIsRefusedWithALogLine) {
+    SitThree();
+    BeginHand(5, 100, 500);
+    // Two bets that together leave the range of a pile: the second is not counted.
+    pro_bet_money bet;
+    bet.seat = 1;
+    bet.amount = 2000000000;
+    Deliver(bet);
+    Seconds(0.3);
+    g_requests.logs.clear();
+    Deliver(bet);
+    Seconds(0.3);
+    ASSERT_NE(table->seat(4).chips, nullptr);
+    EXPECT_EQ(table->seat(4).chips->getChipValue(), 2000000000);
+    EXPECT_EQ(table->seat(4).chips->figure()->getNumber(), 2000000000);
+    EXPECT_EQ(g_requests.logs, std::vector<std::string>{"座位4的筹码总数超出范围，不计入"});
+
+    // A hand type without a name: that hand is not shown, the others are.
+    pro_game_end end;
+    end.records = {{1, 100, Cards({2, 3, 4, 5, 6}), 99, 0, 0}, {3, -100, Cards({7, 8, 9, 10, 11}), 3, 0, 0}};
+    end.count = 2;
+    g_requests.logs.clear();
+    Deliver(end);
+    EXPECT_EQ(table->seat(4).handBadge, nullptr);
+    EXPECT_EQ(table->seat(4).cards.count(), 0);
+    EXPECT_NE(table->seat(0).handBadge, nullptr);
+    EXPECT_NE(std::find(g_requests.logs.begin(), g_requests.logs.end(), "牌型99超出范围，不显示"), g_requests.logs.end());
 }

@@ -84,14 +84,33 @@ TEST(Rules, ChipStacks) {
     }
 }
 
+TEST(Rules, PileSums) {
+    struct Case {
+        int pile, landed;
+        bool fits;
+        int sum;
+    };
+    const Case cases[] = {{100, 133, true, 233},      {INT_MAX - 5, 5, true, INT_MAX}, {INT_MAX - 5, 6, false, 0},
+                          {INT_MAX, INT_MAX, false, 0}, {INT_MIN + 5, -5, true, INT_MIN}, {INT_MIN, -1, false, 0}};
+    for (const Case& c : cases) {
+        int sum = 0;
+        EXPECT_EQ(PileSum(c.pile, c.landed, sum), c.fits) << c.pile << " + " << c.landed;
+        if (c.fits) {
+            EXPECT_EQ(sum, c.sum) << c.pile << " + " << c.landed;
+        }
+    }
+}
+
 TEST(Rules, HandBadges) {
     struct Case {
         int type, cell, multiplier;
         bool bull;
     };
     const Case cases[] = {{0, 20, 1, false}, {1, 21, 1, true},  {6, 21, 1, true},  {7, 22, 2, true},
-                          {9, 22, 2, true},  {10, 23, 3, true}, {12, 23, 4, false}, {-1, -1, 1, false}};
+                          {9, 22, 2, true},  {10, 23, 3, true}, {12, 23, 4, false}, {19, 23, 4, false},
+                          {20, 23, 4, false}, {-1, -1, 1, false}};
     for (const Case& c : cases) {
+        EXPECT_EQ(HasHandTypeName(c.type), c.type >= 0 && c.type < 20) << c.type;
         EXPECT_EQ(BadgeOf(c.type).cell, c.cell) << c.type;
         EXPECT_EQ(BadgeOf(c.type).multiplier, c.multiplier) << c.type;
         EXPECT_EQ(HighlightsBull(c.type), c.bull) << c.type;
@@ -118,15 +137,25 @@ TEST(Rules, DealStepsAndCountdown) {
 }
 
 TEST(Rules, RoundEndLines) {
+    // The name's field is 20 places; a character at or above 0x80 takes two.
     struct Case {
         std::u16string name, line;
     };
+    const std::u16string smile = u"\U0001F600";
+    std::u16string elevenSmiles, tenSmiles;
+    for (int i = 0; i < 11; ++i) elevenSmiles += smile;
+    for (int i = 0; i < 10; ++i) tenSmiles += smile;
     const Case cases[] = {
-        {std::u16string(20, u'好'), u""},
-        {u"abcdefghijklmnopqrst", u"\u3000abcdefghijklmnopqrs"},
-        {u"ab", u"\u3000ab" + std::u16string(17, u' ')},
-        {u"任盈盈", u"\u3000任盈盈" + std::u16string(13, u' ')},
-        {std::u16string(300, u'x'), u"\u3000" + std::u16string(19, u'x')},
+        {std::u16string(10, u'好'), u"\u3000" + std::u16string(10, u'好')},  // ten Chinese characters fill it
+        {std::u16string(20, u'好'), u"\u3000" + std::u16string(10, u'好')},
+        {u"abcdefghijklmnopqrst", u"\u3000abcdefghijklmnopqrst"},
+        {u"ab", u"\u3000ab" + std::u16string(18, u' ')},
+        {u"任盈盈", u"\u3000任盈盈" + std::u16string(14, u' ')},
+        {std::u16string(300, u'x'), u"\u3000" + std::u16string(20, u'x')},
+        {std::u16string(19, u'x') + u"好", u"\u3000" + std::u16string(19, u'x') + u" "},  // no half character
+        {u"a" + std::u16string(10, u'好'), u"\u3000a" + std::u16string(9, u'好') + u" "},
+        {elevenSmiles, u"\u3000" + tenSmiles},  // never half of a pair
+        {u"", u"\u3000" + std::u16string(20, u' ')},
     };
     for (const Case& c : cases) EXPECT_EQ(RoundEndNameLine(c.name), c.line);
     EXPECT_EQ(ScoreLine(25), u" 25");

@@ -3,17 +3,40 @@
 // scene sends to the frame (caught by this program as the host).
 #include "table_fixture.h"
 
+#include "app_delegate.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
 using namespace cocos2d;
+
+// Blocks this program holds: what the plug-in object leaves behind when
+// the frame frees it.
+std::atomic<long> g_liveBlocks{0};
+
+void* operator new(std::size_t size) {
+    if (void* p = std::malloc(size ? size : 1)) {
+        ++g_liveBlocks;
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    --g_liveBlocks;
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
     for (int v = 0; v < kSeats; ++v) {
         EXPECT_EQ(table->seat(v).state, 0);
         ASSERT_NE(table->seatItem(v), nullptr);
-        EXPECT_EQ(table->seatItem(v)->getPosition(), g_seatSpots[v]);
+        EXPECT_EQ(table->seatItem(v)->getPosition(), table->layout().seatSpot(v));
         EXPECT_FALSE(table->doneMark(v)->getIsVisible());
     }
     EXPECT_FALSE(table->bankerMark()->getIsVisible());
@@ -186,6 +209,31 @@ TEST_F(Table, SitDownButtonsAskForTheSeatTheyShow) {
     }
 }
 
+TEST(Layout, SeatSpotsAndCardRowsByViewPositionAndTheOwnSeatAside) {
+    struct Case { int v; CCPoint spot, row; };
+    const Case cases[] = {{0, ccp(401, 170), ccp(366, 280)}, {1, ccp(95, 214), ccp(156, 310)},
+                          {2, ccp(95, 565), ccp(156, 436)},  {3, ccp(401, 608), ccp(366, 476)},
+                          {4, ccp(696, 565), ccp(562, 436)}, {5, ccp(696, 219), ccp(562, 310)}};
+    TableLayout layout;
+    for (bool lookOn : {true, false, true}) {
+        layout.placeOwnSeat(lookOn);
+        for (const Case& c : cases) {
+            EXPECT_EQ(layout.seatSpot(c.v), c.v == 0 && !lookOn ? ccp(60, 60) : c.spot) << c.v << " " << lookOn;
+            EXPECT_EQ(layout.cardRow(c.v), c.row) << c.v;
+        }
+    }
+    for (int v : {-1, 6}) EXPECT_FALSE(TableLayout::validView(v)) << v;
+}
+
+TEST_F(Table, EachTableStartsWithItsOwnLayout) {
+    table->placeOwnSeat(false);
+    table->setSeatState(0, 1);
+    EXPECT_EQ(table->seat(0).waiting->getPosition(), ccp(60 - 1, 60));
+    SetUp();  // a new table: the bottom seat is back in its place
+    EXPECT_EQ(table->layout().seatSpot(0), ccp(401, 170));
+    EXPECT_EQ(table->seatItem(0)->getPosition(), ccp(401, 170));
+}
+
 TEST(Logic, GlVersionNeedsOnePointThree) {
     struct Case { const char* text; bool ok; };
     for (const Case& c : {Case{"1.3", true}, Case{"1.2.1", false}, Case{"1.30", true}, Case{"2.1 Mesa", true},
@@ -294,4 +342,45 @@ TEST_F(Table, HoverImageShowsUnderTheMouseAndHidesOnTheNextMoveAway) {
     EXPECT_TRUE(normal->hoverImage->getIsVisible());
     table->onMouseMove(ccp(100, 100));
     EXPECT_FALSE(normal->hoverImage->getIsVisible());
+}
+
+TEST(Logic, ShutdownGivesBackWhatTheObjectHoldsBeforeTheFrameFreesIt) {
+    CCDirector::sharedDirector()->reset();
+    const long before = g_liveBlocks;
+    IGameLogicBase* plugin = new IGameLogicBR;  // as the factory makes it
+    {
+        auto& logic = *static_cast<IGameLogicBR*>(plugin);
+        const std::u16string name = u"一个很长很长的玩家昵称，放不进对象本身";
+        logic.my_info.nickname = name;
+        logic.my_info.account = name;
+        logic.players.assign(6, HandPlayer(5001, 1, 1200, name.c_str(), 3));
+        logic.seat_info.uid_in_seats.assign(6, 5001);
+        logic.seat_info.playing_in_seats.assign(6, true);
+        logic.game_end = new protocol::pro_game_end;
+    }
+    plugin->Shutdown();
+    ::operator delete(static_cast<void*>(plugin));  // as the frame frees it: no destructor
+    EXPECT_EQ(g_liveBlocks - before, 0) << "blocks left behind";
+    CCDirector::sharedDirector()->reset();
+}
+
+TEST(Logic, ASceneWithoutItsTableEndsTheEngineAndSendsNoReady) {
+    StartFrame();
+    FakePlatform platform;
+    FakeView view;
+    SetPlatform(&platform);
+    CCDirector* director = CCDirector::sharedDirector();
+    director->reset();
+    director->setOpenGLView(&view);
+    director->runWithScene(CCScene::node());  // the table's layer failed to start
+    director->mainLoop();
+    IGameLogicBR logic;
+    MSG msg{};
+    logic.OnWindowMessage(&msg);
+    EXPECT_EQ(logic.game_layer, nullptr);
+    EXPECT_EQ(g_requests.ready, 0);
+    EXPECT_TRUE(director->isEnded()) << "the loop ends with the engine";
+    EXPECT_EQ(g_requests.logs, std::vector<std::string>{"牌桌没有建立，游戏无法开始"});
+    director->reset();
+    SetPlatform(nullptr);
 }

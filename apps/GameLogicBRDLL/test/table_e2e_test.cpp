@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -220,8 +221,53 @@ void SaveShot(HWND main, const char* name) {
     SaveShotTo(main, fs::path(folder) / (std::string(name) + ".bmp"));
 }
 
-using frame_panel::ChatOutput;
 using frame_panel::Contains;
+
+// The chat pane's output as the player sees it (empty while it is not seen).
+std::wstring ChatOutput(HWND panel) {
+    HWND pane = wd::Control(panel, 101);
+    return pane ? wd::SeenText(wd::Control(pane, 3001)) : L"";
+}
+
+// The add-blood button (738, 68): a point of its face left of its label.
+POINT AddBloodFace() { return ViewPoint(738 - 30, 68); }
+
+// Brighter in every channel, clearly so: the hover cell is the normal
+// one lightened.
+bool Lighter(COLORREF lit, COLORREF normal) {
+    return GetRValue(lit) >= GetRValue(normal) && GetGValue(lit) >= GetGValue(normal) &&
+           GetBValue(lit) >= GetBValue(normal) &&
+           GetRValue(lit) + GetGValue(lit) + GetBValue(lit) >= GetRValue(normal) + GetGValue(normal) + GetBValue(normal) + 30;
+}
+
+// Closes the frame as a player does: the close box opens the plug-in's
+// exit dialog (again while it shows changes nothing), whose OK ends the
+// game. A frame that does not end is described and stopped.
+void EndLikeAPlayer(const Frame& frame, const PlayerFolder& folder, Dealer& dealer, HWND main, HWND view) {
+    const bool ended = wd::WaitUntil([&] {
+        ::PostMessageW(main, WM_CLOSE, 0, 0);
+        wd::ClickAt(view, ExitOk());
+        return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
+    }, 20000);
+    if (ended) return;
+    SaveShot(main, "no-exit");
+    ADD_FAILURE() << "the frame did not end: logouts " << dealer.Seen().logouts << ", main window "
+                  << (::IsWindow(main) ? "still there" : "gone") << ", view " << (::IsWindow(view) ? "still there" : "gone");
+    ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
+    ::WaitForSingleObject(frame.Process(), 5000);
+    const std::string log = folder.Log();
+    ADD_FAILURE() << "its log ends:\n" << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+}
+
+// The frame's view once the plug-in shows it in the game area.
+HWND ShownView(HWND main) {
+    HWND view = nullptr;
+    wd::WaitUntil([&] {
+        view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr);
+        return view && ::IsWindowVisible(view);
+    }, 20000);
+    return view && ::IsWindowVisible(view) ? view : nullptr;
+}
 
 // Three cards of the hand to pick: its bull when it has one, else the first three.
 std::vector<std::uint8_t> ThreeToPick(const niuniu::Hand& hand) {
@@ -235,7 +281,30 @@ int IndexIn(const niuniu::Hand& hand, std::uint8_t card) {
     return static_cast<int>(std::find(hand.begin(), hand.end(), card) - hand.begin());
 }
 
-TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
+// The match service with a script, a player's folder and the frame started
+// against it, up to the plug-in's view in the game area.
+class RealTable : public ::testing::Test {
+protected:
+    void Start(MatchScript script) {
+        dealer.emplace(std::move(script));
+        ASSERT_TRUE(dealer->Started());
+        folder.emplace();
+        frame.emplace(*folder, dealer->Port());
+        ASSERT_TRUE(frame->Started());
+        main = frame->Main();
+        ASSERT_TRUE(main);
+        view = ShownView(main);
+        ASSERT_TRUE(view);
+        viewHeight = wd::ClientSize(view).cy;
+    }
+
+    std::optional<Dealer> dealer;
+    std::optional<PlayerFolder> folder;
+    std::optional<Frame> frame;
+    HWND main = nullptr, view = nullptr;
+};
+
+TEST_F(RealTable, PlaysTwoHandsAsAPlayer) {
     MatchScript script;
     script.rounds = 2;
     script.minBet = 100;  // buttons 100, 233, 366 and 500 at x = 258, 348, 438, 528
@@ -243,24 +312,14 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     script.botDelayMs = 1000;
     script.resultPauseMs = 4000;
     script.seed = 7;
-    Dealer dealer(script);
-    ASSERT_TRUE(dealer.Started());
-    PlayerFolder folder;
-    Frame frame(folder, dealer.Port());
-    ASSERT_TRUE(frame.Started());
-    HWND main = frame.Main();
-    ASSERT_TRUE(main);
-    HWND view = nullptr;
-    // The plug-in shows its view once it fills the frame's game area, the
-    // scene's own 794 x 704.
-    ASSERT_TRUE(wd::WaitUntil([&] {
-        view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr);
-        return view && ::IsWindowVisible(view);
-    }, 20000));
+    // Ten Chinese characters fill the round-end line's name: all of them show.
+    const std::wstring longName = L"东方不败天下第一高手";
+    script.others[0].nickname = std::u16string(longName.begin(), longName.end());
+    ASSERT_NO_FATAL_FAILURE(Start(script));
+    // The plug-in's view fills the frame's game area, the scene's own 794 x 704.
     const SIZE area = wd::ClientSize(view);
     EXPECT_EQ(area.cx, 794);
     EXPECT_EQ(area.cy, 704);
-    viewHeight = area.cy;
     HWND panel = frame_panel::Panel(main);
     ASSERT_TRUE(panel);
 
@@ -270,66 +329,69 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
         SCOPED_TRACE("hand " + std::to_string(hand));
         // Betting: the plug-in has the range once the frame has handed it over.
         ASSERT_TRUE(wd::WaitUntil([&] {
-            const auto seen = dealer.Seen();
-            return seen.handsBegun == hand && seen.phase == 3 && Received(folder, 1003) == hand;
+            const auto seen = dealer->Seen();
+            return seen.handsBegun == hand && seen.phase == 3 && Received(*folder, 1003) == hand;
         }, 20000));
-        const bool banker = dealer.Seen().bankerSeat == 1;
+        const bool banker = dealer->Seen().bankerSeat == 1;
         if (!banker) {
             ASSERT_TRUE(wd::ClickAt(view, BetButton(348)));
-            ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().betsTaken.size() == std::size_t(bets + 1); }));
-            EXPECT_EQ(dealer.Seen().betsTaken.back(), 233);
+            ASSERT_TRUE(wd::WaitUntil([&] { return dealer->Seen().betsTaken.size() == std::size_t(bets + 1); }));
+            EXPECT_EQ(dealer->Seen().betsTaken.back(), 233);
             ++bets;
         }
-        dealer.Advance(5 * script.botDelayMs);  // the bots bet: the cards are dealt
-        ASSERT_EQ(dealer.Seen().phase, 4);
-        const niuniu::Hand cards = dealer.Seen().myCards;
+        dealer->Advance(5 * script.botDelayMs);  // the bots bet: the cards are dealt
+        ASSERT_EQ(dealer->Seen().phase, 4);
+        const niuniu::Hand cards = dealer->Seen().myCards;
 
         // Arranging, once the deal has brought the own fifth card in.
         ASSERT_TRUE(wd::WaitUntil([&] { return OwnCardsInPlace(view); }, 20000)) << "the own cards were dealt in the view";
         const std::vector<std::uint8_t> picks = ThreeToPick(cards);
-        const std::size_t picksBefore = dealer.Seen().picks.size();
+        const std::size_t picksBefore = dealer->Seen().picks.size();
         for (std::uint8_t card : picks) ASSERT_TRUE(wd::ClickAt(view, OwnCard(IndexIn(cards, card))));
-        const bool picked = wd::WaitUntil([&] { return dealer.Seen().picks.size() == picksBefore + 1; });
+        const bool picked = wd::WaitUntil([&] { return dealer->Seen().picks.size() == picksBefore + 1; });
         if (!picked) SaveShot(main, "no-picks");
         ASSERT_TRUE(picked);
-        EXPECT_EQ(dealer.Seen().picks.back(), picks) << "the picks in the order clicked";
+        EXPECT_EQ(dealer->Seen().picks.back(), picks) << "the picks in the order clicked";
         if (hand == 1) SaveShot(main, "picked");
         // The arranged button comes with the clock, a moment after the deal.
-        const int arranged = dealer.Seen().arrangements;
+        const int arranged = dealer->Seen().arrangements;
         ASSERT_TRUE(wd::WaitUntil([&] {
             wd::ClickAt(view, ArrangedButton());
-            return wd::WaitUntil([&] { return dealer.Seen().arrangements > arranged; }, 500);
+            return wd::WaitUntil([&] { return dealer->Seen().arrangements > arranged; }, 500);
         }, 20000));
         if (hand == 1) SaveShot(main, "arranged");
-        dealer.Advance(5 * script.botDelayMs);  // the bots arrange: the result
-        ASSERT_EQ(dealer.Seen().phase, 5);
-        const auto results = dealer.Seen().lastResults;
+        dealer->Advance(5 * script.botDelayMs);  // the bots arrange: the result
+        ASSERT_EQ(dealer->Seen().phase, 5);
+        const auto results = dealer->Seen().lastResults;
         ASSERT_EQ(results.size(), 6u);
         for (const auto& r : results) points[r.seat] += r.score;
         niuniu::Shown mine;
         ASSERT_TRUE(niuniu::Arrange(cards, picks, mine));
         EXPECT_EQ(results[0].shown.cards, mine.cards) << "the picks lead the shown hand when they are its bull";
-        ASSERT_TRUE(wd::WaitUntil([&] { return Received(folder, 1005) == hand; }));
+        ASSERT_TRUE(wd::WaitUntil([&] { return Received(*folder, 1005) == hand; }));
         if (hand == 1) SaveShot(main, "result");
 
         // The round's end: the plug-in writes the scores, the panel ranks the table.
-        dealer.Advance(script.resultPauseMs);
+        dealer->Advance(script.resultPauseMs);
         const std::wstring scoreLine = L"第" + std::to_wstring(hand) + L"局得分:";
         ASSERT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), scoreLine); }));
+        EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"\u3000" + longName); }))
+            << "the round-end line shows the whole nickname";
+        if (hand == 1) SaveShot(main, "round-end");
         const std::int64_t own = points[1];
         const int rank = 1 + static_cast<int>(std::count_if(points.begin(), points.end(),
                                                             [&](const auto& p) { return p.second > own; }));
         const std::vector<std::wstring> expected{std::to_wstring(rank), L"牛仔小王", std::to_wstring(own)};
         EXPECT_TRUE(wd::WaitUntil([&] {
-            for (const auto& row : frame_panel::PlayerRows(panel, frame.Process()))
+            for (const auto& row : frame_panel::PlayerRows(panel, frame->Process()))
                 if (row == expected) return true;
             return false;
         })) << "the panel shows the own rank " << rank << " and points " << own;
     }
 
     // The final ranking and the prize text.
-    ASSERT_TRUE(wd::WaitUntil([&] { return dealer.Seen().prizeSent; }));
-    const int finalRank = dealer.Seen().finalRank;
+    ASSERT_TRUE(wd::WaitUntil([&] { return dealer->Seen().prizeSent; }));
+    const int finalRank = dealer->Seen().finalRank;
     const std::wstring chat = ChatOutput(panel);
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"[牛仔小王]恭喜您在Corvalo[周末牛牛锦标赛]比赛中"); }));
     EXPECT_TRUE(finalRank == 1 ? Contains(ChatOutput(panel), L"所向披靡")
@@ -338,7 +400,7 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
     SaveShot(main, "final");
 
     // Every in-game message of the plug-in carried the next serial from 1.
-    const auto seen = dealer.Seen();
+    const auto seen = dealer->Seen();
     ASSERT_FALSE(seen.gameSerials.empty());
     for (std::size_t i = 0; i < seen.gameSerials.size(); ++i) EXPECT_EQ(seen.gameSerials[i], i + 1);
     EXPECT_EQ(seen.betSerials.size(), std::size_t(bets));
@@ -346,22 +408,40 @@ TEST(RealTableEndToEnd, PlaysTwoHandsAsAPlayer) {
 
     // The close box opens the plug-in's exit dialog (once: again while it
     // shows changes nothing); its OK ends the game.
-    const bool ended = wd::WaitUntil([&] {
-        ::PostMessageW(main, WM_CLOSE, 0, 0);
-        wd::ClickAt(view, ExitOk());
-        return ::WaitForSingleObject(frame.Process(), 500) == WAIT_OBJECT_0;
-    }, 20000);
-    if (!ended) {
-        SaveShot(main, "no-exit");
-        ADD_FAILURE() << "the frame did not end: logouts " << dealer.Seen().logouts << ", main window "
-                      << (::IsWindow(main) ? "still there" : "gone") << ", view " << (::IsWindow(view) ? "still there" : "gone");
-        ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
-        ::WaitForSingleObject(frame.Process(), 5000);
-        const std::string log = folder.Log();
-        FAIL() << "its log ends:\n" << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
-    }
-    EXPECT_EQ(frame.ExitCode(), 0u);
-    EXPECT_TRUE(wd::WaitUntil([&] { return dealer.Seen().logouts == 1; }));
+    EndLikeAPlayer(*frame, *folder, *dealer, main, view);
+    if (HasFailure()) return;
+    EXPECT_EQ(frame->ExitCode(), 0u);
+    EXPECT_TRUE(wd::WaitUntil([&] { return dealer->Seen().logouts == 1; }));
+}
+
+TEST_F(RealTable, TheAddBloodButtonLightsUnderTheRealPointer) {
+    MatchScript script;
+    script.rounds = 1;
+    ASSERT_NO_FATAL_FAILURE(Start(script));
+
+    // Away from every button, then over the add-blood button, then at the
+    // view's bottom left corner (where its hover used to light).
+    ASSERT_TRUE(wd::MovePointer(view, ViewPoint(397, 600)));
+    ASSERT_TRUE(wd::WaitUntil([&] {  // the table is drawn: the button's face is not the view's black
+        const COLORREF c = ScreenPixel(view, AddBloodFace());
+        return c != CLR_INVALID && c != 0;
+    })) << "the view shows the table";
+    ::Sleep(200);  // a frame or two: the button as it shows without the pointer
+    const COLORREF normal = ScreenPixel(view, AddBloodFace());
+    ASSERT_TRUE(wd::MovePointer(view, ViewPoint(738, 68)));
+    EXPECT_TRUE(wd::WaitUntil([&] { return Lighter(ScreenPixel(view, AddBloodFace()), normal); }, 5000))
+        << "the button lights under the pointer: it shows " << std::hex << ScreenPixel(view, AddBloodFace())
+        << ", without the pointer " << normal;
+    SaveShot(main, "hover");
+    ASSERT_TRUE(wd::MovePointer(view, ViewPoint(10, 10)));
+    EXPECT_TRUE(wd::WaitUntil([&] { return ScreenPixel(view, AddBloodFace()) == normal; }, 5000))
+        << "the button is dark again with the pointer at the corner: it shows " << std::hex
+        << ScreenPixel(view, AddBloodFace()) << ", without the pointer " << normal;
+    ::Sleep(200);  // and stays so
+    EXPECT_EQ(ScreenPixel(view, AddBloodFace()), normal);
+    wd::MovePointer(view, ViewPoint(397, 600));
+
+    EndLikeAPlayer(*frame, *folder, *dealer, main, view);
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ class FakePlatform : public ScenePlatform {
 public:
     bool missing = false;
     double clock = 0;
+    // When set, the machine's own pictures (the installed art) and texts.
+    ScenePlatform* machine = nullptr;
     bool loadImage(const std::string& path, Image& out) override {
+        if (machine) return machine->loadImage(path, out);
         if (missing) return false;
         out.width = out.height = 64;
         if (path == res::kCard) out.width = 13 * 71, out.height = 5 * 96;
@@ -35,7 +38,8 @@ public:
         out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
         return true;
     }
-    bool renderText(const std::string& text, const std::string&, float size, Image& out) override {
+    bool renderText(const std::string& text, const std::string& font, float size, Image& out) override {
+        if (machine) return machine->renderText(text, font, size, out);
         out.width = static_cast<int>(text.size()) * 10;
         out.height = static_cast<int>(size) + 4;
         out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
@@ -90,6 +94,20 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 HWND MainWindow() { return g_frame; }
 const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
 
+// The frame's window (made once) and a fresh record of requests.
+void StartFrame() {
+    if (!g_frame) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"TableTestFrame";
+        RegisterClassW(&wc);
+        g_frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance,
+                                  nullptr);
+    }
+    g_requests = {};
+}
+
 }  // namespace table_test
 
 using namespace table_test;
@@ -99,23 +117,15 @@ class Table : public ::testing::Test {
 protected:
     FakePlatform platform;
     FakeView view;
+    CCGLViewBase* drawTo = &view;  // what the director draws into
     IGameLogicBR logic;
     GameGoing* table = nullptr;
 
     void SetUp() override {
-        if (!g_frame) {
-            WNDCLASSW wc{};
-            wc.lpfnWndProc = FrameProc;
-            wc.hInstance = GetModuleHandleW(nullptr);
-            wc.lpszClassName = L"TableTestFrame";
-            RegisterClassW(&wc);
-            g_frame = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                      wc.hInstance, nullptr);
-        }
-        g_requests = {};
+        StartFrame();
         SetPlatform(&platform);
         CCDirector::sharedDirector()->reset();
-        CCDirector::sharedDirector()->setOpenGLView(&view);
+        CCDirector::sharedDirector()->setOpenGLView(drawTo);
         CCDirector::sharedDirector()->runWithScene(GameGoing::scene());
         Frame(0);
         table = dynamic_cast<GameGoing*>(CCDirector::sharedDirector()->getRunningScene()->getChildByTag(0));

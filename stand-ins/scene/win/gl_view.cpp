@@ -225,6 +225,12 @@ void CCEGLView::resize(int width, int height) {
     drawn_ = false;
 }
 
+std::uint32_t CCEGLView::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const std::uint8_t* p = &frame_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4];
+    return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+}
+
 CCSize CCEGLView::getSize() const { return CCSize(static_cast<float>(width_), static_cast<float>(height_)); }
 
 Renderer* CCEGLView::beginFrame() {

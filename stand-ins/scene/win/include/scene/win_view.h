@@ -32,6 +32,10 @@ public:
     bool isOpen() const { return hwnd_ != nullptr; }
     void resize(int width, int height);
 
+    // What the last drawn frame shows at a view point (origin bottom left),
+    // as 0xRRGGBB; 0 outside the view.
+    std::uint32_t pixelAt(int x, int y) const;
+
     CCSize getSize() const override;
     Renderer* beginFrame() override;
     void present() override;
