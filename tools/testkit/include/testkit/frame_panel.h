@@ -1,6 +1,7 @@
 // Reading the table frame's match panel from another process, for the end-
-// to-end tests: the panel among the main window's children, the chat pane's
-// output, and the rows of the player list (rank, nickname, points).
+// to-end tests and the tour: the panel among the main window's children,
+// the chat pane's output, and the rows of the player list (rank, nickname,
+// points).
 #pragma once
 
 #include "windriver/windriver.h"
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace frame_panel {
+namespace testkit::frame_panel {
 
 // The panel: the child of the main window that holds the match name (1003).
 inline HWND Panel(HWND main) {
@@ -57,4 +58,4 @@ inline std::vector<std::vector<std::wstring>> PlayerRows(HWND panel, HANDLE proc
     return rows;
 }
 
-}  // namespace frame_panel
+}  // namespace testkit::frame_panel
