@@ -201,10 +201,13 @@ private:
         MoveClock(lobbyClock_, 3000);  // the broadcasts that follow a login
         HWND zones = Descendant(main_, kZoneList);
         HWND tree = Descendant(main_, kMatchTree);
-        if (!Await("the wallet, the zones and the match " + Utf8(kMatchName) + " in the tree", kLobbyLog | kServerLog, [&] {
+        // The match's zone is the first (the lobby opens the zone the player saw last).
+        POINT zone{};
+        if (!ZoneRow(zones, 0, &zone, kBound)) return Fail("the zone list", kLobbyLog | kServerLog);
+        if (!wd::RealClick(zones, zone)) return Fail("the first zone to take a click", kNoLog);
+        if (!Await("the wallet and the match " + Utf8(kMatchName) + " in the tree", kLobbyLog | kServerLog, [&] {
                 const RemoteTree remote(tree, lobby_->Pid());
-                return !wd::SeenText(Descendant(main_, kCoin1)).empty() && ::SendMessageW(zones, LB_GETCOUNT, 0, 0) > 0 &&
-                       remote.Find(kMatchName) != nullptr;
+                return !wd::SeenText(Descendant(main_, kCoin1)).empty() && remote.Find(kMatchName) != nullptr;
             }))
             return false;
         if (!Await("the followed awards in the wish box (from Granter.exe)", kLobbyLog | kServerLog,

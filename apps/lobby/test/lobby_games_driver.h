@@ -26,11 +26,9 @@ inline std::string MatchesScenario() {
 inline bool PressTreeSignUp(LobbyInstall& lobby, HWND main, int zoneRow, const std::wstring& rowText) {
     HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
     if (!zones || !tree) return false;
-    if (!wd::WaitUntil([&] { return ::SendMessageW(zones, LB_GETCOUNT, 0, 0) > zoneRow; }, kBound)) return false;
-    RECT row{};
-    if (::SendMessageW(zones, LB_GETITEMRECT, zoneRow, reinterpret_cast<LPARAM>(&row)) == LB_ERR) return false;
-    wd::ClickAt(zones, POINT{row.left + 20, row.top + 20});
-    POINT button{};
+    POINT row{}, button{};
+    if (!ZoneRow(zones, zoneRow, &row, kBound)) return false;
+    wd::ClickAt(zones, row);
     return TreeRowButton(tree, lobby.pid(), rowText, &button, kBound) && wd::ClickAt(tree, button);
 }
 

@@ -173,6 +173,16 @@ inline bool ShowsPlayer(DWORD pid, const std::wstring& nick, DWORD boundMs) {
     }, boundMs);
 }
 
+// Where a player clicks the zone list's row (0 the first zone); false when
+// the row does not come within the bound.
+inline bool ZoneRow(HWND zones, int row, POINT* at, DWORD boundMs) {
+    if (!wd::WaitUntil([&] { return ::SendMessageW(zones, LB_GETCOUNT, 0, 0) > row; }, boundMs)) return false;
+    RECT r{};
+    if (::SendMessageW(zones, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r)) == LB_ERR) return false;
+    *at = POINT{r.left + 20, r.top + 20};
+    return true;
+}
+
 // Where the button of the match tree's row with that text lies in the
 // tree's client area; false when the row does not come within the bound.
 inline bool TreeRowButton(HWND tree, DWORD pid, const std::wstring& rowText, POINT* at, DWORD boundMs) {
