@@ -6,12 +6,12 @@
 # every process show as a player sees them) and lists them at the end.
 # Its status is the tour's: non-zero when a step did not come.
 tour_walk() {
-    local build=$1 dist=$2 out=$3
-    local root
+    local build dist out root
+    build=$(realpath -m "$1") dist=$(realpath -m "$2") out=$(realpath -m "$3")
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
     rm -rf "$out"
     mkdir -p "$out"
-    local pictures=() line name x y w h status=0
+    local pictures=() line name x y w h status=0 from_tour to_tour
     # The tour plays no sound: with no sound card, a program's first look for
     # audio devices can hold its window for many seconds.
     coproc TOUR {
@@ -20,7 +20,10 @@ tour_walk() {
             2>&1 >/dev/null
     }
     local tour_pid=$TOUR_PID
-    while IFS= read -r line <&"${TOUR[0]}"; do
+    # Our own copies of its pipes: bash closes the coprocess's when it ends,
+    # maybe before its last lines are read.
+    exec {from_tour}<&"${TOUR[0]}" {to_tour}>&"${TOUR[1]}"
+    while IFS= read -r line <&"$from_tour"; do
         line=${line%$'\r'}
         case $line in
             "picture "*)
@@ -30,11 +33,12 @@ tour_walk() {
                 else
                     echo "  (the picture $name could not be taken)"
                 fi
-                echo saved >&"${TOUR[1]}"
+                echo saved >&"$to_tour" 2>/dev/null || true
                 ;;
             *) echo "$line" ;;
         esac
     done
+    exec {from_tour}<&- {to_tour}>&-
     wait "$tour_pid" || status=$?
     if [ "${#pictures[@]}" -gt 0 ]; then
         echo "Pictures of the tour:"
