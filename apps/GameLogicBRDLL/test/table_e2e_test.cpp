@@ -8,13 +8,14 @@
 // service runs on a clock the test moves: no countdown runs out and no bot
 // acts unless the test lets it.
 #include "crypto/login_cipher.h"
-#include "frame_panel.h"
 #include "match_server.h"
 #include "matchdata/launch.h"
 #include "niuniu/dealer.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "testkit/child_process.h"
+#include "testkit/frame_panel.h"
+#include "testkit/table_road.h"
 #include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
@@ -26,7 +27,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace {
 
@@ -95,31 +95,14 @@ public:
     }
     const fs::path& Dir() const { return dir_; }
     // The frame's log.
-    std::string Log() const {
-        std::string all;
-        const fs::path logs = dir_ / "bullrush" / "tabletoplog";
-        if (!fs::exists(logs)) return all;
-        for (const auto& e : fs::directory_iterator(logs)) {
-            std::ifstream in(e.path(), std::ios::binary);
-            std::stringstream s;
-            s << in.rdbuf();
-            all += s.str();
-        }
-        return all;
-    }
+    std::string Log() const { return testkit::table::FrameLog(dir_); }
 
 private:
     fs::path dir_;
 };
 
 // How often the frame has logged a message of this id.
-int Received(const PlayerFolder& folder, int id) {
-    const std::string line = "--- 报文ID = " + std::to_string(id) + "\r";  // the log is UTF-8
-    const std::string log = folder.Log();
-    int n = 0;
-    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-    return n;
-}
+int Received(const PlayerFolder& folder, int id) { return testkit::table::Received(folder.Log(), id); }
 
 // The frame, started with the command line the lobby writes for it.
 class Frame {
@@ -148,38 +131,6 @@ private:
 
     testkit::ChildProcess process_;
 };
-
-// Scene points (origin bottom left, one unit a pixel) as the view's client
-// pixels (origin top left).
-int viewHeight = 704;
-POINT ViewPoint(int x, int y) { return {x, viewHeight - y}; }
-// The own cards lie at x = 252 + 72 i, y = 74; the bet buttons and the
-// arranged button on y = 170; the exit dialog's OK at (447, 302).
-POINT OwnCard(int i) { return ViewPoint(252 + 72 * i, 74); }
-POINT BetButton(int x) { return ViewPoint(x, 170); }
-POINT ArrangedButton() { return ViewPoint(397, 170); }
-POINT ExitOk() { return ViewPoint(447, 302); }
-
-// What the screen shows at a point of the view (the scene's frames are
-// copied into the view window).
-COLORREF ScreenPixel(HWND view, POINT p) {
-    ::ClientToScreen(view, &p);
-    HDC screen = ::GetDC(nullptr);
-    const COLORREF c = ::GetPixel(screen, p.x, p.y);
-    ::ReleaseDC(nullptr, screen);
-    return c;
-}
-
-// The own five cards lie in their places: near each one's lower left
-// corner the view shows a card's white face (the empty tray is dark).
-bool OwnCardsInPlace(HWND view) {
-    for (int i = 0; i < 5; ++i) {
-        const POINT centre = OwnCard(i);
-        const COLORREF c = ScreenPixel(view, {centre.x - 25, centre.y + 35});
-        if (c == CLR_INVALID || GetRValue(c) < 220 || GetGValue(c) < 220 || GetBValue(c) < 220) return false;
-    }
-    return true;
-}
 
 // With TABLE_E2E_SHOTS set to a folder, the frame's window as the screen
 // shows it is saved there as NAME.bmp at the moments of the hand worth
@@ -221,13 +172,9 @@ void SaveShot(HWND main, const char* name) {
     SaveShotTo(main, fs::path(folder) / (std::string(name) + ".bmp"));
 }
 
-using frame_panel::Contains;
-
-// The chat pane's output as the player sees it (empty while it is not seen).
-std::wstring ChatOutput(HWND panel) {
-    HWND pane = wd::Control(panel, 101);
-    return pane ? wd::SeenText(wd::Control(pane, 3001)) : L"";
-}
+using testkit::frame_panel::ChatOutput;
+using testkit::frame_panel::Contains;
+using namespace testkit::table;
 
 // The add-blood button (738, 68): a point of its face left of its label.
 POINT AddBloodFace() { return ViewPoint(738 - 30, 68); }
@@ -262,23 +209,8 @@ void EndLikeAPlayer(const Frame& frame, const PlayerFolder& folder, Dealer& deal
 // The frame's view once the plug-in shows it in the game area.
 HWND ShownView(HWND main) {
     HWND view = nullptr;
-    wd::WaitUntil([&] {
-        view = ::FindWindowExW(main, nullptr, L"SceneEngineView", nullptr);
-        return view && ::IsWindowVisible(view);
-    }, 20000);
-    return view && ::IsWindowVisible(view) ? view : nullptr;
-}
-
-// Three cards of the hand to pick: its bull when it has one, else the first three.
-std::vector<std::uint8_t> ThreeToPick(const niuniu::Hand& hand) {
-    niuniu::Shown best;
-    niuniu::Evaluate(hand, best);
-    if (best.type >= 1 && best.type <= niuniu::kBullBull) return {best.cards[2], best.cards[0], best.cards[1]};
-    return {hand[2], hand[0], hand[1]};
-}
-
-int IndexIn(const niuniu::Hand& hand, std::uint8_t card) {
-    return static_cast<int>(std::find(hand.begin(), hand.end(), card) - hand.begin());
+    wd::WaitUntil([&] { return (view = View(main)) != nullptr; }, 20000);
+    return view;
 }
 
 // The match service with a script, a player's folder and the frame started
@@ -295,7 +227,6 @@ protected:
         ASSERT_TRUE(main);
         view = ShownView(main);
         ASSERT_TRUE(view);
-        viewHeight = wd::ClientSize(view).cy;
     }
 
     std::optional<Dealer> dealer;
@@ -320,7 +251,7 @@ TEST_F(RealTable, PlaysTwoHandsAsAPlayer) {
     const SIZE area = wd::ClientSize(view);
     EXPECT_EQ(area.cx, 794);
     EXPECT_EQ(area.cy, 704);
-    HWND panel = frame_panel::Panel(main);
+    HWND panel = testkit::frame_panel::Panel(main);
     ASSERT_TRUE(panel);
 
     std::map<int, std::int64_t> points;  // by seat
@@ -383,7 +314,7 @@ TEST_F(RealTable, PlaysTwoHandsAsAPlayer) {
                                                             [&](const auto& p) { return p.second > own; }));
         const std::vector<std::wstring> expected{std::to_wstring(rank), L"牛仔小王", std::to_wstring(own)};
         EXPECT_TRUE(wd::WaitUntil([&] {
-            for (const auto& row : frame_panel::PlayerRows(panel, frame->Process()))
+            for (const auto& row : testkit::frame_panel::PlayerRows(panel, frame->Process()))
                 if (row == expected) return true;
             return false;
         })) << "the panel shows the own rank " << rank << " and points " << own;

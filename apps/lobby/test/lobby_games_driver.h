@@ -20,23 +20,16 @@ inline std::string MatchesScenario() {
     return text;
 }
 
-constexpr int kZoneList = 1093, kMatchTree = 1094;
-
 // After login: chooses the zone (its row in the zone list) and presses the
 // sign-up button of the tree row with that text; false when the row never
 // comes.
 inline bool PressTreeSignUp(LobbyInstall& lobby, HWND main, int zoneRow, const std::wstring& rowText) {
     HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
     if (!zones || !tree) return false;
-    if (!wd::WaitUntil([&] { return ::SendMessageW(zones, LB_GETCOUNT, 0, 0) > zoneRow; }, kBound)) return false;
-    RECT row{};
-    if (::SendMessageW(zones, LB_GETITEMRECT, zoneRow, reinterpret_cast<LPARAM>(&row)) == LB_ERR) return false;
-    wd::ClickAt(zones, POINT{row.left + 20, row.top + 20});
-    RemoteTree remote(tree, lobby.pid());
-    HTREEITEM item = nullptr;
-    if (!wd::WaitUntil([&] { return (item = remote.Find(rowText)) != nullptr; }, kBound)) return false;
-    const RECT r = remote.Rect(item);
-    return wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+    POINT row{}, button{};
+    if (!ZoneRow(zones, zoneRow, &row, kBound)) return false;
+    wd::ClickAt(zones, row);
+    return TreeRowButton(tree, lobby.pid(), rowText, &button, kBound) && wd::ClickAt(tree, button);
 }
 
 

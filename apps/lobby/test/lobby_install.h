@@ -5,6 +5,7 @@
 #pragma once
 
 #include "testkit/local_platform.h"
+#include "testkit/lobby_road.h"
 #include "windriver/windriver.h"
 
 #include <windows.h>
@@ -23,16 +24,15 @@ namespace fs = std::filesystem;
 
 namespace lobbytest {
 
-constexpr wchar_t kMainTitle[] = L"Corvalo竞技";
-constexpr wchar_t kLoginTitle[] = L"登录";
+using namespace testkit::lobby;
+
 constexpr wchar_t kTipTitle[] = L"提示";
 constexpr DWORD kBound = 20000;
 
 // Login window controls.
-constexpr int kLoginOk = IDOK, kAccount = 1084, kPassword = 1002, kRemember = 1004, kDropDown = 1085,
-              kAccountList = 1086, kGuest = 1116, kLine2 = 1160;
+constexpr int kRemember = 1004, kDropDown = 1085, kAccountList = 1086, kGuest = 1116, kLine2 = 1160;
 // Main window and its panels.
-constexpr int kMainLogin = 1025, kNick = 1013, kCoin1 = 1036, kOnline = 1120, kDate = 1040;
+constexpr int kMainLogin = 1025, kOnline = 1120, kDate = 1040;
 // Tip box and close dialog.
 constexpr int kTipLine1 = 1123, kTipLine2 = 1124, kCloseSwitch = 1089;
 
@@ -76,23 +76,6 @@ inline std::wstring Wide(const std::string& utf8) {
     return w;
 }
 
-// A control anywhere below a window (panels are child dialogs).
-struct DescendantSearch {
-    int id;
-    HWND found;
-    static BOOL CALLBACK Visit(HWND w, LPARAM p) {
-        auto* s = reinterpret_cast<DescendantSearch*>(p);
-        if (::GetDlgCtrlID(w) != s->id) return TRUE;
-        s->found = w;
-        return FALSE;
-    }
-};
-inline HWND Descendant(HWND top, int id) {
-    DescendantSearch s{id, nullptr};
-    ::EnumChildWindows(top, &DescendantSearch::Visit, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
 inline void CopyTree(const fs::path& from, const fs::path& to) {
     for (const auto& entry : fs::recursive_directory_iterator(from)) {
         const fs::path target = to / fs::relative(entry.path(), from);
@@ -106,87 +89,6 @@ inline bool Checked(HWND button) {
     ::SendMessageTimeoutW(button, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &state);
     return state == BST_CHECKED;
 }
-
-// A tree view of another process, read through memory lent in that process.
-class RemoteTree {
-public:
-    RemoteTree(HWND tree, DWORD pid) : tree_(tree) {
-        process_ = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-        if (process_) memory_ = ::VirtualAllocEx(process_, nullptr, 4096, MEM_COMMIT, PAGE_READWRITE);
-    }
-    ~RemoteTree() {
-        if (memory_) ::VirtualFreeEx(process_, memory_, 0, MEM_RELEASE);
-        if (process_) ::CloseHandle(process_);
-    }
-    int Count() const { return static_cast<int>(::SendMessageW(tree_, TVM_GETCOUNT, 0, 0)); }
-    HTREEITEM Next(HTREEITEM item, UINT how) const {
-        return reinterpret_cast<HTREEITEM>(::SendMessageW(tree_, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(item)));
-    }
-    std::wstring Text(HTREEITEM item) const {
-        auto* remote = static_cast<char*>(memory_);
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT | TVIF_HANDLE;
-        tv.hItem = item;
-        tv.pszText = reinterpret_cast<wchar_t*>(remote + 1024);
-        tv.cchTextMax = 256;
-        wchar_t text[256] = {};
-        if (!::WriteProcessMemory(process_, remote, &tv, sizeof tv, nullptr) ||
-            !::SendMessageW(tree_, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) ||
-            !::ReadProcessMemory(process_, remote + 1024, text, sizeof text - sizeof(wchar_t), nullptr))
-            return L"";
-        return text;
-    }
-    // The item of that text anywhere in the tree, or null.
-    HTREEITEM Find(const std::wstring& text, HTREEITEM from = TVI_ROOT) const {
-        for (HTREEITEM i = Next(from == TVI_ROOT ? nullptr : from, from == TVI_ROOT ? TVGN_ROOT : TVGN_CHILD); i;
-             i = Next(i, TVGN_NEXT)) {
-            if (Text(i) == text) return i;
-            if (HTREEITEM below = Find(text, i)) return below;
-        }
-        return nullptr;
-    }
-    RECT Rect(HTREEITEM item) const {
-        RECT r{};
-        std::memcpy(&r, &item, sizeof item);  // the item goes in, its rectangle comes back
-        if (!::WriteProcessMemory(process_, memory_, &r, sizeof r, nullptr) ||
-            !::SendMessageW(tree_, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(memory_)) ||
-            !::ReadProcessMemory(process_, memory_, &r, sizeof r, nullptr))
-            return RECT{};
-        return r;
-    }
-
-private:
-    HWND tree_;
-    HANDLE process_ = nullptr;
-    void* memory_ = nullptr;
-};
-
-// A running process of that program file, or null; ended with the handle.
-struct RunningProgram {
-    HANDLE handle = nullptr;
-    explicit RunningProgram(const fs::path& program) {
-        HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        PROCESSENTRY32W e{};
-        e.dwSize = sizeof e;
-        for (BOOL more = ::Process32FirstW(snap, &e); more && !handle; more = ::Process32NextW(snap, &e)) {
-            if (_wcsicmp(e.szExeFile, program.filename().c_str()) != 0) continue;
-            HANDLE p = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                     e.th32ProcessID);
-            wchar_t path[MAX_PATH] = {};
-            DWORD size = MAX_PATH;
-            if (p && ::QueryFullProcessImageNameW(p, 0, path, &size) && _wcsicmp(path, program.c_str()) == 0)
-                handle = p;
-            else if (p)
-                ::CloseHandle(p);
-        }
-        ::CloseHandle(snap);
-    }
-    ~RunningProgram() {
-        if (!handle) return;
-        if (::WaitForSingleObject(handle, 0) == WAIT_TIMEOUT) ::TerminateProcess(handle, 9);
-        ::CloseHandle(handle);
-    }
-};
 
 // One player's installation with its own platform server and lobby process.
 class LobbyInstall {
@@ -280,17 +182,8 @@ public:
     }
     const fs::path& dir() const { return dir_; }
     // The per-user settings file of the lobby (setting.ini [Lobby] Yindao).
-    static fs::path SettingIni(std::int64_t userId) {
-        wchar_t base[MAX_PATH] = {};
-        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, base);
-        return fs::path(base) / "QNTech" / "QNGame" / "Profile" / std::to_string(userId) / "setting.ini";
-    }
-    static void SetGuideSeen(std::int64_t userId, bool seen) {
-        const fs::path ini = SettingIni(userId);
-        std::error_code ec;
-        fs::create_directories(ini.parent_path(), ec);
-        ::WritePrivateProfileStringW(L"Lobby", L"Yindao", seen ? L"1" : nullptr, ini.wstring().c_str());
-    }
+    static fs::path SettingIni(std::int64_t userId) { return testkit::lobby::SettingIni(userId); }
+    static void SetGuideSeen(std::int64_t userId, bool seen) { testkit::lobby::SetGuideSeen(userId, seen); }
     // Where the lobby stages its own update (GetUpdateDir of "Lobby").
     fs::path StagingDir() const {
         wchar_t base[MAX_PATH] = {};
@@ -308,12 +201,7 @@ public:
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
-    HWND ReadyLogin() {
-        HWND login = wd::WaitForWindow(pid(), {kLoginTitle, L""}, kBound);
-        if (!login) return nullptr;
-        if (!wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound)) return nullptr;
-        return login;
-    }
+    HWND ReadyLogin() { return testkit::lobby::ReadyLogin(pid(), kBound); }
     HWND Main() { return wd::WaitForWindow(pid(), {kMainTitle, L"#32770"}, kBound); }
     // The tip box (not the close dialog) and its text (the second line; the
     // first into line1 when asked); closes it with OK.
@@ -331,8 +219,7 @@ public:
         return text;
     }
     void LogIn(HWND login, const std::wstring& account, const std::wstring& password, bool remember = false) {
-        wd::SetText(wd::Control(login, kAccount), account);
-        wd::SetText(wd::Control(login, kPassword), password);
+        EnterAccount(login, account, password);
         if (remember && !Checked(wd::Control(login, kRemember))) wd::Click(wd::Control(login, kRemember));
         wd::Click(wd::Control(login, kLoginOk));
     }
@@ -347,13 +234,7 @@ public:
     }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).
-    bool ShowsPlayer(const std::wstring& nick) {
-        return wd::WaitUntil([&] {
-            HWND main = wd::FindWindowOf(pid(), {kMainTitle, L"#32770"});
-            HWND n = main ? Descendant(main, kNick) : nullptr;
-            return n && ::IsWindowVisible(n) && wd::Text(n).rfind(nick, 0) == 0;
-        }, kBound);
-    }
+    bool ShowsPlayer(const std::wstring& nick) { return testkit::lobby::ShowsPlayer(pid(), nick, kBound); }
     // The games: the game list and the match servers' lines of the install
     // tree, and `engine`'s program (the recording stand-in) with its version.
     void InstallGames(const std::string& engine) {

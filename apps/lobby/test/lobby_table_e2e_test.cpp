@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -20,18 +19,6 @@ namespace {
 using namespace lobbytest;
 using platform::MatchScript;
 using platform::MatchService;
-
-// The server's clock, which a test moves ten minutes on at once to fire a push
-// that waits for it.
-class SteppedClock final : public platform::Clock {
-public:
-    std::int64_t NowMs() override { return system_.NowMs() + offsetMs.load(); }
-    std::int64_t UnixSeconds() override { return system_.UnixSeconds() + offsetMs.load() / 1000; }
-    std::atomic<std::int64_t> offsetMs{0};
-
-private:
-    platform::SystemClock system_;
-};
 
 // Zone 101 holds a timed match that the player is signed up to (its start
 // push waits ten minutes after the login), a start-when-full match and a room
@@ -126,7 +113,7 @@ plan = 5101
 )";
 
 constexpr wchar_t kFrameTitle[] = L" - 牛牛 - 周末牛牛锦标赛 - 第[12]桌";
-constexpr int kRoomList = 1050, kMatchTree = 1094, kFirstJoin = 3025, kQuickSignUp = 1178;
+constexpr int kRoomList = 1050, kFirstJoin = 3025;
 
 // The lobby's installation with the table frame beside it: Tabletop.exe, its
 // libraries, its game folder and the test plug-in in the plug-in's place.
@@ -155,7 +142,7 @@ public:
     HWND LogIn() { return lobby.StartAndLogIn(L"test", L"test123", L"测试玩家"); }
     // Runs the pushes that wait ten minutes.
     void TenMinutesLater() {
-        clock.offsetMs += 600000;
+        clock.Advance(600000);
         lobby.server().Wake();
     }
     // The frame the lobby started, once it runs.
@@ -166,19 +153,15 @@ public:
         }, kBound);
     }
 
-    SteppedClock clock;
+    testkit::SteppedClock clock;
     LobbyInstall lobby;
 };
 
 // Presses the button of a match's row in the games pane's tree.
 bool PressTreeButton(LobbyInstall& lobby, HWND main, const std::wstring& match) {
     HWND tree = Descendant(main, kMatchTree);
-    if (!tree) return false;
-    RemoteTree remote(tree, lobby.pid());
-    HTREEITEM item = nullptr;
-    if (!wd::WaitUntil([&] { return (item = remote.Find(match)) != nullptr; }, kBound)) return false;
-    const RECT r = remote.Rect(item);
-    return wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+    POINT button{};
+    return tree && TreeRowButton(tree, lobby.pid(), match, &button, kBound) && wd::ClickAt(tree, button);
 }
 
 // Where the skin kit puts the close box of a framed window: the right end

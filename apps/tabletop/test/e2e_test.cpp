@@ -3,11 +3,11 @@
 // loopback port plays a whole match; the frame is started with the lobby's
 // command line and driven through the window driver.
 #include "crypto/login_cipher.h"
-#include "frame_panel.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "match_server.h"
 #include "testkit/child_process.h"
+#include "testkit/frame_panel.h"
 #include "testkit/window_test.h"
 #include "windriver/windriver.h"
 
@@ -118,9 +118,9 @@ private:
     testkit::ChildProcess process_;
 };
 
-using frame_panel::ChatOutput;
-using frame_panel::Contains;
-using frame_panel::Panel;
+using testkit::frame_panel::ChatOutput;
+using testkit::frame_panel::Contains;
+using testkit::frame_panel::Panel;
 
 // A child's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND child) {

@@ -37,8 +37,8 @@ bool LoadScenarioFile(const std::filesystem::path& file, scenario::Scenario* out
 // A match script's service as the table of a match listener, its hands'
 // time-outs run on a ticker of their own.
 struct PlatformServer::Table final : TableService {
-    Table(MatchScript script, Link& link, LogSink& log)
-        : service(std::move(script), link, log),
+    Table(MatchScript script, Link& link, LogSink& log, Clock& clock)
+        : service(std::move(script), link, log, clock),
           ticker([this] { return service.RunDue(); },
                  [this](std::function<void()> wake) { service.SetWakeup(std::move(wake)); }) {}
     void OnConnect(ConnId conn) override { service.OnConnect(conn); }
@@ -116,9 +116,9 @@ void PlatformServer::Stop() {
     httpLine_.clear();
 }
 
-MatchService* PlatformServer::AddTable(std::int64_t matchId, MatchScript script) {
+MatchService* PlatformServer::AddTable(std::int64_t matchId, MatchScript script, Clock* clock) {
     if (!platform_) return nullptr;
-    auto table = std::make_unique<Table>(std::move(script), net_, log_);
+    auto table = std::make_unique<Table>(std::move(script), net_, log_, clock ? *clock : clock_);
     if (!platform_->SetTableService(matchId, table.get())) return nullptr;
     tables_.push_back(std::move(table));
     return &tables_.back()->service;
@@ -126,6 +126,7 @@ MatchService* PlatformServer::AddTable(std::int64_t matchId, MatchScript script)
 
 void PlatformServer::Wake() {
     if (ticker_) ticker_->Wake();
+    for (auto& table : tables_) table->ticker.Wake();
 }
 
 std::vector<std::string> PlatformServer::Addresses() const {

@@ -45,9 +45,11 @@ public:
     std::uint16_t HttpPort() const { return http_.Port(); }
 
     // Plays a match script behind the match's own listener, where the table
-    // frame that the lobby starts for the match logs in. Call after Start;
-    // the service lives until Stop. Null when the match has no listener.
-    MatchService* AddTable(std::int64_t matchId, MatchScript script);
+    // frame that the lobby starts for the match logs in; its hands keep
+    // `clock`, the server's when none is given (Wake runs what it made
+    // due). Call after Start; the service lives until Stop. Null when the
+    // match has no listener.
+    MatchService* AddTable(std::int64_t matchId, MatchScript script, Clock* clock = nullptr);
 
 private:
     struct Table;

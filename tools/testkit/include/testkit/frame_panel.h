@@ -1,6 +1,7 @@
 // Reading the table frame's match panel from another process, for the end-
-// to-end tests: the panel among the main window's children, the chat pane's
-// output, and the rows of the player list (rank, nickname, points).
+// to-end tests and the tour: the panel among the main window's children,
+// the chat pane's output, and the rows of the player list (rank, nickname,
+// points).
 #pragma once
 
 #include "windriver/windriver.h"
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace frame_panel {
+namespace testkit::frame_panel {
 
 // The panel: the child of the main window that holds the match name (1003).
 inline HWND Panel(HWND main) {
@@ -22,7 +23,7 @@ inline HWND Panel(HWND main) {
 
 inline std::wstring ChatOutput(HWND panel) {
     HWND pane = wd::Control(panel, 101);
-    return pane ? wd::Text(wd::Control(pane, 3001)) : L"";
+    return pane ? wd::SeenText(wd::Control(pane, 3001)) : L"";
 }
 
 inline bool Contains(const std::wstring& text, const std::wstring& part) { return text.find(part) != std::wstring::npos; }
@@ -57,4 +58,4 @@ inline std::vector<std::vector<std::wstring>> PlayerRows(HWND panel, HANDLE proc
     return rows;
 }
 
-}  // namespace frame_panel
+}  // namespace testkit::frame_panel
