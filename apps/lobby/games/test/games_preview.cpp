@@ -1,5 +1,6 @@
 // The games pane filled with a sample lobby, for people to look at
-// (scripts/screenshot OUT.png 大厅 games_preview.exe [plans|signup|full|process|tables]).
+// (scripts/screenshot OUT.png 大厅 games_preview.exe [plans|signup|full|process|tables]), and the tip
+// boxes of the match replies (scripts/screenshot OUT.png 提示 games_preview.exe withdrawn|refused|subsidy).
 #include "dskin.h"
 #include "preview_args.h"
 #include "testkit/window_test.h"
@@ -34,6 +35,22 @@ public:
             host_.Pane().ShowSignupDialog(model.FindMatch64(101, 5002)->key, 7101);
         } else if (args.variant == L"process") {
             host_.Pane().ShowMatchProcess(model.FindMatch64(101, 5004)->key, 7301);
+        } else if (args.variant == L"withdrawn" || args.variant == L"refused") {
+            protocol::CMD_SignUpRsp reply;
+            reply.nWho = host_.userId;
+            reply.nPlanId = 7201;
+            reply.nMatchId = 5003;
+            reply.nOper = args.variant == L"withdrawn" ? 1 : 0;
+            reply.nResult = args.variant == L"withdrawn" ? 0 : 2;
+            host_.closeTipsAtOnce = false;
+            host_.Feed(reply);
+        } else if (args.variant == L"subsidy") {
+            protocol::CMD_FundAgentMoneyInfoRsp wallet;
+            wallet.nUserId = host_.userId;
+            wallet.nResult = protocol::CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy;
+            wallet.wallet = {{2, 500}};
+            host_.closeTipsAtOnce = false;
+            host_.Feed(wallet);
         } else if (args.variant == L"tables") {
             host_.Pane().PrepareMatchDisplay(model.FindMatch64(101, 6002)->key, false);
             std::vector<matchdata::IMatchViews::Table> tables;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -95,6 +96,16 @@ protected:
             if (Visible(tree, reinterpret_cast<INT_PTR>(item), name))
                 return std::wstring(name) + L"=" + Value(tree, reinterpret_cast<INT_PTR>(item), name);
         return L"";
+    }
+    // The server's start of the second game's evening match.
+    CMD_PlayerHaveMatchStart EveningStart() const {
+        CMD_PlayerHaveMatchStart start;
+        start.nUserId = host.userId;
+        start.nPlanId = 7201;
+        start.nMatchId = 5003;
+        start.nGameId = 2301;
+        start.nOpType = 1;
+        return start;
     }
     POINT ButtonPoint(HTREEITEM item) {
         RECT r{};
@@ -265,12 +276,7 @@ TEST_F(GamesWindowTest, SignUpThroughTheDialogThenWithdraw) {
 }
 
 TEST_F(GamesWindowTest, ServerStartOfTheSecondGameStartsItsProgram) {
-    CMD_PlayerHaveMatchStart start;
-    start.nUserId = host.userId;
-    start.nPlanId = 7201;
-    start.nMatchId = 5003;
-    start.nGameId = 2301;
-    start.nOpType = 1;
+    CMD_PlayerHaveMatchStart start = EveningStart();
     start.nServerIp = 0x0100007f;
     start.nServerPort = 9101;
     host.Logic().Model().FindMatch64(101, 5003)->chosenFeeCurrency = 2;
@@ -435,6 +441,52 @@ TEST_F(GamesWindowTest, ChoosingAZoneAsksForItsListsAndLogoutEmptiesThePane) {
     GamesHost::Pump();
     EXPECT_EQ(host.Pane().MatchTree().NodeCount(), 0u);
     EXPECT_FALSE(wd::IsShown(wd::Control(host.Pane(), IDC_RANK_NAME)));
+}
+
+// Every notice of the match logic shows its text in the tip box.
+TEST_F(GamesWindowTest, MatchNoticesAreSeenInTheTipBox) {
+    const auto reply = [&](std::int32_t oper, std::int32_t result) {
+        CMD_SignUpRsp r;
+        r.nWho = host.userId;
+        r.nPlanId = 7201;
+        r.nMatchId = 5003;
+        r.nOper = oper;
+        r.nResult = result;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> feed;
+        const wchar_t* seen;
+    };
+    const Case cases[] = {
+        {"withdrawn", [&] { host.Feed(reply(1, 0)); }, L"退赛成功，报名费已返还！"},
+        {"withdrawal refused", [&] { host.Feed(reply(1, 3)); }, L"您退赛 斗地主晚场 失败"},
+        {"sign-up refused", [&] { host.Feed(reply(0, 6)); }, L"本场比赛已经停止报名，您可以选择其他场次比赛"},
+        {"unknown refusal", [&] { host.Feed(reply(0, 42)); }, L"您报名 斗地主晚场 失败"},
+        {"subsidy",
+         [&] {
+             CMD_FundAgentMoneyInfoRsp wallet;
+             wallet.nUserId = host.userId;
+             wallet.nResult = CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy;
+             wallet.wallet = {{2, 500}};
+             host.Feed(wallet);
+         },
+         L"您晶豆余额不足1000,系统赠送补助金500(每日限3次)"},
+        {"game that cannot start",
+         [&] {
+             ::DeleteFileW((root + L"\\ddz\\ddz.exe").c_str());
+             host.Feed(EveningStart());
+         },
+         L"初始化游戏失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.ClearRecords();
+        c.feed();
+        ASSERT_EQ(host.Tips().size(), 1u);
+        EXPECT_EQ(host.Tips()[0], c.seen);
+    }
 }
 
 TEST_F(GamesWindowTest, RefusalTextsComeFromTheStringTable) {
