@@ -88,6 +88,7 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
     bool loggedIn = false;
     CTimeDlg clock([&] { return loggedIn; });
     ASSERT_TRUE(clock.Create(*main_));
+    clock.Show(true);
     EXPECT_EQ(wd::SkinOf(clock).item, L"timedialog");
     EXPECT_EQ(wd::SkinOf(clock.Item(IDC_TIME_H1)).item, L"timestatic2");
 
@@ -97,16 +98,16 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_H2), 100, 109), 100);
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_M1), 100, 109), 100);
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_M2), 100, 109), 100);
-    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_DATE)), L"2026-12-14");
-    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_WEEKDAY)), L"星期一");
-    EXPECT_FALSE(wd::IsShown(clock.Item(IDC_TIME_ONLINE)));
+    EXPECT_EQ(wd::SeenText(clock.Item(IDC_TIME_DATE)), L"2026-12-14");
+    EXPECT_EQ(wd::SeenText(clock.Item(IDC_TIME_WEEKDAY)), L"星期一");
+    EXPECT_FALSE(wd::IsSeen(clock.Item(IDC_TIME_ONLINE)));
 
     loggedIn = true;
     clock.SetLoginTime(10799);
-    EXPECT_TRUE(wd::IsShown(clock.Item(IDC_TIME_ONLINE)));
-    EXPECT_FALSE(wd::IsShown(clock.Item(IDC_TIME_DATE)));
+    EXPECT_TRUE(wd::IsSeen(clock.Item(IDC_TIME_ONLINE)));
+    EXPECT_FALSE(wd::IsSeen(clock.Item(IDC_TIME_DATE)));
     clock.Tick();
-    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_ONLINE)), L"已在线  03:00");
+    EXPECT_EQ(wd::SeenText(clock.Item(IDC_TIME_ONLINE)), L"已在线  03:00");
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_LIGHT), 100, 102), 101);
 
     loggedIn = false;  // logging out stops the count
@@ -119,28 +120,30 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
 TEST_F(PanelsTest, SelfInformationWalletAndHead) {
     CSelfInfoFrame panel;
     ASSERT_TRUE(panel.Create(*main_));
+    panel.Show(true);
     EXPECT_EQ(wd::SkinOf(panel).item, L"selfinfodialog");
     EXPECT_FALSE(wd::SkinOf(panel.Item(IDC_SELF_HEAD)).skinned);  // the head picture stays plain
     EXPECT_EQ(wd::SkinOf(panel.Item(IDC_SELF_SALARY)).item, L"selfinfobtn_salary");
 
     panel.ShowWallet({{1, 5000}, {2, 3000000000LL}, {4, 1200}});
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_COIN2)), L"晶豆:3000000000");
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_COIN3)), L"晶券:0");
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_EXP)), L"总经验:1200");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_COIN2)), L"晶豆:3000000000");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_COIN3)), L"晶券:0");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_EXP)), L"总经验:1200");
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_RECHARGE)).left, 7 * 13 + 212);
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_EXCHANGE)).top, 43);
 
     protocol::PlayerInfo player;
     player.nickname = u"四个汉字";
+    player.userId = 10000000001;  // the promotion number: the 64-bit user id, never field 16
     player.value1 = 77;
     player.headImage = 3;
     panel.ShowUserInfo(player, testkit::ModuleDir() + L"\\resource\\skin\\main");
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_NICK)), L"四个汉字");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_NICK)), L"四个汉字");
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_MODIFY)).left, 122);
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_PROMOTION)), L"推广号:77");
-    EXPECT_TRUE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_PROMOTION)), L"推广号:10000000001");
+    EXPECT_TRUE(wd::IsSeen(panel.Item(IDC_SELF_HEAD)));
     EXPECT_FALSE(panel.SetHeadImage(testkit::ModuleDir() + L"\\resource\\skin\\main\\HeadImage\\K999.bmp"));
-    EXPECT_FALSE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));  // never the previous picture
+    EXPECT_FALSE(wd::IsSeen(panel.Item(IDC_SELF_HEAD)));  // never the previous picture
 
     ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_SELF_MODIFY, BN_CLICKED),
                    reinterpret_cast<LPARAM>(static_cast<HWND>(panel.Item(IDC_SELF_MODIFY))));
@@ -181,6 +184,8 @@ TEST_F(PanelsTest, SalaryButtonBlinksUntilThePointerRests) {
 TEST_F(PanelsTest, PlayTimeTipLayout) {
     CIndulgeTipDlg tip;
     ASSERT_TRUE(tip.Create(*main_));
+    tip.MoveTo(500, 380);  // in the main window's bottom right corner, as the lobby places it
+    tip.Show(true);
     EXPECT_EQ(wd::SkinOf(tip).item, L"indulgetipdialog");
     const struct {
         std::wstring text, link;
@@ -196,7 +201,7 @@ TEST_F(PanelsTest, PlayTimeTipLayout) {
         tip.Layout();
         const RECT text = wd::Place(tip.Item(IDC_INDULGE_TEXT));
         EXPECT_EQ(text.bottom - text.top, c.height);
-        EXPECT_EQ(wd::IsShown(tip.Item(IDC_INDULGE_LINK)), c.linkShown);
+        EXPECT_EQ(wd::IsSeen(tip.Item(IDC_INDULGE_LINK)), c.linkShown);
         if (c.linkShown) {
             const RECT link = wd::Place(tip.Item(IDC_INDULGE_LINK));
             EXPECT_EQ(link.left, text.left);
@@ -254,10 +259,11 @@ TEST_F(PanelsTest, CloseDialogSkin) {
     CCloseDlg dialog(*main_);
     dialog.line1 = L"更换账号或退出大厅会关闭";
     ASSERT_TRUE(dialog.Create(*main_));
+    dialog.Show(true);
     EXPECT_EQ(wd::SkinOf(dialog).item, L"closedialog");
     EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_EXIT)).item, L"radiobutton");
     EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_LINE1)).item, L"tipdlgstaticred");
-    EXPECT_EQ(wd::Text(dialog.Item(IDC_CLOSE_PROMPT)), L"请选择操作:");
+    EXPECT_EQ(wd::SeenText(dialog.Item(IDC_CLOSE_PROMPT)), L"请选择操作:");
     EXPECT_EQ(wd::ClientSize(dialog).cx > 0, true);
     dialog.Destroy();
 }
