@@ -604,10 +604,7 @@ BOOL CMatchShowDlg::OnInitDialog() {
     ShowPage(rules_, u"about:blank");
     ShowTab(false);
     tables_.Create(d);
-    RECT c{};
-    dsGetClientRect(d, &c);
-    tableArea_ = RECT{c.left + 16, c.top + 185, c.right - 31, c.bottom - 10};
-    tables_.Move(tableArea_.left, tableArea_.top, tableArea_.right - tableArea_.left, tableArea_.bottom - tableArea_.top);
+    PlaceTables(true);
     scroll_.Move(tableArea_.right, tableArea_.top, 16, tableArea_.bottom - tableArea_.top);
     return TRUE;
 }
@@ -653,6 +650,15 @@ void CMatchShowDlg::ShowMatch(std::uint32_t key) {
     ShowPage(rules_, rulesAddress_);
 }
 
+// The panel's area: beside the scroll bar, or over its place when fewer
+// than 9 tables need no scrolling.
+void CMatchShowDlg::PlaceTables(bool besideScrollBar) {
+    RECT c{};
+    dsGetClientRect(m_hWnd, &c);
+    tableArea_ = RECT{c.left + 16, c.top + 185, c.right - (besideScrollBar ? 31 : 16), c.bottom - 10};
+    tables_.Move(tableArea_.left, tableArea_.top, tableArea_.right - tableArea_.left, tableArea_.bottom - tableArea_.top);
+}
+
 void CMatchShowDlg::SetScroll(std::size_t n) {
     const int rows = static_cast<int>(n / 3 + (n % 3 > 0 ? 1 : 0));
     const int area = tableArea_.bottom - tableArea_.top;
@@ -662,20 +668,16 @@ void CMatchShowDlg::SetScroll(std::size_t n) {
     scrollPos_ = 0;
     contentHeight_ = rows * kTileHeight;
     pageHeight_ = area;
-    if (n < 9) {
-        scroll_.Show(false);
-        RECT c{};
-        dsGetClientRect(m_hWnd, &c);
-        tableArea_ = RECT{c.left + 16, c.top + 185, c.right - 16, c.bottom - 10};
-        tables_.Move(tableArea_.left, tableArea_.top, tableArea_.right - tableArea_.left,
-                     tableArea_.bottom - tableArea_.top);
-    }
+    if (n < 9) scroll_.Show(false);
+    PlaceTables(n >= 9);
 }
 
 void CMatchShowDlg::SetTables(const std::vector<matchdata::IMatchViews::Table>& list, std::int32_t playersValue) {
     Item(IDC_SHOW_PLAYERS).SetText(afx::Format(L"%d", playersValue));
     const bool visible = IsVisible();
     const std::size_t n = std::min<std::size_t>(list.size(), CTableWnd::kMaxTiles);
+    // A new list starts unscrolled, before its tiles are placed.
+    if (!visible) SetScroll(n);
     if (n == 0) {
         tables_.DestroyTiles();  // an empty list leaves no tiles of an earlier one
     } else if (visible) {
@@ -684,7 +686,6 @@ void CMatchShowDlg::SetTables(const std::vector<matchdata::IMatchViews::Table>& 
     } else {
         tables_.BuildTiles(list);
     }
-    if (!visible) SetScroll(n);
 }
 
 void CMatchShowDlg::ChooseFee(MatchRecord& r) {
@@ -726,12 +727,15 @@ LRESULT CMatchShowDlg::OnVScroll(WPARAM wParam, LPARAM lParam) {
         change = pageHeight_ / 10;
         break;
     case SB_THUMBPOSITION:
-        change = static_cast<short>(HIWORD(wParam)) - scrollPos_;
+        change = static_cast<int>(HIWORD(wParam)) - scrollPos_;  // up to 65535: a thousand tables' rows
         break;
     default:
         break;
     }
-    scrollPos_ += change;
+    // Never above the first row nor below the last page.
+    const int target = std::clamp(scrollPos_ + change, 0, std::max(0, contentHeight_ - pageHeight_));
+    change = target - scrollPos_;
+    scrollPos_ = target;
     scroll_.SetScrollPos(scrollPos_);
     ::ScrollWindowEx(tables_, 0, -change, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
     tables_.Invalidate();

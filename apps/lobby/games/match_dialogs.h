@@ -179,6 +179,7 @@ private:
     LRESULT OnVScroll(WPARAM, LPARAM);
     LRESULT OnMouseWheel(WPARAM, LPARAM);
     void SetScroll(std::size_t tableCount);
+    void PlaceTables(bool besideScrollBar);
 
     bool rulesTab_ = false;
     int tabRadio_ = 0;

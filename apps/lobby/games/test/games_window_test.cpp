@@ -351,10 +351,78 @@ TEST_F(GamesWindowTest, TableListsAreBoundedAndAnEmptyOneClears) {
         ASSERT_EQ(::GetDlgCtrlID(t.join), CTableWnd::kFirstJoinId + static_cast<int>(i));
         ASSERT_GE(::GetDlgCtrlID(t.background), CTableWnd::kFirstTileId);
     }
+    // The thumb reaches the last rows of so long a list.
+    ::SendMessageW(*host.Pane().ShowDialog(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 36000), 0);
+    EXPECT_EQ(host.Pane().ShowDialog()->ScrollPos(), 36000);
     host.Pane().ShowDialog()->Show(false);
     host.Feed(CMD_MatchListRsp{});
     GamesHost::Pump();
     EXPECT_EQ(tables.TileCount(), 0u);
+}
+
+// Room tables of a list, with the seat counts of the table ids.
+std::vector<matchdata::IMatchViews::Table> RoomTables(int count) {
+    std::vector<matchdata::IMatchViews::Table> tables;
+    for (int i = 0; i < count; ++i) tables.push_back({i % 7, 6, 900 + i});
+    return tables;
+}
+
+// The tables panel scrolls within its content, whatever the step.
+TEST_F(GamesWindowTest, TablesPanelScrollsWithinItsContent) {
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 6002)->key, false);
+    host.Pane().ShowMatchTables(RoomTables(30), 6);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    CTableWnd& tables = show.Tables();
+    const RECT area = tables.RectInParent();
+    const int content = 10 * 110, last = content - (area.bottom - area.top);
+    const int tileTop = wd::Place(tables.Tile(0).background).top;
+    const auto scroll = [&](WPARAM code) { ::SendMessageW(show, WM_VSCROLL, code, 0); };
+    const auto scrollTo = [&](int position) {
+        scroll(MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(position)));
+    };
+    const struct {
+        int from;
+        WPARAM code;
+        int to;
+    } cases[] = {
+        {0, SB_LINEUP, 0},          {3, SB_LINEUP, 0},      {3, SB_PAGEUP, 0},        {20, SB_LINEDOWN, 28},
+        {last - 3, SB_LINEDOWN, last}, {last - 3, SB_PAGEDOWN, last}, {last, SB_LINEDOWN, last},
+        {0, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(last + 50)), last},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << LOWORD(c.code));
+        scrollTo(c.from);
+        ASSERT_EQ(show.ScrollPos(), c.from);
+        scroll(c.code);
+        EXPECT_EQ(show.ScrollPos(), c.to);
+        EXPECT_EQ(::GetScrollPos(wd::Control(show, IDC_SHOW_SCROLL), SB_CTL), c.to);
+        EXPECT_EQ(wd::Place(tables.Tile(0).background).top, tileTop - c.to);  // the tiles moved as far
+    }
+}
+
+// A list that comes while the display is hidden is built from the top, and
+// the panel leaves the scroll bar free whenever the list needs it.
+TEST_F(GamesWindowTest, TablesPanelRebuildsUnscrolledBesideItsScrollBar) {
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 6002)->key, false);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    CTableWnd& tables = show.Tables();
+    HWND bar = wd::Control(show, IDC_SHOW_SCROLL);
+    for (int count : {30, 4, 30}) {
+        SCOPED_TRACE(count);
+        show.Show(false);
+        host.Pane().ShowMatchTables(RoomTables(count), 6);
+        GamesHost::Pump();
+        ASSERT_EQ(tables.TileCount(), static_cast<std::size_t>(count));
+        EXPECT_EQ(show.ScrollPos(), 0);
+        EXPECT_EQ(wd::Place(tables.Tile(0).background).top, 10);
+        EXPECT_EQ(wd::Place(tables.Tile(count - 1).background).top, 10 + (count - 1) / 3 * 110);
+        if (count >= 9) {
+            EXPECT_TRUE(wd::IsSeen(bar));
+            EXPECT_LE(tables.RectInParent().right, wd::Place(bar).left);
+        }
+        EXPECT_TRUE(wd::IsSeen(tables.Tile(0).background));
+        ::SendMessageW(show, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 200), 0);  // scrolled when the next list comes
+    }
 }
 
 TEST_F(GamesWindowTest, SignupDialogTimersEndWithItAndFollowTheCount) {
