@@ -3,8 +3,8 @@
 // self-information panel's wallet layout and head picture, the play-time
 // tip's layout, and the page control's navigations and "app:" commands.
 #include "htmlctrl.h"
-#include "http_server.h"
 #include "lobby_messages.h"
+#include "page_site.h"
 #include "res/resource.h"
 #include "selfinfo.h"
 #include "small_dialogs.h"
@@ -17,11 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,7 +27,9 @@ public:
     bool Create() {
         return CreateEx(0, testkit::PlainWindowClass(L"LobbyPanelsHost"), L"大厅", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 600}, nullptr, 0);
     }
+    static constexpr UINT kPageText = WM_APP + 5;
     std::vector<std::wstring> webCommands;
+    std::vector<std::wstring> pageTexts;
     std::vector<UINT> commands;
     std::vector<std::pair<UINT, WPARAM>> posted;
 
@@ -42,6 +39,10 @@ public:
 private:
     LRESULT OnWebCommand(WPARAM wParam, LPARAM) {
         webCommands.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
+        return 0;
+    }
+    LRESULT OnPageText(WPARAM, LPARAM lParam) {
+        pageTexts.push_back(*reinterpret_cast<const std::wstring*>(lParam));
         return 0;
     }
     void OnAnyCommand(UINT id) { commands.push_back(id); }
@@ -54,13 +55,9 @@ using HostMap = afx::MessageMap<HostWindow>;
 const HostMap HostWindow::messageMap{&afx::CWnd::messageMap, {
     HostMap::On(WM_WEB_COMMAND, &HostWindow::OnWebCommand),
     HostMap::On(WM_OPEN_WEB_LINK, &HostWindow::OnWebLink),
+    HostMap::On(HostWindow::kPageText, &HostWindow::OnPageText),
     HostMap::CommandRange(1, 2, &HostWindow::OnAnyCommand),
 }};
-
-class QuietLog final : public platform::LogSink {
-public:
-    void Line(const std::string&) override {}
-};
 
 using PanelsTest = SkinnedSuite<HostWindow>;
 
@@ -212,18 +209,14 @@ TEST_F(PanelsTest, PlayTimeTipLayout) {
 }
 
 TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
-    const fs::path root = fs::temp_directory_path() / ("lobby-pages-" + std::to_string(::GetCurrentProcessId()));
-    fs::create_directories(root);
-    std::ofstream(root / "page.html", std::ios::binary)
-        << "<html><head><title>比赛详情</title></head><body><p>第一名 1000晶豆</p>"
-           "<a href=\"next.html\">下一页</a><a href=\"app:gourl:http://127.0.0.1/x\">官网</a>"
-           "<a href=\"APP:CANCLE\">关闭</a><a href=\"app:Login\">登录</a></body></html>";
-    std::ofstream(root / "next.html", std::ios::binary) << "<title>第二页</title>";
-    QuietLog log;
-    platform::HttpServer http(log);
-    std::string error;
-    ASSERT_TRUE(http.Open({"127.0.0.1", 0}, root, &error)) << error;
-    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
+    PageSite site("lobby-pages");
+    site.Write("page.html",
+               "<html><head><title>比赛详情</title></head><body><p>第一名 1000晶豆</p>"
+               "<a href=\"next.html\">下一页</a><a href=\"app:gourl:http://127.0.0.1/x\">官网</a>"
+               "<a href=\"APP:CANCLE\">关闭</a><a href=\"app:Login\">登录</a></body></html>");
+    site.Write("next.html", "<title>第二页</title>");
+    ASSERT_EQ(site.Open(), "");
+    const std::wstring base = site.Url(L"");
 
     CHtmlCtrl page;
     ASSERT_TRUE(page.Create(*main_, RECT{0, 0, 400, 300}));
@@ -247,12 +240,58 @@ TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
 
     page.Navigate(L"about:blank");
     EXPECT_TRUE(page.Page().title.empty());
-    EXPECT_EQ(FetchPageText(base + L"next.html"), L"<title>第二页</title>\r\n");
-    EXPECT_EQ(FetchPageText(L"file:///c:/windows/win.ini"), L"");
+    main_->pageTexts.clear();
+    FetchPageText(base + L"next.html", *main_, HostWindow::kPageText);
+    ASSERT_TRUE(testkit::PumpUntil([&] { return main_->pageTexts.size() == 1; }));
+    FetchPageText(L"file:///c:/windows/win.ini", *main_, HostWindow::kPageText);
+    ASSERT_TRUE(testkit::PumpUntil([&] { return main_->pageTexts.size() == 2; }));
+    EXPECT_EQ(main_->pageTexts, (std::vector<std::wstring>{L"<title>第二页</title>\r\n", L""}));
     page.Destroy();
-    http.Stop();
-    std::error_code ec;
-    fs::remove_all(root, ec);
+}
+
+// A page that comes back after its window has gone is freed, whether the
+// window went while it was fetched or while it was on its way to it.
+TEST_F(PanelsTest, PageOfAWindowThatIsGoneIsFreed) {
+    PageSite site("lobby-gone");
+    site.Write("page.html", "<title>比赛详情</title>");
+    site.Write("slow.html", "<title>慢</title>");
+    site.Write("slow.html.fault", "delay = 300\n");
+    ASSERT_EQ(site.Open(), "");
+    const std::wstring base = site.Url(L"");
+    // Something posted or sent to this thread is waiting for it.
+    const auto arrived = [] { return HIWORD(::GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0; };
+
+    const struct {
+        const char* what;
+        const wchar_t* file;
+        bool plainText;  // FetchPageText's text rather than the page control's page
+        bool waitForArrival;
+    } cases[] = {
+        {"page gone while on its way", L"page.html", false, true},
+        {"page gone while fetched", L"slow.html", false, false},
+        {"text gone while on its way", L"page.html", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::PumpPending();
+        {
+            CHtmlCtrl page;
+            ASSERT_TRUE(page.Create(*main_, RECT{0, 0, 400, 300}));
+            if (c.plainText) FetchPageText(base + c.file, page, HostWindow::kPageText);
+            else page.Navigate(base + c.file);
+            if (c.waitForArrival) {
+                ASSERT_TRUE(wd::WaitUntil(arrived));
+            }
+            page.Destroy();
+        }
+        testkit::PumpPending();
+        EXPECT_TRUE(wd::WaitUntil([] { return PageFetchesInFlight() == 0; }, 5000));
+    }
+    // A text nobody reads (the client-login notice): the caller goes on at
+    // once while the page is still on its way, and it is dropped after.
+    FetchPageText(base + L"slow.html");
+    EXPECT_EQ(PageFetchesInFlight(), 1);
+    EXPECT_TRUE(wd::WaitUntil([] { return PageFetchesInFlight() == 0; }, 5000));
 }
 
 TEST_F(PanelsTest, CloseDialogSkin) {
