@@ -329,13 +329,16 @@ BOOL CMatchProcess::OnInitDialog() {
     Place(m_hWnd, IDC_PROCESS_SIGNUP, 170, 540, 106, 34);
     Place(m_hWnd, IDC_PROCESS_WITHDRAW, 170, 540, 106, 34);
     Place(m_hWnd, IDCANCEL, 330, 540, 106, 34);
-    CreatePage(page_, RECT{5, 15, 575, 515});
+    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"commondialog", 1);
+    for (int id : {IDC_PROCESS_SIGNUP, IDC_PROCESS_WITHDRAW, IDCANCEL}) SkinItem(m_hWnd, id, DS_KIND_BUTTON, L"commonbutton");
+    // The page starts below the skin's caption when that is taller.
+    RECT inside{};
+    dsGetClientRect(m_hWnd, &inside);
+    CreatePage(page_, RECT{5, std::max<LONG>(15, inside.top), 575, 515});
     if (const MatchRecord* r = logic_.Model().ByKey(key_)) {
         SetText(Wide(r->name));
         UpdateButtons();
     }
-    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"commondialog", 1);
-    for (int id : {IDC_PROCESS_SIGNUP, IDC_PROCESS_WITHDRAW, IDCANCEL}) SkinItem(m_hWnd, id, DS_KIND_BUTTON, L"commonbutton");
     page_.Navigate(pageAddress_);
     return TRUE;
 }

@@ -492,6 +492,10 @@ TEST_F(MatchPagesTest, ProgressDialogShowsTheDetailsPage) {
     EXPECT_TRUE(wd::IsSeen(*details));
     EXPECT_EQ(details->Url(), rulesPage);
     EXPECT_EQ(details->Page().title, u"比赛规则");
+    RECT inside{};  // below the skin's caption, whose close box stays free
+    dsGetClientRect(*host.Pane().ProcessDialog(), &inside);
+    EXPECT_GE(details->RectInParent().top, inside.top);
+    EXPECT_EQ(details->RectInParent().bottom, 515);
     EXPECT_TRUE(wd::ShowsText(wd::Control(*host.Pane().ProcessDialog(), IDC_PROCESS_SIGNUP), L"报  名"));
 }
 
