@@ -222,6 +222,7 @@ TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
     ASSERT_TRUE(page.Create(*main_, RECT{0, 0, 400, 300}));
     page.Navigate(base + L"page.html");
     ASSERT_TRUE(testkit::PumpUntil([&] { return !page.Loading(); }));
+    EXPECT_TRUE(wd::IsSeen(page));
     EXPECT_EQ(page.Page().title, u"比赛详情");
     ASSERT_EQ(page.Page().links.size(), 4u);
 

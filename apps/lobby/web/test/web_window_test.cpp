@@ -143,6 +143,8 @@ TEST_F(WebWindowTest, RightFramePlacesItsPageAndPane) {
     EXPECT_TRUE(f.frame.Pane().Style() & ES_READONLY);
     EXPECT_NE(f.frame.SystemIcon(), nullptr);
     EXPECT_EQ(f.frame.Page().Url(), L"about:blank");
+    EXPECT_TRUE(wd::IsSeen(f.frame.Page()));
+    EXPECT_TRUE(wd::IsSeen(f.frame.Pane()));
 }
 
 // Lines, colours and link ranges of the welcome text and two broadcasts.
@@ -317,10 +319,12 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
         CHtmlDlg dialog(*main_);
         dialog.pageKind = c.kind;
         ASSERT_TRUE(dialog.Create(*main_));
+        dialog.Show(true);
         const RECT w = dialog.WindowRect();
         EXPECT_EQ(w.right - w.left, c.width) << c.kind;
         EXPECT_EQ(w.bottom - w.top, c.height) << c.kind;
-        EXPECT_EQ(dialog.Text(), c.title);
+        EXPECT_EQ(wd::SeenText(dialog), c.title);
+        EXPECT_TRUE(wd::IsSeen(*dialog.Page()));
         EXPECT_EQ(wd::SkinOf(dialog).item, c.skin);
         ASSERT_NE(dialog.Page(), nullptr);
         // The page keeps its place unless the skin's caption is taller.
@@ -338,8 +342,9 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
     dialog.pageKind = 6;
     dialog.SetUrl(L"app:gourl:http://127.0.0.1/x");
     ASSERT_TRUE(dialog.Create(*main_));
+    dialog.Show(true);
     EXPECT_EQ(dialog.Page(), nullptr);
-    EXPECT_EQ(dialog.Text(), L"网页");
+    EXPECT_EQ(wd::SeenText(dialog), L"网页");
     PumpPending();
     EXPECT_TRUE(main_->webCommands.empty());
     dialog.Destroy();
