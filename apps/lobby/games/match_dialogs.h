@@ -84,7 +84,6 @@ public:
     }
     void ShowMatch();
     void UpdateButtons();
-    const CHtmlCtrl& Page() const { return page_; }
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CMatchProcess> messageMap;
@@ -174,7 +173,6 @@ public:
     // The chosen fee into the record, with the dialog's radio choice.
     void ChooseFee(matchdata::MatchRecord& r);
     CTableWnd& Tables() { return tables_; }
-    const CHtmlCtrl& Rules() const { return rules_; }
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CMatchShowDlg> messageMap;
