@@ -82,13 +82,7 @@ void LobbyMatchHost::SetClockPanel(std::int64_t seconds) { dlg_.Clock().SetClock
 
 int LobbyMatchHost::ShowTip(const matchdata::TipRequest& tip) {
     CTipsDlg dlg(dlg_.m_hWnd);
-    dlg.mode = tip.mode;
-    dlg.countdown = tip.countdown;
-    if (!tip.skin.empty()) dlg.SetSkin(W(tip.skin));
-    if (tip.width > 0) dlg.width = tip.width;
-    if (tip.height > 0) dlg.height = tip.height;
-    dlg.SetLine1(W(tip.line1));
-    dlg.SetLine2(W(tip.line2));
+    ApplyTipRequest(dlg, tip);
     return dlg.DoModal() == IDOK ? matchdata::kTipOk : 0;
 }
 

@@ -260,7 +260,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     const std::wstring notice = afx::Format(L"%s?uid=%I64d&source=%s", W(app.cfg.urlCltLgn).c_str(),
                                             static_cast<long long>(session.userId), W(app.installerName).c_str());
     LogLine(notice);
-    FetchPageText(notice);
+    FetchPageText(notice);  // on a worker: its answer is not used, so nothing waits for it
 
     if (session.guest == 1) {
         session.keptPassword = W(lobby::EncipherPassword(m.info.guestPassword));

@@ -1,12 +1,12 @@
 #include "match_dialogs.h"
 
 #include "dskin.h"
+#include "htmldlg.h"
 #include "lobby_messages.h"
 #include "protocol/lobby_messages.h"
 #include "res/games_resource.h"
+#include "text/ansi.h"
 #include "wide.h"
-
-#include <shellapi.h>
 
 #include <algorithm>
 
@@ -48,20 +48,19 @@ MatchRecord* CMatchDialogBase::Record() {
     return r;
 }
 
-void CMatchDialogBase::ShowPage(HWND view, const std::u16string& address) {
-    if (view) ::SetWindowTextW(view, (L"比赛说明\r\n\r\n" + Wide(address)).c_str());
+std::function<void(const std::string&)> CMatchDialogBase::PageLog() {
+    return [this](const std::string& line) { logic_.Host().Log(text::from_utf8(line)); };
 }
 
-namespace {
-
-HWND MakePageView(HWND parent, const RECT& r) {
-    HWND view = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER, r.left, r.top,
-                                  r.right - r.left, r.bottom - r.top, parent, nullptr, nullptr, nullptr);
-    dsSkinWindow(view, DS_KIND_STATIC, L"signupstatic", 0);
-    return view;
+void CMatchDialogBase::CreatePage(CPageCtrl& page, const RECT& place) {
+    page.log = PageLog();
+    page.Create(m_hWnd, place);
+    page.hostFlag = 1;
 }
 
-}  // namespace
+std::wstring CMatchDialogBase::PageOf(const MatchRecord* r) {
+    return r ? Wide(matchdata::PageAddress(r->descriptionUrl, logic_.Host().NowSeconds())) : L"about:blank";
+}
 
 // ---------------------------------------------------------------------------
 // Sign-up dialog.
@@ -307,9 +306,11 @@ LRESULT CSignupDlg::OnSize(WPARAM, LPARAM) {
 }
 
 void CSignupDlg::OnMatchInfo(UINT) {
-    const MatchRecord* r = Record();
-    const std::u16string page = r ? matchdata::PageAddress(r->descriptionUrl, logic_.Host().NowSeconds()) : u"about:blank";
-    if (page != u"about:blank") ::ShellExecuteW(m_hWnd, L"open", Wide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    CHtmlDlg details(m_hWnd);
+    details.pageKind = lobby::kPageMatchDetails;
+    details.SetUrl(PageOf(Record()));
+    details.log = PageLog();
+    details.DoModal();
 }
 
 // ---------------------------------------------------------------------------
@@ -328,14 +329,17 @@ BOOL CMatchProcess::OnInitDialog() {
     Place(m_hWnd, IDC_PROCESS_SIGNUP, 170, 540, 106, 34);
     Place(m_hWnd, IDC_PROCESS_WITHDRAW, 170, 540, 106, 34);
     Place(m_hWnd, IDCANCEL, 330, 540, 106, 34);
-    page_ = MakePageView(m_hWnd, RECT{5, 15, 575, 515});
+    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"commondialog", 1);
+    for (int id : {IDC_PROCESS_SIGNUP, IDC_PROCESS_WITHDRAW, IDCANCEL}) SkinItem(m_hWnd, id, DS_KIND_BUTTON, L"commonbutton");
+    // The page starts below the skin's caption when that is taller.
+    RECT inside{};
+    dsGetClientRect(m_hWnd, &inside);
+    CreatePage(page_, RECT{5, std::max<LONG>(15, inside.top), 575, 515});
     if (const MatchRecord* r = logic_.Model().ByKey(key_)) {
         SetText(Wide(r->name));
         UpdateButtons();
     }
-    dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"commondialog", 1);
-    for (int id : {IDC_PROCESS_SIGNUP, IDC_PROCESS_WITHDRAW, IDCANCEL}) SkinItem(m_hWnd, id, DS_KIND_BUTTON, L"commonbutton");
-    ShowPage(page_, pageAddress_);
+    page_.Navigate(pageAddress_);
     return TRUE;
 }
 
@@ -358,8 +362,8 @@ void CMatchProcess::ShowMatch() {
     if (!r) return;
     SetText(Wide(r->name));
     UpdateButtons();
-    pageAddress_ = matchdata::PageAddress(r->descriptionUrl, logic_.Host().NowSeconds());
-    ShowPage(page_, pageAddress_);
+    pageAddress_ = PageOf(r);
+    if (page_.IsWindow()) page_.Navigate(pageAddress_);
 }
 
 void CMatchProcess::OnSignUp(UINT) {
@@ -438,7 +442,10 @@ void CTableWnd::AddTiles() {
     const std::size_t n = planned_.size();
     // Tiles come at their place in the unscrolled panel, moved by the scrolling so far.
     const int scrolled = owner_.ScrollPos();
-    Send(WM_SETREDRAW, FALSE);
+    // Turning redrawing back on shows a window: a panel hidden behind the
+    // rules tab is built without it and stays hidden.
+    const bool shown = (Style() & WS_VISIBLE) != 0;
+    if (shown) Send(WM_SETREDRAW, FALSE);
     const ULONGLONG start = ::GetTickCount64();
     while (tiles_.size() < n && ::GetTickCount64() - start < kSliceMs) {
         const std::size_t i = tiles_.size();
@@ -481,6 +488,7 @@ void CTableWnd::AddTiles() {
         }
         tiles_.push_back(t);
     }
+    if (!shown) return;
     Send(WM_SETREDRAW, TRUE);
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -600,20 +608,19 @@ BOOL CMatchShowDlg::OnInitDialog() {
     SkinItem(d, IDC_SHOW_FEE_RADIO2, DS_KIND_RADIO, L"matchshowradiobutton");
     SkinItem(d, IDC_SHOW_SCROLL, DS_KIND_SCROLLBAR, L"tablescrollbar");
     dsSkinWindow(d, DS_KIND_DIALOG, L"matchshowdlg", 1);
-    if (!rules_) rules_ = MakePageView(d, RECT{12, 84, 568, 602});
-    ShowPage(rules_, u"about:blank");
+    if (!rules_.IsWindow()) {
+        CreatePage(rules_, RECT{12, 84, 568, 602});
+        rules_.Navigate(L"about:blank");
+    }
     ShowTab(false);
     tables_.Create(d);
-    RECT c{};
-    dsGetClientRect(d, &c);
-    tableArea_ = RECT{c.left + 16, c.top + 185, c.right - 31, c.bottom - 10};
-    tables_.Move(tableArea_.left, tableArea_.top, tableArea_.right - tableArea_.left, tableArea_.bottom - tableArea_.top);
+    PlaceTables(true);
     scroll_.Move(tableArea_.right, tableArea_.top, 16, tableArea_.bottom - tableArea_.top);
     return TRUE;
 }
 
 void CMatchShowDlg::ShowTab(bool rules) {
-    if (rules_) ::ShowWindow(rules_, rules ? SW_SHOW : SW_HIDE);
+    rules_.Show(rules);
     for (int id = 1179; id <= 1191; ++id) ShowItem(m_hWnd, id, !rules);
     ShowItem(m_hWnd, IDC_SHOW_QUICK_SIGNUP, !rules);
 }
@@ -649,8 +656,16 @@ void CMatchShowDlg::ShowMatch(std::uint32_t key) {
         ApplyStake(m_hWnd, matchdata::ChooseStake(*r, logic_.Model().wallet), IDC_SHOW_FEE_RADIO1, IDC_SHOW_FEE_RADIO2,
                    IDC_SHOW_FEE_TEXT1, IDC_SHOW_FEE_TEXT2, IDC_SHOW_CONDITION, IDC_SHOW_QUICK_SIGNUP);
     }
-    rulesAddress_ = matchdata::PageAddress(r->descriptionUrl, logic_.Host().NowSeconds());
-    ShowPage(rules_, rulesAddress_);
+    if (rules_.IsWindow()) rules_.Navigate(PageOf(r));
+}
+
+// The panel's area: beside the scroll bar, or over its place when fewer
+// than 9 tables need no scrolling.
+void CMatchShowDlg::PlaceTables(bool besideScrollBar) {
+    RECT c{};
+    dsGetClientRect(m_hWnd, &c);
+    tableArea_ = RECT{c.left + 16, c.top + 185, c.right - (besideScrollBar ? 31 : 16), c.bottom - 10};
+    tables_.Move(tableArea_.left, tableArea_.top, tableArea_.right - tableArea_.left, tableArea_.bottom - tableArea_.top);
 }
 
 void CMatchShowDlg::SetScroll(std::size_t n) {
@@ -662,20 +677,16 @@ void CMatchShowDlg::SetScroll(std::size_t n) {
     scrollPos_ = 0;
     contentHeight_ = rows * kTileHeight;
     pageHeight_ = area;
-    if (n < 9) {
-        scroll_.Show(false);
-        RECT c{};
-        dsGetClientRect(m_hWnd, &c);
-        tableArea_ = RECT{c.left + 16, c.top + 185, c.right - 16, c.bottom - 10};
-        tables_.Move(tableArea_.left, tableArea_.top, tableArea_.right - tableArea_.left,
-                     tableArea_.bottom - tableArea_.top);
-    }
+    if (n < 9) scroll_.Show(false);
+    PlaceTables(n >= 9);
 }
 
 void CMatchShowDlg::SetTables(const std::vector<matchdata::IMatchViews::Table>& list, std::int32_t playersValue) {
     Item(IDC_SHOW_PLAYERS).SetText(afx::Format(L"%d", playersValue));
     const bool visible = IsVisible();
     const std::size_t n = std::min<std::size_t>(list.size(), CTableWnd::kMaxTiles);
+    // A new list starts unscrolled, before its tiles are placed.
+    if (!visible) SetScroll(n);
     if (n == 0) {
         tables_.DestroyTiles();  // an empty list leaves no tiles of an earlier one
     } else if (visible) {
@@ -684,7 +695,6 @@ void CMatchShowDlg::SetTables(const std::vector<matchdata::IMatchViews::Table>& 
     } else {
         tables_.BuildTiles(list);
     }
-    if (!visible) SetScroll(n);
 }
 
 void CMatchShowDlg::ChooseFee(MatchRecord& r) {
@@ -726,12 +736,15 @@ LRESULT CMatchShowDlg::OnVScroll(WPARAM wParam, LPARAM lParam) {
         change = pageHeight_ / 10;
         break;
     case SB_THUMBPOSITION:
-        change = static_cast<short>(HIWORD(wParam)) - scrollPos_;
+        change = static_cast<int>(HIWORD(wParam)) - scrollPos_;  // up to 65535: a thousand tables' rows
         break;
     default:
         break;
     }
-    scrollPos_ += change;
+    // Never above the first row nor below the last page.
+    const int target = std::clamp(scrollPos_ + change, 0, std::max(0, contentHeight_ - pageHeight_));
+    change = target - scrollPos_;
+    scrollPos_ = target;
     scroll_.SetScrollPos(scrollPos_);
     ::ScrollWindowEx(tables_, 0, -change, nullptr, nullptr, nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
     tables_.Invalidate();

@@ -7,8 +7,12 @@
 
 #include "afx/afx.h"
 #include "matchdata/match_lobby.h"
+#include "lobby/web_links.h"
+#include "page_ctrl.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace protocol {
@@ -24,9 +28,13 @@ public:
     matchdata::MatchRecord* Record();
 
 protected:
-    // Shows the web page of an address in the page view (a placeholder
-    // that names the page: this system has no HTML engine).
-    void ShowPage(HWND view, const std::u16string& address);
+    // A page control for the match's rules or details page, at a place of
+    // the dialog (scroll bars allowed); its refused commands go to the log.
+    void CreatePage(CPageCtrl& page, const RECT& place);
+    // The match's page address with the time against caches, or about:blank.
+    std::wstring PageOf(const matchdata::MatchRecord* r);
+    // Where the pages' refused commands are written: the lobby's log.
+    std::function<void(const std::string&)> PageLog();
 
     matchdata::MatchLobby& logic_;
     std::uint32_t key_ = 0;
@@ -88,8 +96,8 @@ private:
     void OnWithdraw(UINT);
 
     std::int32_t planId_ = 0;
-    std::u16string pageAddress_;
-    HWND page_ = nullptr;
+    std::wstring pageAddress_ = L"about:blank";
+    CPageCtrl page_{lobby::kPageMatchDetails};
 };
 
 class CMatchShowDlg;
@@ -179,12 +187,12 @@ private:
     LRESULT OnVScroll(WPARAM, LPARAM);
     LRESULT OnMouseWheel(WPARAM, LPARAM);
     void SetScroll(std::size_t tableCount);
+    void PlaceTables(bool besideScrollBar);
 
     bool rulesTab_ = false;
     int tabRadio_ = 0;
     int stakeChoice_ = -1;
-    std::u16string rulesAddress_;
-    HWND rules_ = nullptr;
+    CPageCtrl rules_{lobby::kPageMatchDetails};
     CTableWnd tables_;
     afx::CScrollBar scroll_;
     RECT tableArea_{};

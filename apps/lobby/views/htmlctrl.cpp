@@ -6,22 +6,46 @@
 
 #include <windowsx.h>
 
-#include <memory>
+#include <atomic>
+#include <functional>
 #include <thread>
 
 namespace {
 
-constexpr UINT WM_PAGE_LOADED = WM_APP + 0x31;
 constexpr DWORD kFetchTimeoutMs = 5000;
 constexpr COLORREF kInk = RGB(0x23, 0x34, 0x4d);
 constexpr COLORREF kLink = RGB(0x2b, 0x6c, 0xc4);
 constexpr int kMargin = 10;
 
-// A fetched page on its way back to the UI thread.
-struct LoadedPage {
-    std::uint32_t generation;
-    lobby::PageText page;
-};
+// A message of its own, so a page never reaches a window of another kind.
+UINT PageLoadedMessage() {
+    static const UINT message = ::RegisterWindowMessageW(L"LobbyPageLoaded");
+    return message;
+}
+
+std::atomic<int> g_fetchesInFlight{0};
+
+// Runs fetch on a worker thread and sends its result to the window (lParam:
+// the result, valid during the call) while the window exists; the worker
+// owns the result and frees it either way.
+template <class Result>
+void FetchForWindow(HWND window, UINT message, WPARAM tag, std::function<Result()> fetch) {
+    ++g_fetchesInFlight;
+    std::thread([window, message, tag, fetch = std::move(fetch)] {
+        {
+            Result result = fetch();
+            if (window) ::SendMessageW(window, message, tag, reinterpret_cast<LPARAM>(&result));
+        }
+        --g_fetchesInFlight;
+    }).detach();
+}
+
+afx::HttpResponse GetPage(const std::wstring& url) {
+    afx::HttpOptions options;
+    options.timeoutMs = kFetchTimeoutMs;
+    options.maxBodyBytes = lobby::kMaxPageBytes;
+    return afx::HttpGet(url, options);
+}
 
 std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -53,17 +77,8 @@ const Map CHtmlCtrl::messageMap{&afx::CWnd::messageMap, {
     Map::On(WM_LBUTTONDOWN, &CHtmlCtrl::OnLButtonDown),
     Map::On(WM_RBUTTONDOWN, &CHtmlCtrl::OnRButtonDown),
     Map::On(WM_SETCURSOR, &CHtmlCtrl::OnSetCursor),
-    Map::On(WM_PAGE_LOADED, &CHtmlCtrl::OnPageLoaded),
+    Map::On(PageLoadedMessage(), &CHtmlCtrl::OnPageLoaded),
 }};
-
-CHtmlCtrl::~CHtmlCtrl() {
-    if (IsWindow()) {
-        // Pages still on their way are dropped with the window.
-        MSG msg;
-        while (::PeekMessageW(&msg, m_hWnd, WM_PAGE_LOADED, WM_PAGE_LOADED, PM_REMOVE))
-            delete reinterpret_cast<LoadedPage*>(msg.lParam);
-    }
-}
 
 bool CHtmlCtrl::Create(HWND parent, const RECT& rect) {
     return CreateEx(0, ClassName(), L"", WS_CHILD | WS_VISIBLE, rect, parent, 0);
@@ -74,7 +89,10 @@ void CHtmlCtrl::Navigate(const std::wstring& url) {
     url_ = url;
     page_ = {};
     linkRects_.clear();
-    const std::uint32_t generation = ++generation_;
+    // Numbered across all controls: a page never lands in a later window
+    // that happens to get this one's handle.
+    static std::atomic<WPARAM> navigations{0};
+    generation_ = ++navigations;
     if (!lobby::IsWebAddress(U16(url))) {  // about:blank and the like: an empty page
         loading_ = false;
         Invalidate();
@@ -82,17 +100,13 @@ void CHtmlCtrl::Navigate(const std::wstring& url) {
     }
     loading_ = true;
     Invalidate();
-    const HWND window = m_hWnd;
-    std::thread([window, url, generation] {
-        afx::HttpOptions options;
-        options.timeoutMs = kFetchTimeoutMs;
-        options.maxBodyBytes = lobby::kMaxPageBytes;
-        const afx::HttpResponse r = afx::HttpGet(url, options);
-        auto* loaded = new LoadedPage{generation, {}};
-        if (r.ok() && r.status == 200) loaded->page = lobby::ParsePage(r.body);
-        else loaded->page.title = u"无法显示该网页";
-        if (!::PostMessageW(window, WM_PAGE_LOADED, 0, reinterpret_cast<LPARAM>(loaded))) delete loaded;
-    }).detach();
+    FetchForWindow<lobby::PageText>(m_hWnd, PageLoadedMessage(), generation_, [url] {
+        const afx::HttpResponse r = GetPage(url);
+        if (r.ok() && r.status == 200) return lobby::ParsePage(r.body);
+        lobby::PageText failed;
+        failed.title = u"无法显示该网页";
+        return failed;
+    });
 }
 
 std::u16string CHtmlCtrl::U16(const std::wstring& s) { return std::u16string(s.begin(), s.end()); }
@@ -129,10 +143,9 @@ void CHtmlCtrl::ClickLink(std::size_t index) {
     Navigate(Wide(lobby::ResolveLink(U16(url_), page_.links[index].href)));
 }
 
-LRESULT CHtmlCtrl::OnPageLoaded(WPARAM, LPARAM lParam) {
-    std::unique_ptr<LoadedPage> loaded(reinterpret_cast<LoadedPage*>(lParam));
-    if (!loaded || loaded->generation != generation_) return 0;  // a later navigation won
-    page_ = std::move(loaded->page);
+LRESULT CHtmlCtrl::OnPageLoaded(WPARAM generation, LPARAM page) {
+    if (!page || generation != generation_) return 0;  // a later navigation won
+    page_ = std::move(*reinterpret_cast<lobby::PageText*>(page));
     loading_ = false;
     Invalidate();
     return 0;
@@ -204,23 +217,24 @@ LRESULT CHtmlCtrl::OnSetCursor(WPARAM, LPARAM) {
     return TRUE;
 }
 
-std::wstring FetchPageText(const std::wstring& url) {
-    if (!lobby::IsWebAddress(std::u16string(url.begin(), url.end()))) return {};
-    afx::HttpOptions options;
-    options.timeoutMs = kFetchTimeoutMs;
-    options.maxBodyBytes = lobby::kMaxPageBytes;
-    const afx::HttpResponse r = afx::HttpGet(url, options);
-    if (!r.ok() || r.status != 200) return {};
-    std::string result;
-    std::string_view body = r.body;
-    while (!body.empty()) {
-        const std::size_t end = body.find('\n');
-        std::string_view line = body.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        result.append(line);
-        result += "\r\n";
-        body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
-    }
-    const std::u16string wide = text::from_utf8(result);
-    return std::wstring(wide.begin(), wide.end());
+void FetchPageText(const std::wstring& url, HWND window, UINT message) {
+    FetchForWindow<std::wstring>(window, message, 0, [url]() -> std::wstring {
+        if (!lobby::IsWebAddress(std::u16string(url.begin(), url.end()))) return {};
+        const afx::HttpResponse r = GetPage(url);
+        if (!r.ok() || r.status != 200) return {};
+        std::string result;
+        std::string_view body = r.body;
+        while (!body.empty()) {
+            const std::size_t end = body.find('\n');
+            std::string_view line = body.substr(0, end);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            result.append(line);
+            result += "\r\n";
+            body.remove_prefix(end == std::string_view::npos ? body.size() : end + 1);
+        }
+        const std::u16string wide = text::from_utf8(result);
+        return std::wstring(wide.begin(), wide.end());
+    });
 }
+
+int PageFetchesInFlight() { return g_fetchesInFlight; }

@@ -1,11 +1,12 @@
 // The lobby's page control: a child window that fetches a page over HTTP
 // and shows its title, text and links. Every navigation, a clicked link
 // included, passes OnBeforeNavigate2, so "app:" addresses become commands
-// for the lobby and never load. Also FetchPageText, the lobby's small
-// synchronous text reader.
+// for the lobby and never load. Also FetchPageText, the lobby's small text
+// reader.
 //
-// UI thread only; a page is fetched on a worker thread and handed back by a
-// posted message (dropped with its result when the window is gone).
+// UI thread only. Pages are fetched on worker threads; a worker hands its
+// page to the window that asked for it while that window exists, and frees
+// it either way, so a window that is gone leaves nothing behind.
 #pragma once
 
 #include "afx/afx.h"
@@ -18,7 +19,6 @@
 class CHtmlCtrl : public afx::CWnd {
 public:
     CHtmlCtrl() = default;
-    ~CHtmlCtrl() override;
 
     // A visible child (control id 0) at the rectangle of the parent.
     bool Create(HWND parent, const RECT& rect);
@@ -45,17 +45,23 @@ private:
     LRESULT OnLButtonDown(WPARAM, LPARAM);
     LRESULT OnRButtonDown(WPARAM, LPARAM);
     LRESULT OnSetCursor(WPARAM, LPARAM);
-    LRESULT OnPageLoaded(WPARAM, LPARAM);
+    LRESULT OnPageLoaded(WPARAM generation, LPARAM page);
     int LinkAt(POINT p) const;
     static std::u16string U16(const std::wstring& s);
 
     std::wstring url_;
     lobby::PageText page_;
     bool loading_ = false;
-    std::uint32_t generation_ = 0;
+    WPARAM generation_ = 0;  // of the navigation whose page is awaited
     std::vector<RECT> linkRects_;
 };
 
-// The body of an http or https page, its lines each ended by CR LF; empty
-// on any failure. Blocks the caller (at most a few seconds).
-std::wstring FetchPageText(const std::wstring& url);
+// Reads the body of an http or https page on a worker thread, its lines
+// each ended by CR LF (empty on any failure), and sends it to `window` as
+// `message` (lParam: the text's std::wstring, valid during the call) while
+// the window exists. Without a window the text is read and dropped, for a
+// request whose answer nobody uses. Returns at once.
+void FetchPageText(const std::wstring& url, HWND window = nullptr, UINT message = 0);
+
+// Pages being fetched or on their way to their windows (for tests).
+int PageFetchesInFlight();

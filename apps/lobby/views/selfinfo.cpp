@@ -1,7 +1,6 @@
 #include "selfinfo.h"
 
 #include "dskin.h"
-#include "lobby/config.h"
 #include "lobby_messages.h"
 #include "res/resource.h"
 #include "text/ansi.h"
@@ -69,8 +68,8 @@ void CSelfInfoFrame::ShowUserInfo(const protocol::PlayerInfo& player, const std:
     Item(IDC_SELF_NICK).SetText(nick);
     const std::size_t narrow = text::to_ansi(player.nickname).size();
     Item(IDC_SELF_MODIFY).Move(lobby::NickButtonX(narrow), 3, 18, 18);
-    const std::u16string promotion = u"推广号:" + lobby::IntToText(player.value1);
-    Item(IDC_SELF_PROMOTION).SetText(std::wstring(promotion.begin(), promotion.end()));
+    // The promotion number is the account's 64-bit user id, in full.
+    Item(IDC_SELF_PROMOTION).SetText(L"推广号:" + std::to_wstring(player.userId));
     wchar_t file[32];
     swprintf(file, 32, L"\\HeadImage\\K%03d.bmp", player.headImage);
     SetHeadImage(skinMainDir + file);

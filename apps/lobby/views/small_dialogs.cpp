@@ -96,6 +96,13 @@ void CIndulgeTipDlg::DoDataExchange(afx::DataExchange& dx) {
 BOOL CIndulgeTipDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     Resize(246, 184);
+    // A static wider than the window would lose its first letters when centred.
+    const int width = ClientRect().right;
+    for (int id : {IDC_INDULGE_TEXT, IDC_INDULGE_LINK}) {
+        afx::CWindow line = Item(id);
+        const RECT r = line.RectInParent();
+        if (r.right - r.left > width) line.Resize(width, r.bottom - r.top);
+    }
     dsSkinWindow(m_hWnd, DS_KIND_DIALOG, L"indulgetipdialog", 1);
     dsSkinWindow(Item(IDC_INDULGE_TEXT), DS_KIND_STATIC, L"indulgestatic", 0);
     dsSkinWindow(Item(IDC_INDULGE_LINK), DS_KIND_STATIC, L"indulgelinkstatic", 0);

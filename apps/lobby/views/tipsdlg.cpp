@@ -2,6 +2,7 @@
 
 #include "../res/resource.h"
 #include "dskin.h"
+#include "matchdata/lobby_host.h"
 
 namespace {
 constexpr UINT_PTR kCountdownTimer = 0;
@@ -67,4 +68,15 @@ void CTipsDlg::OnCountdownTick(UINT_PTR) {
         KillTimer(kCountdownTimer);
         OnCancel();
     }
+}
+
+void ApplyTipRequest(CTipsDlg& dialog, const matchdata::TipRequest& tip) {
+    const auto wide = [](const std::u16string& s) { return std::wstring(s.begin(), s.end()); };
+    dialog.mode = tip.mode;
+    dialog.countdown = tip.countdown;
+    if (!tip.skin.empty()) dialog.SetSkin(wide(tip.skin));
+    if (tip.width > 0) dialog.width = tip.width;
+    if (tip.height > 0) dialog.height = tip.height;
+    dialog.SetLine1(wide(tip.line1));
+    dialog.SetLine2(wide(tip.line2));
 }

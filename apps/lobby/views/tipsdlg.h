@@ -10,6 +10,10 @@
 
 #include <string>
 
+namespace matchdata {
+struct TipRequest;
+}
+
 // The layout mode, countdown, width, height and OK caption are its
 // TipsSettings fields, set directly.
 class CTipsDlg : public afx::CDialog, public TipsSettings {
@@ -39,3 +43,7 @@ private:
     std::wstring line2_;
     TipsCountdown timer_{0};
 };
+
+// Sets the dialog's fields as the match logic's tip asks (its skin and size
+// when given, else the dialog's own).
+void ApplyTipRequest(CTipsDlg& dialog, const matchdata::TipRequest& tip);

@@ -1,7 +1,10 @@
 #include "games_host.h"
 
 #include "lobby_messages.h"
+#include "res/resource.h"
+#include "tipsdlg.h"
 #include "wide.h"
+#include "windriver/windriver.h"
 #include "wirepack/qwirepack.h"
 
 using namespace protocol;
@@ -89,10 +92,47 @@ void GamesHost::Log(const std::u16string& line) {
     log_.push_back(Wide(line));
 }
 
+namespace {
+
+// The lobby's tip box, which keeps what its lines show once it is up and
+// then, unless it is to stay, ends with OK.
+class WatchedTips : public CTipsDlg {
+public:
+    WatchedTips(HWND parent, bool closeAtOnce) : CTipsDlg(parent), closeAtOnce_(closeAtOnce) {}
+    std::wstring seen;
+
+    const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
+    static const afx::MessageMap<WatchedTips> messageMap;
+
+protected:
+    BOOL OnInitDialog() override {
+        CTipsDlg::OnInitDialog();
+        Post(kLook);  // handled once the modal loop has shown the box
+        return TRUE;
+    }
+
+private:
+    static constexpr UINT kLook = WM_APP + 2;
+    LRESULT OnLook(WPARAM, LPARAM) {
+        seen = wd::SeenText(Item(IDC_TIPS_LINE1)) + wd::SeenText(Item(IDC_TIPS_LINE2));
+        if (closeAtOnce_) EndDialog(IDOK);
+        return 0;
+    }
+    bool closeAtOnce_;
+};
+const afx::MessageMap<WatchedTips> WatchedTips::messageMap{&CTipsDlg::messageMap, {
+    afx::MessageMap<WatchedTips>::On(WatchedTips::kLook, &WatchedTips::OnLook),
+}};
+
+}  // namespace
+
 int GamesHost::ShowTip(const matchdata::TipRequest& tip) {
+    WatchedTips dialog(m_hWnd, closeTipsAtOnce);
+    ApplyTipRequest(dialog, tip);
+    const INT_PTR result = dialog.DoModal();
     std::lock_guard<std::mutex> lock(mutex_);
-    tips_.push_back(Wide(tip.skin.empty() ? tip.line1 + tip.line2 : tip.skin));
-    return matchdata::kTipOk;
+    tips_.push_back(tip.skin.empty() ? dialog.seen : Wide(tip.skin));
+    return result == IDOK ? matchdata::kTipOk : 0;
 }
 
 std::u16string GamesHost::String(matchdata::LobbyString id) { return U16(afx::LoadStr(static_cast<UINT>(id))); }

@@ -37,6 +37,8 @@ public:
     // What was sent and shown (any thread).
     std::vector<std::uint16_t> SentIds();
     std::vector<protocol::CMD_SignUpReq> SignUps();
+    // The tips shown, each as a player saw it: the text of its lines that
+    // could be seen, or its skin item when it has its own.
     std::vector<std::wstring> Tips();
     std::vector<std::wstring> Log();
     void ClearRecords();
@@ -46,6 +48,8 @@ public:
     std::u16string folder;         // the program folder
     std::string gameConfig;        // every game's .cfg text
     matchdata::LocalTime today{2026, 3, 10, 8, 0, 0};
+    // Tip boxes end themselves once seen (tests); false leaves them up.
+    bool closeTipsAtOnce = true;
     std::int64_t now = 1'773'129'600;
 
     // ---- ILobbyHost ----

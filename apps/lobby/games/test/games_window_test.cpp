@@ -5,6 +5,8 @@
 // by a stub game program.
 #include "dskin.h"
 #include "games_host.h"
+#include "htmlctrl.h"
+#include "page_site.h"
 #include "res/games_resource.h"
 #include "wide.h"
 #include "testkit/window_test.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -96,6 +99,16 @@ protected:
                 return std::wstring(name) + L"=" + Value(tree, reinterpret_cast<INT_PTR>(item), name);
         return L"";
     }
+    // The server's start of the second game's evening match.
+    CMD_PlayerHaveMatchStart EveningStart() const {
+        CMD_PlayerHaveMatchStart start;
+        start.nUserId = host.userId;
+        start.nPlanId = 7201;
+        start.nMatchId = 5003;
+        start.nGameId = 2301;
+        start.nOpType = 1;
+        return start;
+    }
     POINT ButtonPoint(HTREEITEM item) {
         RECT r{};
         host.Pane().MatchTree().GetItemRect(item, r, false);
@@ -165,8 +178,8 @@ TEST_F(GamesWindowTest, ZonesTreeAndRoomsShowTheLobby) {
     EXPECT_EQ(Value(rooms, 2, L"btnsignup"), L"room.listbox.item.btn_roomsignup");
     EXPECT_EQ(wd::Place(rooms).bottom - wd::Place(rooms).top, 3 * 80 + 4);
 
-    EXPECT_EQ(wd::Text(wd::Control(host.Pane(), IDC_RANK_NAME)), L"棋手");
-    EXPECT_EQ(wd::Text(wd::Control(host.Pane(), IDC_RANK_EXP)), L"经验: 1200/5000");
+    EXPECT_EQ(wd::SeenText(wd::Control(host.Pane(), IDC_RANK_NAME)), L"棋手");
+    EXPECT_EQ(wd::SeenText(wd::Control(host.Pane(), IDC_RANK_EXP)), L"经验: 1200/5000");
 }
 
 TEST_F(GamesWindowTest, RemovedMatchAndRepeatedAddRebuildTheTree) {
@@ -229,8 +242,8 @@ TEST_F(GamesWindowTest, SignUpThroughTheDialogThenWithdraw) {
         wd::ClickAt(tree, p);
         HWND dialog = wd::WaitForWindow(::GetCurrentProcessId(), {L"快捷报名", L"#32770"});
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(wd::Text(wd::Control(dialog, IDC_SIGNUP_TITLE)), L"斗地主晚场");
-        EXPECT_EQ(wd::Text(wd::Control(dialog, IDC_SIGNUP_FEE_TEXT1)), L"100晶豆");
+        EXPECT_EQ(wd::SeenText(wd::Control(dialog, IDC_SIGNUP_TITLE)), L"斗地主晚场");
+        EXPECT_EQ(wd::SeenText(wd::Control(dialog, IDC_SIGNUP_FEE_TEXT1)), L"100晶豆");
         wd::Click(wd::Control(dialog, IDOK));
         EXPECT_TRUE(wd::WaitUntil([&] { return host.SignUps().size() == 1; }));
     });
@@ -265,12 +278,7 @@ TEST_F(GamesWindowTest, SignUpThroughTheDialogThenWithdraw) {
 }
 
 TEST_F(GamesWindowTest, ServerStartOfTheSecondGameStartsItsProgram) {
-    CMD_PlayerHaveMatchStart start;
-    start.nUserId = host.userId;
-    start.nPlanId = 7201;
-    start.nMatchId = 5003;
-    start.nGameId = 2301;
-    start.nOpType = 1;
+    CMD_PlayerHaveMatchStart start = EveningStart();
     start.nServerIp = 0x0100007f;
     start.nServerPort = 9101;
     host.Logic().Model().FindMatch64(101, 5003)->chosenFeeCurrency = 2;
@@ -310,16 +318,26 @@ TEST_F(GamesWindowTest, RoomTablesJoinByTheClickedButton) {
     ASSERT_TRUE(show->IsVisible());
     CTableWnd& tables = show->Tables();
     ASSERT_EQ(tables.TileCount(), 4u);
-    EXPECT_EQ(wd::Text(tables.Tile(1).players), L"5/6");
-    EXPECT_EQ(wd::Text(tables.Tile(3).number), L"04");
+    EXPECT_EQ(wd::SeenText(tables.Tile(1).players), L"5/6");
+    EXPECT_EQ(wd::SeenText(tables.Tile(3).number), L"04");
     EXPECT_EQ(tables.Tile(2).separator != nullptr, true);  // after the third of four
     EXPECT_EQ(tables.Tile(0).separator, nullptr);
 
-    // Hover the first tile, then press the second tile's own join button.
-    const RECT first = wd::Place(tables.Tile(0).background);
-    ::SendMessageW(tables, WM_MOUSEMOVE, 0, MAKELPARAM(first.left + 5, first.top + 5));
-    EXPECT_TRUE(wd::IsShown(tables.Tile(0).join));
-    Drive([&] { wd::Click(tables.Tile(1).join); });
+    // The pointer over a tile shows its join button in place of its number;
+    // the second tile's own button is pressed.
+    const auto hover = [&](std::size_t tile) {
+        const RECT r = wd::Place(tables.Tile(tile).background);
+        return wd::MovePointer(tables, {r.left + 5, r.top + 5}) &&
+               wd::WaitUntil([&] { return wd::IsSeen(tables.Tile(tile).join); });
+    };
+    Drive([&] {
+        EXPECT_TRUE(hover(0));
+        EXPECT_FALSE(wd::IsSeen(tables.Tile(0).number));
+        ASSERT_TRUE(hover(1));
+        EXPECT_FALSE(wd::IsSeen(tables.Tile(0).join));
+        EXPECT_TRUE(wd::ShowsText(tables.Tile(0).number, L"01"));
+        EXPECT_TRUE(wd::RealClick(tables.Tile(1).join));
+    });
     const std::wstring program = root + L"\\Tabletop.exe";
     ASSERT_TRUE(wd::WaitUntil([&] { return !ReadRecord(program).empty(); }));
     EXPECT_EQ(ReadRecord(program), "\"" + Utf8(program) +
@@ -338,17 +356,176 @@ TEST_F(GamesWindowTest, TableListsAreBoundedAndAnEmptyOneClears) {
     GamesHost::Pump();
     CTableWnd& tables = host.Pane().ShowDialog()->Tables();
     ASSERT_EQ(tables.TileCount(), 1000u);
-    EXPECT_EQ(wd::Text(tables.Tile(99).number), L"100");
+    EXPECT_FALSE(wd::IsSeen(tables.Tile(99).number));  // below the panel until scrolled to
+    ::SendMessageW(*host.Pane().ShowDialog(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 33 * 110), 0);
+    EXPECT_EQ(wd::SeenText(tables.Tile(99).number), L"100");
     // The join buttons and the tiles' other windows never share an id.
     for (std::size_t i = 0; i < tables.TileCount(); ++i) {
         const TableTile& t = tables.Tile(i);
         ASSERT_EQ(::GetDlgCtrlID(t.join), CTableWnd::kFirstJoinId + static_cast<int>(i));
         ASSERT_GE(::GetDlgCtrlID(t.background), CTableWnd::kFirstTileId);
     }
+    // The thumb reaches the last rows of so long a list.
+    ::SendMessageW(*host.Pane().ShowDialog(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 36000), 0);
+    EXPECT_EQ(host.Pane().ShowDialog()->ScrollPos(), 36000);
     host.Pane().ShowDialog()->Show(false);
     host.Feed(CMD_MatchListRsp{});
     GamesHost::Pump();
     EXPECT_EQ(tables.TileCount(), 0u);
+}
+
+// Room tables of a list, with the seat counts of the table ids.
+std::vector<matchdata::IMatchViews::Table> RoomTables(int count) {
+    std::vector<matchdata::IMatchViews::Table> tables;
+    for (int i = 0; i < count; ++i) tables.push_back({i % 7, 6, 900 + i});
+    return tables;
+}
+
+// The tables panel scrolls within its content, whatever the step.
+TEST_F(GamesWindowTest, TablesPanelScrollsWithinItsContent) {
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 6002)->key, false);
+    host.Pane().ShowMatchTables(RoomTables(30), 6);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    CTableWnd& tables = show.Tables();
+    const RECT area = tables.RectInParent();
+    const int content = 10 * 110, last = content - (area.bottom - area.top);
+    const int tileTop = wd::Place(tables.Tile(0).background).top;
+    const auto scroll = [&](WPARAM code) { ::SendMessageW(show, WM_VSCROLL, code, 0); };
+    const auto scrollTo = [&](int position) {
+        scroll(MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(position)));
+    };
+    const struct {
+        int from;
+        WPARAM code;
+        int to;
+    } cases[] = {
+        {0, SB_LINEUP, 0},          {3, SB_LINEUP, 0},      {3, SB_PAGEUP, 0},        {20, SB_LINEDOWN, 28},
+        {last - 3, SB_LINEDOWN, last}, {last - 3, SB_PAGEDOWN, last}, {last, SB_LINEDOWN, last},
+        {0, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(last + 50)), last},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " by " << LOWORD(c.code));
+        scrollTo(c.from);
+        ASSERT_EQ(show.ScrollPos(), c.from);
+        scroll(c.code);
+        EXPECT_EQ(show.ScrollPos(), c.to);
+        EXPECT_EQ(::GetScrollPos(wd::Control(show, IDC_SHOW_SCROLL), SB_CTL), c.to);
+        EXPECT_EQ(wd::Place(tables.Tile(0).background).top, tileTop - c.to);  // the tiles moved as far
+    }
+}
+
+// A list that comes while the display is hidden is built from the top, and
+// the panel leaves the scroll bar free whenever the list needs it.
+TEST_F(GamesWindowTest, TablesPanelRebuildsUnscrolledBesideItsScrollBar) {
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 6002)->key, false);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    CTableWnd& tables = show.Tables();
+    HWND bar = wd::Control(show, IDC_SHOW_SCROLL);
+    for (int count : {30, 4, 30}) {
+        SCOPED_TRACE(count);
+        show.Show(false);
+        host.Pane().ShowMatchTables(RoomTables(count), 6);
+        GamesHost::Pump();
+        ASSERT_EQ(tables.TileCount(), static_cast<std::size_t>(count));
+        EXPECT_EQ(show.ScrollPos(), 0);
+        EXPECT_EQ(wd::Place(tables.Tile(0).background).top, 10);
+        EXPECT_EQ(wd::Place(tables.Tile(count - 1).background).top, 10 + (count - 1) / 3 * 110);
+        if (count >= 9) {
+            EXPECT_TRUE(wd::IsSeen(bar));
+            EXPECT_LE(tables.RectInParent().right, wd::Place(bar).left);
+        }
+        EXPECT_TRUE(wd::IsSeen(tables.Tile(0).background));
+        ::SendMessageW(show, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 200), 0);  // scrolled when the next list comes
+    }
+}
+
+// The page control of a window once it has shown its page: seen, and holding
+// the page of the address.
+const CHtmlCtrl* ShownPage(HWND window) {
+    HWND control = ::FindWindowExW(window, nullptr, L"LobbyPageControl", nullptr);
+    const auto* page = dynamic_cast<const CHtmlCtrl*>(afx::CWnd::FromHandle(control));
+    if (!page || !testkit::PumpUntil([&] { return !page->Loading(); })) return nullptr;
+    return page;
+}
+
+// The rules and details of a match are its web page, fetched and shown in
+// the dialogs' page controls (the address carries the time against caches).
+class MatchPagesTest : public GamesWindowTest {
+protected:
+    void SetUp() override {
+        GamesWindowTest::SetUp();
+        site.Write("rules.html", "<title>比赛规则</title><p>每局结束后换桌</p>");
+        ASSERT_EQ(site.Open(), "");
+        for (std::int64_t match : {5003, 6002}) host.Logic().Model().FindMatch64(101, match)->descriptionUrl = U16(site.Url(L"rules.html"));
+        rulesPage = site.Url(L"rules.html?temp=") + std::to_wstring(host.now);
+    }
+    PageSite site{"lobby-match-pages"};
+    std::wstring rulesPage;
+};
+
+TEST_F(MatchPagesTest, MatchDisplayShowsTheRulesPageOnItsTab) {
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 6002)->key, true);
+    host.Pane().ShowMatchTables(RoomTables(30), 6);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    // The tiles still to come stay behind the rules.
+    ASSERT_TRUE(testkit::PumpUntil([&] { return !show.Tables().Building(); }));
+    const CHtmlCtrl* rules = ShownPage(show);
+    ASSERT_NE(rules, nullptr);
+    EXPECT_TRUE(wd::IsSeen(*rules));
+    EXPECT_EQ(rules->Url(), rulesPage);
+    EXPECT_EQ(rules->Page().title, u"比赛规则");
+    EXPECT_EQ(rules->RectInParent().left, 12);
+    EXPECT_FALSE(wd::IsSeen(show.Tables()));
+    EXPECT_FALSE(wd::IsSeen(wd::Control(show, IDC_SHOW_QUICK_SIGNUP)));
+
+    Drive([&] { wd::Click(wd::Control(show, IDC_SHOW_TAB_TABLES)); });
+    EXPECT_FALSE(wd::IsSeen(*rules));
+    EXPECT_TRUE(wd::IsSeen(show.Tables()));
+    Drive([&] { wd::Click(wd::Control(show, IDC_SHOW_TAB_RULES)); });
+    EXPECT_TRUE(wd::IsSeen(*rules));
+}
+
+TEST_F(MatchPagesTest, ProgressDialogShowsTheDetailsPage) {
+    host.Pane().ShowMatchProcess(host.Logic().Model().FindMatch64(101, 5003)->key, 7201);
+    const CHtmlCtrl* details = ShownPage(*host.Pane().ProcessDialog());
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(wd::IsSeen(*details));
+    EXPECT_EQ(details->Url(), rulesPage);
+    EXPECT_EQ(details->Page().title, u"比赛规则");
+    RECT inside{};  // below the skin's caption, whose close box stays free
+    dsGetClientRect(*host.Pane().ProcessDialog(), &inside);
+    EXPECT_GE(details->RectInParent().top, inside.top);
+    EXPECT_EQ(details->RectInParent().bottom, 515);
+    EXPECT_TRUE(wd::ShowsText(wd::Control(*host.Pane().ProcessDialog(), IDC_PROCESS_SIGNUP), L"报  名"));
+}
+
+// "比赛详情" of the sign-up dialog opens the page in the lobby's page dialog.
+TEST_F(MatchPagesTest, SignupDetailsOpenThePageDialog) {
+    host.Pane().ShowSignupDialog(host.Logic().Model().FindMatch64(101, 5003)->key, 7201);
+    CSignupDlg& signup = *host.Pane().SignupDialog();
+    HWND pageDialog = nullptr;
+    std::wstring url, title;
+    bool seen = false;
+    Drive([&] {
+        wd::Click(wd::Control(signup, IDC_SIGNUP_MATCH_INFO));
+        pageDialog = wd::WaitForWindow(::GetCurrentProcessId(), {L"比赛详情", L"#32770"});
+        if (!pageDialog) return;
+        host.Run([&] {
+            if (const CHtmlCtrl* page = ShownPage(pageDialog)) {
+                url = page->Url();
+                title = std::wstring(page->Page().title.begin(), page->Page().title.end());
+                seen = wd::IsSeen(*page);
+            }
+        });
+        EXPECT_FALSE(::IsWindowEnabled(signup));  // modal over the sign-up dialog
+        ::PostMessageW(pageDialog, WM_SYSCOMMAND, SC_CLOSE, 0);  // its close box
+        EXPECT_TRUE(wd::WaitForClose(pageDialog));
+    });
+    ASSERT_NE(pageDialog, nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(url, rulesPage);
+    EXPECT_EQ(title, L"比赛规则");
+    EXPECT_TRUE(signup.IsVisible());
 }
 
 TEST_F(GamesWindowTest, SignupDialogTimersEndWithItAndFollowTheCount) {
@@ -358,17 +535,17 @@ TEST_F(GamesWindowTest, SignupDialogTimersEndWithItAndFollowTheCount) {
     CSignupDlg* dialog = host.Pane().SignupDialog();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->IsVisible());
-    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1078)), L"4/6");
+    EXPECT_EQ(wd::SeenText(wd::Control(*dialog, 1078)), L"4/6");
     CMD_SignUpUserNumRsp count;
     count.nUserId = host.userId;
     count.nMatchId = 5002;
     count.nCount4 = 5;
     host.Feed(count);
-    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1078)), L"5 / 6");
+    EXPECT_EQ(wd::SeenText(wd::Control(*dialog, 1078)), L"5 / 6");
     count.nMatchId = 5001;  // another match: nothing changes
     count.nCount4 = 1;
     host.Feed(count);
-    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1078)), L"5 / 6");
+    EXPECT_EQ(wd::SeenText(wd::Control(*dialog, 1078)), L"5 / 6");
     Drive([&] { wd::Click(wd::Control(*dialog, IDCANCEL)); });
     EXPECT_FALSE(dialog->IsVisible());
     EXPECT_FALSE(::KillTimer(*dialog, 0));
@@ -376,7 +553,7 @@ TEST_F(GamesWindowTest, SignupDialogTimersEndWithItAndFollowTheCount) {
 
     // A timed match counts down; OK ends its timer too.
     host.Pane().ShowSignupDialog(model.FindMatch64(101, 5003)->key, 7201);
-    EXPECT_EQ(wd::Text(wd::Control(*dialog, 1080)), L"13:30:00");
+    EXPECT_EQ(wd::SeenText(wd::Control(*dialog, 1080)), L"13:30:00");
     Drive([&] { wd::Click(wd::Control(*dialog, IDOK)); });
     EXPECT_FALSE(::KillTimer(*dialog, 1));
     EXPECT_EQ(host.SignUps().size(), 1u);
@@ -403,8 +580,8 @@ TEST_F(GamesWindowTest, ProgressDialogOfAMatchWithAFeeOpensTheFeeChoice) {
     host.Pane().ShowMatchProcess(evening->key, 7201);
     CMatchProcess* process = host.Pane().ProcessDialog();
     ASSERT_NE(process, nullptr);
-    EXPECT_TRUE(wd::IsShown(wd::Control(*process, IDC_PROCESS_SIGNUP)));
-    EXPECT_FALSE(wd::IsShown(wd::Control(*process, IDC_PROCESS_WITHDRAW)));
+    EXPECT_TRUE(wd::IsSeen(wd::Control(*process, IDC_PROCESS_SIGNUP)));
+    EXPECT_FALSE(wd::IsSeen(wd::Control(*process, IDC_PROCESS_WITHDRAW)));
     Drive([&] {
         wd::Click(wd::Control(*process, IDC_PROCESS_SIGNUP));
         EXPECT_NE(wd::WaitForWindow(::GetCurrentProcessId(), {L"快捷报名", L"#32770"}), nullptr);
@@ -434,7 +611,53 @@ TEST_F(GamesWindowTest, ChoosingAZoneAsksForItsListsAndLogoutEmptiesThePane) {
     host.Logic().Logout();
     GamesHost::Pump();
     EXPECT_EQ(host.Pane().MatchTree().NodeCount(), 0u);
-    EXPECT_FALSE(wd::IsShown(wd::Control(host.Pane(), IDC_RANK_NAME)));
+    EXPECT_FALSE(wd::IsSeen(wd::Control(host.Pane(), IDC_RANK_NAME)));
+}
+
+// Every notice of the match logic shows its text in the tip box.
+TEST_F(GamesWindowTest, MatchNoticesAreSeenInTheTipBox) {
+    const auto reply = [&](std::int32_t oper, std::int32_t result) {
+        CMD_SignUpRsp r;
+        r.nWho = host.userId;
+        r.nPlanId = 7201;
+        r.nMatchId = 5003;
+        r.nOper = oper;
+        r.nResult = result;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> feed;
+        const wchar_t* seen;
+    };
+    const Case cases[] = {
+        {"withdrawn", [&] { host.Feed(reply(1, 0)); }, L"退赛成功，报名费已返还！"},
+        {"withdrawal refused", [&] { host.Feed(reply(1, 3)); }, L"您退赛 斗地主晚场 失败"},
+        {"sign-up refused", [&] { host.Feed(reply(0, 6)); }, L"本场比赛已经停止报名，您可以选择其他场次比赛"},
+        {"unknown refusal", [&] { host.Feed(reply(0, 42)); }, L"您报名 斗地主晚场 失败"},
+        {"subsidy",
+         [&] {
+             CMD_FundAgentMoneyInfoRsp wallet;
+             wallet.nUserId = host.userId;
+             wallet.nResult = CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy;
+             wallet.wallet = {{2, 500}};
+             host.Feed(wallet);
+         },
+         L"您晶豆余额不足1000,系统赠送补助金500(每日限3次)"},
+        {"game that cannot start",
+         [&] {
+             ::DeleteFileW((root + L"\\ddz\\ddz.exe").c_str());
+             host.Feed(EveningStart());
+         },
+         L"初始化游戏失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.ClearRecords();
+        c.feed();
+        ASSERT_EQ(host.Tips().size(), 1u);
+        EXPECT_EQ(host.Tips()[0], c.seen);
+    }
 }
 
 TEST_F(GamesWindowTest, RefusalTextsComeFromTheStringTable) {

@@ -3,8 +3,8 @@
 // self-information panel's wallet layout and head picture, the play-time
 // tip's layout, and the page control's navigations and "app:" commands.
 #include "htmlctrl.h"
-#include "http_server.h"
 #include "lobby_messages.h"
+#include "page_site.h"
 #include "res/resource.h"
 #include "selfinfo.h"
 #include "small_dialogs.h"
@@ -17,11 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,7 +27,9 @@ public:
     bool Create() {
         return CreateEx(0, testkit::PlainWindowClass(L"LobbyPanelsHost"), L"大厅", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, RECT{0, 0, 800, 600}, nullptr, 0);
     }
+    static constexpr UINT kPageText = WM_APP + 5;
     std::vector<std::wstring> webCommands;
+    std::vector<std::wstring> pageTexts;
     std::vector<UINT> commands;
     std::vector<std::pair<UINT, WPARAM>> posted;
 
@@ -42,6 +39,10 @@ public:
 private:
     LRESULT OnWebCommand(WPARAM wParam, LPARAM) {
         webCommands.emplace_back(reinterpret_cast<const wchar_t*>(wParam));
+        return 0;
+    }
+    LRESULT OnPageText(WPARAM, LPARAM lParam) {
+        pageTexts.push_back(*reinterpret_cast<const std::wstring*>(lParam));
         return 0;
     }
     void OnAnyCommand(UINT id) { commands.push_back(id); }
@@ -54,13 +55,9 @@ using HostMap = afx::MessageMap<HostWindow>;
 const HostMap HostWindow::messageMap{&afx::CWnd::messageMap, {
     HostMap::On(WM_WEB_COMMAND, &HostWindow::OnWebCommand),
     HostMap::On(WM_OPEN_WEB_LINK, &HostWindow::OnWebLink),
+    HostMap::On(HostWindow::kPageText, &HostWindow::OnPageText),
     HostMap::CommandRange(1, 2, &HostWindow::OnAnyCommand),
 }};
-
-class QuietLog final : public platform::LogSink {
-public:
-    void Line(const std::string&) override {}
-};
 
 using PanelsTest = SkinnedSuite<HostWindow>;
 
@@ -88,6 +85,7 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
     bool loggedIn = false;
     CTimeDlg clock([&] { return loggedIn; });
     ASSERT_TRUE(clock.Create(*main_));
+    clock.Show(true);
     EXPECT_EQ(wd::SkinOf(clock).item, L"timedialog");
     EXPECT_EQ(wd::SkinOf(clock.Item(IDC_TIME_H1)).item, L"timestatic2");
 
@@ -97,16 +95,16 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_H2), 100, 109), 100);
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_M1), 100, 109), 100);
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_M2), 100, 109), 100);
-    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_DATE)), L"2026-12-14");
-    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_WEEKDAY)), L"星期一");
-    EXPECT_FALSE(wd::IsShown(clock.Item(IDC_TIME_ONLINE)));
+    EXPECT_EQ(wd::SeenText(clock.Item(IDC_TIME_DATE)), L"2026-12-14");
+    EXPECT_EQ(wd::SeenText(clock.Item(IDC_TIME_WEEKDAY)), L"星期一");
+    EXPECT_FALSE(wd::IsSeen(clock.Item(IDC_TIME_ONLINE)));
 
     loggedIn = true;
     clock.SetLoginTime(10799);
-    EXPECT_TRUE(wd::IsShown(clock.Item(IDC_TIME_ONLINE)));
-    EXPECT_FALSE(wd::IsShown(clock.Item(IDC_TIME_DATE)));
+    EXPECT_TRUE(wd::IsSeen(clock.Item(IDC_TIME_ONLINE)));
+    EXPECT_FALSE(wd::IsSeen(clock.Item(IDC_TIME_DATE)));
     clock.Tick();
-    EXPECT_EQ(wd::Text(clock.Item(IDC_TIME_ONLINE)), L"已在线  03:00");
+    EXPECT_EQ(wd::SeenText(clock.Item(IDC_TIME_ONLINE)), L"已在线  03:00");
     EXPECT_EQ(ShownItem(clock.Item(IDC_TIME_LIGHT), 100, 102), 101);
 
     loggedIn = false;  // logging out stops the count
@@ -119,28 +117,30 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
 TEST_F(PanelsTest, SelfInformationWalletAndHead) {
     CSelfInfoFrame panel;
     ASSERT_TRUE(panel.Create(*main_));
+    panel.Show(true);
     EXPECT_EQ(wd::SkinOf(panel).item, L"selfinfodialog");
     EXPECT_FALSE(wd::SkinOf(panel.Item(IDC_SELF_HEAD)).skinned);  // the head picture stays plain
     EXPECT_EQ(wd::SkinOf(panel.Item(IDC_SELF_SALARY)).item, L"selfinfobtn_salary");
 
     panel.ShowWallet({{1, 5000}, {2, 3000000000LL}, {4, 1200}});
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_COIN2)), L"晶豆:3000000000");
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_COIN3)), L"晶券:0");
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_EXP)), L"总经验:1200");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_COIN2)), L"晶豆:3000000000");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_COIN3)), L"晶券:0");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_EXP)), L"总经验:1200");
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_RECHARGE)).left, 7 * 13 + 212);
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_EXCHANGE)).top, 43);
 
     protocol::PlayerInfo player;
     player.nickname = u"四个汉字";
+    player.userId = 10000000001;  // the promotion number: the 64-bit user id, never field 16
     player.value1 = 77;
     player.headImage = 3;
     panel.ShowUserInfo(player, testkit::ModuleDir() + L"\\resource\\skin\\main");
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_NICK)), L"四个汉字");
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_NICK)), L"四个汉字");
     EXPECT_EQ(wd::Place(panel.Item(IDC_SELF_MODIFY)).left, 122);
-    EXPECT_EQ(wd::Text(panel.Item(IDC_SELF_PROMOTION)), L"推广号:77");
-    EXPECT_TRUE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));
+    EXPECT_EQ(wd::SeenText(panel.Item(IDC_SELF_PROMOTION)), L"推广号:10000000001");
+    EXPECT_TRUE(wd::IsSeen(panel.Item(IDC_SELF_HEAD)));
     EXPECT_FALSE(panel.SetHeadImage(testkit::ModuleDir() + L"\\resource\\skin\\main\\HeadImage\\K999.bmp"));
-    EXPECT_FALSE(wd::IsShown(panel.Item(IDC_SELF_HEAD)));  // never the previous picture
+    EXPECT_FALSE(wd::IsSeen(panel.Item(IDC_SELF_HEAD)));  // never the previous picture
 
     ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(IDC_SELF_MODIFY, BN_CLICKED),
                    reinterpret_cast<LPARAM>(static_cast<HWND>(panel.Item(IDC_SELF_MODIFY))));
@@ -181,6 +181,8 @@ TEST_F(PanelsTest, SalaryButtonBlinksUntilThePointerRests) {
 TEST_F(PanelsTest, PlayTimeTipLayout) {
     CIndulgeTipDlg tip;
     ASSERT_TRUE(tip.Create(*main_));
+    tip.MoveTo(500, 380);  // in the main window's bottom right corner, as the lobby places it
+    tip.Show(true);
     EXPECT_EQ(wd::SkinOf(tip).item, L"indulgetipdialog");
     const struct {
         std::wstring text, link;
@@ -196,7 +198,7 @@ TEST_F(PanelsTest, PlayTimeTipLayout) {
         tip.Layout();
         const RECT text = wd::Place(tip.Item(IDC_INDULGE_TEXT));
         EXPECT_EQ(text.bottom - text.top, c.height);
-        EXPECT_EQ(wd::IsShown(tip.Item(IDC_INDULGE_LINK)), c.linkShown);
+        EXPECT_EQ(wd::IsSeen(tip.Item(IDC_INDULGE_LINK)), c.linkShown);
         if (c.linkShown) {
             const RECT link = wd::Place(tip.Item(IDC_INDULGE_LINK));
             EXPECT_EQ(link.left, text.left);
@@ -207,23 +209,20 @@ TEST_F(PanelsTest, PlayTimeTipLayout) {
 }
 
 TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
-    const fs::path root = fs::temp_directory_path() / ("lobby-pages-" + std::to_string(::GetCurrentProcessId()));
-    fs::create_directories(root);
-    std::ofstream(root / "page.html", std::ios::binary)
-        << "<html><head><title>比赛详情</title></head><body><p>第一名 1000晶豆</p>"
-           "<a href=\"next.html\">下一页</a><a href=\"app:gourl:http://127.0.0.1/x\">官网</a>"
-           "<a href=\"APP:CANCLE\">关闭</a><a href=\"app:Login\">登录</a></body></html>";
-    std::ofstream(root / "next.html", std::ios::binary) << "<title>第二页</title>";
-    QuietLog log;
-    platform::HttpServer http(log);
-    std::string error;
-    ASSERT_TRUE(http.Open({"127.0.0.1", 0}, root, &error)) << error;
-    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
+    PageSite site("lobby-pages");
+    site.Write("page.html",
+               "<html><head><title>比赛详情</title></head><body><p>第一名 1000晶豆</p>"
+               "<a href=\"next.html\">下一页</a><a href=\"app:gourl:http://127.0.0.1/x\">官网</a>"
+               "<a href=\"APP:CANCLE\">关闭</a><a href=\"app:Login\">登录</a></body></html>");
+    site.Write("next.html", "<title>第二页</title>");
+    ASSERT_EQ(site.Open(), "");
+    const std::wstring base = site.Url(L"");
 
     CHtmlCtrl page;
     ASSERT_TRUE(page.Create(*main_, RECT{0, 0, 400, 300}));
     page.Navigate(base + L"page.html");
     ASSERT_TRUE(testkit::PumpUntil([&] { return !page.Loading(); }));
+    EXPECT_TRUE(wd::IsSeen(page));
     EXPECT_EQ(page.Page().title, u"比赛详情");
     ASSERT_EQ(page.Page().links.size(), 4u);
 
@@ -242,22 +241,69 @@ TEST_F(PanelsTest, PageControlShowsPagesAndTurnsAppAddressesIntoCommands) {
 
     page.Navigate(L"about:blank");
     EXPECT_TRUE(page.Page().title.empty());
-    EXPECT_EQ(FetchPageText(base + L"next.html"), L"<title>第二页</title>\r\n");
-    EXPECT_EQ(FetchPageText(L"file:///c:/windows/win.ini"), L"");
+    main_->pageTexts.clear();
+    FetchPageText(base + L"next.html", *main_, HostWindow::kPageText);
+    ASSERT_TRUE(testkit::PumpUntil([&] { return main_->pageTexts.size() == 1; }));
+    FetchPageText(L"file:///c:/windows/win.ini", *main_, HostWindow::kPageText);
+    ASSERT_TRUE(testkit::PumpUntil([&] { return main_->pageTexts.size() == 2; }));
+    EXPECT_EQ(main_->pageTexts, (std::vector<std::wstring>{L"<title>第二页</title>\r\n", L""}));
     page.Destroy();
-    http.Stop();
-    std::error_code ec;
-    fs::remove_all(root, ec);
+}
+
+// A page that comes back after its window has gone is freed, whether the
+// window went while it was fetched or while it was on its way to it.
+TEST_F(PanelsTest, PageOfAWindowThatIsGoneIsFreed) {
+    PageSite site("lobby-gone");
+    site.Write("page.html", "<title>比赛详情</title>");
+    site.Write("slow.html", "<title>慢</title>");
+    site.Write("slow.html.fault", "delay = 300\n");
+    ASSERT_EQ(site.Open(), "");
+    const std::wstring base = site.Url(L"");
+    // Something posted or sent to this thread is waiting for it.
+    const auto arrived = [] { return HIWORD(::GetQueueStatus(QS_POSTMESSAGE | QS_SENDMESSAGE)) != 0; };
+
+    const struct {
+        const char* what;
+        const wchar_t* file;
+        bool plainText;  // FetchPageText's text rather than the page control's page
+        bool waitForArrival;
+    } cases[] = {
+        {"page gone while on its way", L"page.html", false, true},
+        {"page gone while fetched", L"slow.html", false, false},
+        {"text gone while on its way", L"page.html", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::PumpPending();
+        {
+            CHtmlCtrl page;
+            ASSERT_TRUE(page.Create(*main_, RECT{0, 0, 400, 300}));
+            if (c.plainText) FetchPageText(base + c.file, page, HostWindow::kPageText);
+            else page.Navigate(base + c.file);
+            if (c.waitForArrival) {
+                ASSERT_TRUE(wd::WaitUntil(arrived));
+            }
+            page.Destroy();
+        }
+        testkit::PumpPending();
+        EXPECT_TRUE(wd::WaitUntil([] { return PageFetchesInFlight() == 0; }, 5000));
+    }
+    // A text nobody reads (the client-login notice): the caller goes on at
+    // once while the page is still on its way, and it is dropped after.
+    FetchPageText(base + L"slow.html");
+    EXPECT_EQ(PageFetchesInFlight(), 1);
+    EXPECT_TRUE(wd::WaitUntil([] { return PageFetchesInFlight() == 0; }, 5000));
 }
 
 TEST_F(PanelsTest, CloseDialogSkin) {
     CCloseDlg dialog(*main_);
     dialog.line1 = L"更换账号或退出大厅会关闭";
     ASSERT_TRUE(dialog.Create(*main_));
+    dialog.Show(true);
     EXPECT_EQ(wd::SkinOf(dialog).item, L"closedialog");
     EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_EXIT)).item, L"radiobutton");
     EXPECT_EQ(wd::SkinOf(dialog.Item(IDC_CLOSE_LINE1)).item, L"tipdlgstaticred");
-    EXPECT_EQ(wd::Text(dialog.Item(IDC_CLOSE_PROMPT)), L"请选择操作:");
+    EXPECT_EQ(wd::SeenText(dialog.Item(IDC_CLOSE_PROMPT)), L"请选择操作:");
     EXPECT_EQ(wd::ClientSize(dialog).cx > 0, true);
     dialog.Destroy();
 }

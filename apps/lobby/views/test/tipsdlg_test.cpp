@@ -111,7 +111,7 @@ DialogSeen Observe(HWND dialog) {
     seen.look = wd::SkinOf(dialog);
     for (int id : kAllControls) {
         HWND control = wd::Control(dialog, id);
-        seen.controls[id] = {wd::IsShown(control), wd::Place(control), wd::SkinOf(control), wd::Text(control)};
+        seen.controls[id] = {wd::IsSeen(control), wd::Place(control), wd::SkinOf(control), wd::SeenText(control)};
     }
     return seen;
 }
@@ -163,7 +163,8 @@ protected:
         }
         EXPECT_EQ(seen.controls.at(IDC_TIPS_LINE1).text, line1);
         EXPECT_EQ(seen.controls.at(IDC_TIPS_LINE2).text, line2);
-        EXPECT_EQ(seen.controls.at(IDOK).text, layout.okCaption.empty() ? L"确定" : layout.okCaption);
+        const std::wstring caption = layout.okCaption.empty() ? L"确定" : layout.okCaption;
+        EXPECT_EQ(seen.controls.at(IDOK).text, layout.Find(IDOK)->visible ? caption : L"");
         EXPECT_EQ(seen.controls.at(IDC_TIPS_COUNTDOWN).text, layout.countdownText);
     }
 
@@ -249,7 +250,7 @@ TEST_F(TipsDialogTest, CountdownCancelsAtItsLastTick) {
             first = Observe(window);
             for (int tick = 1; tick < countdown; ++tick) {
                 Tick(window);
-                shown.push_back(wd::Text(wd::Control(window, IDC_TIPS_COUNTDOWN)));
+                shown.push_back(wd::SeenText(wd::Control(window, IDC_TIPS_COUNTDOWN)));
             }
             openBeforeLastTick = ::IsWindow(window) && ::IsWindowVisible(window);
             Tick(window);

@@ -106,7 +106,7 @@ private:
 
 // The pane's text as the rich edit keeps it (one character per line end).
 std::wstring PaneText(HWND pane) {
-    std::wstring text = wd::Text(pane);
+    std::wstring text = wd::SeenText(pane);
     for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at))
         text.erase(at + 1, 1);
     return text;
@@ -130,7 +130,7 @@ TEST(LobbyWebEndToEnd, BroadcastLinksAndTextMessage) {
     HWND pane = Descendant(main, kMessagePane);
     ASSERT_TRUE(pane);
     ASSERT_TRUE(wd::WaitUntil([&] { return PaneText(pane).find(L"结束") != std::wstring::npos; }, kBound))
-        << wd::Text(pane);
+        << PaneText(pane);
     const std::wstring text = PaneText(pane);
     EXPECT_EQ(text.find(L"Welcome"), 0u) << text;  // the welcome text, then the broadcast on a line of its own
     EXPECT_NE(text.find(L"活动详情和程序结束"), std::wstring::npos) << text;
@@ -189,7 +189,7 @@ TEST(LobbyWebEndToEnd, GuestIsSentToRegistration) {
     ::PostMessageW(main, WM_COMMAND, kNavHome, 0);
     HWND tip = wd::WaitForWindow(lobby.pid(), {kTipTitle, L""}, kBound);
     ASSERT_TRUE(tip);
-    EXPECT_EQ(wd::Text(wd::Control(tip, IDOK)), L"立即注册");
+    EXPECT_TRUE(wd::ShowsText(wd::Control(tip, IDOK), L"立即注册"));
     EXPECT_EQ(lobby.TakeTip(), L"您还不是正式用户，部分功能受限!");
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_Logout_Req"); }, kBound));
     HWND page = wd::WaitForWindow(lobby.pid(), {L"注册", L""}, kBound);

@@ -3,8 +3,8 @@
 // link ranges, the system icon), what a click on a link opens, and which
 // page commands each kind of page may give.
 #include "htmldlg.h"
-#include "http_server.h"
 #include "lobby_messages.h"
+#include "page_site.h"
 #include "res/web_resource.h"
 #include "rightframe.h"
 #include "skinned_suite.h"
@@ -20,12 +20,8 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <thread>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,11 +50,6 @@ using HostMap = afx::MessageMap<HostWindow>;
 const HostMap HostWindow::messageMap{&afx::CWnd::messageMap, {
     HostMap::On(WM_WEB_COMMAND, &HostWindow::OnWebCommand),
 }};
-
-class QuietLog final : public platform::LogSink {
-public:
-    void Line(const std::string&) override {}
-};
 
 class WebWindowTest : public SkinnedSuite<HostWindow> {
 protected:
@@ -152,6 +143,8 @@ TEST_F(WebWindowTest, RightFramePlacesItsPageAndPane) {
     EXPECT_TRUE(f.frame.Pane().Style() & ES_READONLY);
     EXPECT_NE(f.frame.SystemIcon(), nullptr);
     EXPECT_EQ(f.frame.Page().Url(), L"about:blank");
+    EXPECT_TRUE(wd::IsSeen(f.frame.Page()));
+    EXPECT_TRUE(wd::IsSeen(f.frame.Pane()));
 }
 
 // Lines, colours and link ranges of the welcome text and two broadcasts.
@@ -326,10 +319,12 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
         CHtmlDlg dialog(*main_);
         dialog.pageKind = c.kind;
         ASSERT_TRUE(dialog.Create(*main_));
+        dialog.Show(true);
         const RECT w = dialog.WindowRect();
         EXPECT_EQ(w.right - w.left, c.width) << c.kind;
         EXPECT_EQ(w.bottom - w.top, c.height) << c.kind;
-        EXPECT_EQ(dialog.Text(), c.title);
+        EXPECT_EQ(wd::SeenText(dialog), c.title);
+        EXPECT_TRUE(wd::IsSeen(*dialog.Page()));
         EXPECT_EQ(wd::SkinOf(dialog).item, c.skin);
         ASSERT_NE(dialog.Page(), nullptr);
         // The page keeps its place unless the skin's caption is taller.
@@ -347,8 +342,9 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
     dialog.pageKind = 6;
     dialog.SetUrl(L"app:gourl:http://127.0.0.1/x");
     ASSERT_TRUE(dialog.Create(*main_));
+    dialog.Show(true);
     EXPECT_EQ(dialog.Page(), nullptr);
-    EXPECT_EQ(dialog.Text(), L"网页");
+    EXPECT_EQ(wd::SeenText(dialog), L"网页");
     PumpPending();
     EXPECT_TRUE(main_->webCommands.empty());
     dialog.Destroy();
@@ -357,15 +353,10 @@ TEST_F(WebWindowTest, PageKindsSizeTitleAndSkin) {
 // A page is fetched and shown; its commands reach the main window only from
 // the kinds of page that may give them.
 TEST_F(WebWindowTest, PageCommandsByKind) {
-    const fs::path root = fs::temp_directory_path() / ("lobby-web-" + std::to_string(::GetCurrentProcessId()));
-    fs::create_directories(root);
-    std::ofstream(root / "register.html", std::ios::binary)
-        << "<html><head><title>注册账号</title></head><body><p>欢迎注册</p></body></html>";
-    QuietLog log;
-    platform::HttpServer http(log);
-    std::string error;
-    ASSERT_TRUE(http.Open({"127.0.0.1", 0}, root, &error)) << error;
-    const std::wstring base = L"http://127.0.0.1:" + std::to_wstring(http.Port()) + L"/";
+    PageSite site("lobby-web");
+    site.Write("register.html", "<html><head><title>注册账号</title></head><body><p>欢迎注册</p></body></html>");
+    ASSERT_EQ(site.Open(), "");
+    const std::wstring base = site.Url(L"");
 
     CHtmlDlg dialog(*main_);
     dialog.pageKind = 1;
@@ -411,9 +402,6 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
     EXPECT_TRUE(main_->webCommands.empty());
     f.frame.Page().Navigate(L"app:gourl:http://127.0.0.1/y");
     EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/y"});
-    http.Stop();
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 
 }  // namespace
