@@ -121,11 +121,7 @@ std::wstring CTabletopApp::BuildVersionText() {
     return first + L"|" + modify + L"|updVer:" + game.version;
 }
 
-std::u16string CTabletopApp::DecipherPassword() const {
-    const std::u16string hex(args.password.begin(), args.password.end());
-    const auto plain = crypto::DecryptFromHex(std::u16string_view(hex));
-    return plain ? text::from_ansi(*plain) : std::u16string();
-}
+std::u16string CTabletopApp::DecipherPassword() const { return tabletop::DecipherPassword(args.password); }
 
 void CTabletopApp::Log(const std::string& line, bool always) {
     if (log && (always || Logging())) log_write(log, line.c_str(), 2, LOG_STAMP);

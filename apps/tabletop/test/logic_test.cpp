@@ -1,7 +1,9 @@
+#include "crypto/login_cipher.h"
 #include "launch_args.h"
 #include "table_logic.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace tabletop {
 namespace {
@@ -66,6 +68,22 @@ TEST(LaunchSwitch, LaterTokensOverwrite) {
     ParseLaunchSwitch(L"uid:2", a);
     EXPECT_EQ(a.myID, 2);
     EXPECT_EQ(a.port, 3);
+}
+
+// Also run under a code page other than 936 (tabletop_logic_test.western).
+TEST(Cp936, PasswordsAreReadInTheSimplifiedChineseCodePage) {
+    for (const std::u16string password : {u"secret", u"密码", u"牌王Ab1", u"Zürich"}) {
+        const std::wstring wide(password.begin(), password.end());
+        char narrow[128] = {};
+        const int n = ::WideCharToMultiByte(936, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        std::vector<std::uint8_t> cipher((n - 1 + 7) / 8 * 8);
+        ASSERT_TRUE(crypto::DesCryptBuffer(std::span(reinterpret_cast<const std::uint8_t*>(narrow), n - 1),
+                                           crypto::CipherSettings{}.key, crypto::DesDirection::reverse, cipher));
+        const std::string hex = crypto::IntsToHex(cipher);
+        EXPECT_EQ(DecipherPassword(std::wstring(hex.begin(), hex.end())), password) << ::GetACP();
+    }
+    EXPECT_EQ(DecipherPassword(L""), u"");
 }
 
 TEST(Seats, ViewPositionsAndRoundTheTable) {
