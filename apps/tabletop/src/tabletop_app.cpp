@@ -73,13 +73,11 @@ const std::wstring& CTabletopApp::GetUserDir() {
 void CTabletopApp::ReadConfiguration() {
     platform = ReadPlatformIni(ProgramDir() + L"\\PlatForm.ini");
     game = ReadGameConfig(GetBaseDir() + L"\\" + args.gameName + L".cfg", args.gameName, platform.platIdx);
-    user = ReadUserSettings(GetUserDir() + L"\\setting.ini");
+    user = ReadUserSettingsIn(GetUserDir());
     install = ReadInstallSettings(GetBaseDir() + L"\\setting.ini");
 }
 
-void CTabletopApp::WriteUserSettings() {
-    if (!GetUserDir().empty()) tabletop::WriteUserSettings(GetUserDir() + L"\\setting.ini", user);
-}
+void CTabletopApp::WriteUserSettings() { WriteUserSettingsIn(GetUserDir(), user); }
 
 void CTabletopApp::SaveLastStart(int x, int y) {
     tabletop::SaveLastStart(GetBaseDir() + L"\\" + args.gameName + L".cfg", args.gameName, x, y);
