@@ -135,35 +135,7 @@ private:
 // With TABLE_E2E_SHOTS set to a folder, the frame's window as the screen
 // shows it is saved there as NAME.bmp at the moments of the hand worth
 // looking at (for people; never compared).
-void SaveShotTo(HWND main, const fs::path& to) {
-    RECT r;
-    ::GetWindowRect(main, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = ::GetDC(nullptr);
-    HDC mem = ::CreateCompatibleDC(screen);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
-    bmi.bmiHeader.biWidth = w;
-    bmi.bmiHeader.biHeight = h;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = ::SelectObject(mem, dib);
-    ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    ::SelectObject(mem, old);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof bmi.bmiHeader;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(w * h * 4);
-    std::ofstream out(to, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(&file), sizeof file);
-    out.write(reinterpret_cast<const char*>(&bmi.bmiHeader), sizeof bmi.bmiHeader);
-    out.write(static_cast<const char*>(bits), static_cast<std::streamsize>(w) * h * 4);
-    ::DeleteObject(dib);
-    ::DeleteDC(mem);
-    ::ReleaseDC(nullptr, screen);
-}
+void SaveShotTo(HWND main, const fs::path& to) { testkit::SaveWindowShot(main, to.wstring()); }
 
 void SaveShot(HWND main, const char* name) {
     char folder[MAX_PATH] = {};

@@ -1,5 +1,8 @@
 #include "launch_args.h"
 
+#include "crypto/login_cipher.h"
+#include "gbk.h"
+
 #include <limits>
 
 namespace tabletop {
@@ -77,6 +80,14 @@ void ParseLaunchSwitch(std::wstring_view token, LaunchArgs& a) {
     if (FindValue(token, L"gamename:", &v) && IsPlainGameName(v)) a.gameName.assign(v);
     if (FindValue(token, L"blookon:", &v)) a.lookOn = ReadDecimal32(v);
     if (FindValue(token, L"lookonid:", &v)) a.lookOnId = ReadDecimal64(v);
+}
+
+std::u16string DecipherPassword(std::wstring_view cipherHex) {
+    const std::u16string hex(cipherHex.begin(), cipherHex.end());
+    const auto plain = crypto::DecryptFromHex(std::u16string_view(hex));
+    if (!plain) return {};
+    const std::wstring password = FromGbk(*plain);
+    return std::u16string(password.begin(), password.end());
 }
 
 }  // namespace tabletop

@@ -21,7 +21,13 @@ constexpr UINT WM_SOCKET_MESSAGE = 0x1811;       // lParam: IMsgReader*, release
 class game_socket final : public cltsock::clt_socket {
 public:
     explicit game_socket(pa_mgr mgr) : clt_socket(mgr) {}
-    ~game_socket() override { ::CloseHandle(closed_); }
+    // The connection goes first (its disconnect reported as the frame's own
+    // close), then the members its callbacks use.
+    ~game_socket() override {
+        report_ = false;
+        release_connection();
+        ::CloseHandle(closed_);
+    }
 
     void SetOwner(HWND owner) { owner_ = owner; }
     // Closes at once without reporting the disconnect, then connects.

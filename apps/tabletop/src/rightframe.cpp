@@ -20,6 +20,8 @@ constexpr int kClockFirst = 1011, kRankFirst = 1019, kTotalFirst = 1023;
 constexpr int kListTop = 295, kListHeight = 210;
 constexpr int kListWidth = 231 - 15 - 4;  // the panel less its margins and the list's frame
 constexpr int kOutOfView = 516;
+constexpr UINT kPlayerRowHeight = 50;
+constexpr int kListHeaderPoints = 16, kDetailHeaderPoints = 30;
 
 std::wstring LoadStr(UINT id) {
     const wchar_t* p = nullptr;
@@ -27,11 +29,25 @@ std::wstring LoadStr(UINT id) {
     return n > 0 ? std::wstring(p, n) : std::wstring();
 }
 
+// A font of a face at a size in points on the screen.
+HFONT PointFont(int points, const wchar_t* face) {
+    HDC screen = ::GetDC(nullptr);
+    const int height = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, screen);
+    return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+}
+
+void SetHeaderFont(afx::CListCtrl& list, HFONT font) {
+    HWND header = reinterpret_cast<HWND>(list.Send(LVM_GETHEADER));
+    if (header) ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
 }  // namespace
 
 const Map CRightFrame::messageMap{&afx::CDialogEx::messageMap, {
     Map::Notify(CHATN_SEND, kChatId, &CRightFrame::OnChatSend),
     Map::On(WM_SIZE, &CRightFrame::OnSize),
+    Map::On(WM_MEASUREITEM, &CRightFrame::OnMeasureItem),
     Map::Timer(501, &CRightFrame::OnClockTimer),
     Map::Timer(502, &CRightFrame::OnClockTimer),
     Map::Timer(503, &CRightFrame::OnFloodTimer),
@@ -80,9 +96,8 @@ BOOL CRightFrame::OnInitDialog() {
     Item(1010).Show(false);
     list_.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     list_.Send(LVM_SETBKCOLOR, 0, 0x68839F);
-    headerFont_ = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"宋体");
-    HWND header = reinterpret_cast<HWND>(list_.Send(LVM_GETHEADER));
-    if (header) ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(headerFont_), TRUE);
+    headerFont_ = PointFont(kListHeaderPoints, L"宋体");
+    SetHeaderFont(list_, headerFont_);
     SetupPlayerColumns();
     ShowClock(true);
     ShowOwnRank(true);
@@ -104,6 +119,13 @@ void CRightFrame::SetupPlayerColumns() {
 }
 
 void CRightFrame::Place(int id, int x, int y, int w, int h) { Item(id).Move(x, y, w, h); }
+
+LRESULT CRightFrame::OnMeasureItem(WPARAM, LPARAM lParam) {
+    auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (!item || item->CtlID != IDC_PLAYERLIST) return Default();
+    item->itemHeight = kPlayerRowHeight;
+    return TRUE;
+}
 
 LRESULT CRightFrame::OnSize(WPARAM, LPARAM lParam) {
     const int w = LOWORD(lParam), h = HIWORD(lParam);
@@ -155,7 +177,11 @@ void CRightFrame::ShowClock(bool show) {
 }
 
 void CRightFrame::ShowOwnRank(bool show) {
-    theApp().Logf(false, " 玩家自身排名=%u，名次总数=%u", ownRank, total);
+    CTabletopApp& app = theApp();
+    app.Logf(false, " 玩家自身排名=%u，名次总数=%u", ownRank, total);
+    if (ownRank > total) app.Log(" !!!!!玩家自身排名 > 名次总数");
+    if (ownRank == 0) app.Logf(false, " !!!!!玩家自身排名数据有误 = %u", ownRank);
+    if (total == 0) app.Logf(false, " !!!!!所有玩家总数数据有误 = %u", ownRank);
     const auto own = RankItems(ownRank), all = RankItems(total, kNoTotalItem);
     for (int i = 0; i < 4; ++i) {
         dsSetDrawItemVisible(Item(kRankFirst + i), kDigitItem, kNoTotalItem, 0, 0);
@@ -258,7 +284,8 @@ bool CRightFrame::PreTranslateMessage(MSG& msg) {
             dsSetDrawItemVisible(popup, prize ? 200 : 201, prize ? 200 : 201, 1, 0);
             dsSetDrawItemVisible(popup, prize ? 211 : 212, prize ? 211 : 212, 1, 0);
             dsSetDrawItemValue(popup, L"showDetail", (prize ? prizeScheme : matchDetail).c_str(), 1);
-            popup.Show(true);
+            // Above the player list it covers.
+            popup.SetPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         } else if (popup.IsVisible()) {
             popup.Show(false);
         }
@@ -278,6 +305,8 @@ void CTabletopDlg::AddRow(const PlayerRow& row) {
     rows_.push_back(row);
     Add_UserToList(row);
 }
+
+void CTabletopDlg::StoreRow(const PlayerRow& row) { rows_.push_back(row); }
 
 void CTabletopDlg::ClearRows() {
     rows_.clear();
@@ -306,7 +335,7 @@ void CTabletopDlg::Add_UserToList(const PlayerRow& row) {
     const std::wstring rank = row.rank == 0 ? L"-" : std::to_wstring(row.rank);
     std::wstring nick(row.nickname.begin(), row.nickname.end());
     if (nick.empty()) {
-        app.Logf(false, " !!!!!玩家昵称为空, id = %lld", static_cast<long long>(row.userId));
+        app.Logf(false, " !!!!!玩家昵称为空, id = %lld   【%s %d】", static_cast<long long>(row.userId), TABLETOP_HERE);
         nick = L" ";
     }
     list.InsertItem(n, rank);
@@ -373,9 +402,9 @@ BOOL CMatchDetail::OnInitDialog() {
     RECT r{};
     dsGetClientRect(m_hWnd, &r);
     list_.Move(r.left, r.top, r.right - r.left, r.bottom - r.top - 3);
-    headerFont_ = ::CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"宋体");
+    headerFont_ = PointFont(kDetailHeaderPoints, L"宋体");
+    SetHeaderFont(list_, headerFont_);
     HWND header = reinterpret_cast<HWND>(list_.Send(LVM_GETHEADER));
-    if (header) ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(headerFont_), TRUE);
     const int eight = static_cast<int>(list_.Send(LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(L"8")));
     const struct {
         UINT title;

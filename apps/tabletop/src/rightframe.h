@@ -58,6 +58,7 @@ protected:
 private:
     LRESULT OnChatSend(NMHDR& header);
     LRESULT OnSize(WPARAM, LPARAM);
+    LRESULT OnMeasureItem(WPARAM, LPARAM);
     void OnClockTimer(UINT_PTR id);
     void OnFloodTimer(UINT_PTR id);
     void Place(int id, int x, int y, int w, int h);

@@ -73,13 +73,11 @@ const std::wstring& CTabletopApp::GetUserDir() {
 void CTabletopApp::ReadConfiguration() {
     platform = ReadPlatformIni(ProgramDir() + L"\\PlatForm.ini");
     game = ReadGameConfig(GetBaseDir() + L"\\" + args.gameName + L".cfg", args.gameName, platform.platIdx);
-    user = ReadUserSettings(GetUserDir() + L"\\setting.ini");
+    user = ReadUserSettingsIn(GetUserDir());
     install = ReadInstallSettings(GetBaseDir() + L"\\setting.ini");
 }
 
-void CTabletopApp::WriteUserSettings() {
-    if (!GetUserDir().empty()) tabletop::WriteUserSettings(GetUserDir() + L"\\setting.ini", user);
-}
+void CTabletopApp::WriteUserSettings() { WriteUserSettingsIn(GetUserDir(), user); }
 
 void CTabletopApp::SaveLastStart(int x, int y) {
     tabletop::SaveLastStart(GetBaseDir() + L"\\" + args.gameName + L".cfg", args.gameName, x, y);
@@ -121,14 +119,10 @@ std::wstring CTabletopApp::BuildVersionText() {
     return first + L"|" + modify + L"|updVer:" + game.version;
 }
 
-std::u16string CTabletopApp::DecipherPassword() const {
-    const std::u16string hex(args.password.begin(), args.password.end());
-    const auto plain = crypto::DecryptFromHex(std::u16string_view(hex));
-    return plain ? text::from_ansi(*plain) : std::u16string();
-}
+std::u16string CTabletopApp::DecipherPassword() const { return tabletop::DecipherPassword(args.password); }
 
 void CTabletopApp::Log(const std::string& line, bool always) {
-    if (log && (always || Logging())) log_write(log, line.c_str(), 2, LOG_STAMP);
+    if (log && (always || Logging())) LogAnsi(text::to_ansi(text::from_utf8(line)).c_str());
 }
 
 void CTabletopApp::Logf(bool always, const char* format, ...) {
@@ -138,7 +132,11 @@ void CTabletopApp::Logf(bool always, const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    log_write(log, buf, 2, LOG_STAMP);
+    Log(buf, true);
+}
+
+void CTabletopApp::LogAnsi(const char* line) {
+    if (log && line) log_write(log, line, 2, LOG_STAMP);
 }
 
 void CTabletopApp::send_game_cmd(const protocol::CMD_base& message) {
@@ -173,6 +171,13 @@ bool CTabletopApp::InitInstance() {
     afx::SetMainWnd(nullptr);
     dsExitSkin();
     return false;
+}
+
+const char* SourceName(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
 }
 
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info) {

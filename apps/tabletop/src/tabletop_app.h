@@ -49,9 +49,12 @@ public:
     // The password from its cipher text, on each use.
     std::u16string DecipherPassword() const;
 
-    // Logging: level 2, stamped; `always` lines whatever logwrite says.
+    // Logging: level 2, stamped; `always` lines whatever logwrite says. The
+    // texts are UTF-8 here; the log holds every line in the ANSI code page.
     void Log(const std::string& line, bool always = false);
     void Logf(bool always, const char* format, ...);
+    // A line already in the ANSI code page (the plug-in's).
+    void LogAnsi(const char* line);
     bool Logging() const { return install.logwrite == 1; }
 
     // Sends one message on the game connection; in-game messages (kind
@@ -106,6 +109,11 @@ private:
 };
 
 CTabletopApp& theApp();
+
+// The file name of a source path (the lines that end "【%s %d】" name the
+// place that wrote them).
+const char* SourceName(const char* path);
+#define TABLETOP_HERE ::tabletop::SourceName(__FILE__), __LINE__
 
 // Writes a full-memory dump to the crash folder of the frame, then lets the
 // process end.

@@ -240,19 +240,30 @@ LRESULT CTabletopDlg::OnGetMinMaxInfo(WPARAM, LPARAM lParam) {
     return Default();
 }
 
-void CTabletopDlg::OnSetting(UINT) {
+void SoundMenu::Track(HWND owner, POINT screen) {
     HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_SOUNDMENU));
     if (!menu) return;
-    const RECT r = setting_.WindowRect();
-    ::TrackPopupMenu(::GetSubMenu(menu, 0), TPM_LEFTALIGN, r.right - 10, r.top + 10, 0, m_hWnd, nullptr);
+    popup_ = ::GetSubMenu(menu, 0);
+    ::TrackPopupMenu(popup_, TPM_LEFTALIGN, screen.x, screen.y, 0, owner, nullptr);
+    popup_ = nullptr;
     ::DestroyMenu(menu);
 }
 
-LRESULT CTabletopDlg::OnInitMenuPopup(WPARAM wParam, LPARAM) {
-    HMENU menu = reinterpret_cast<HMENU>(wParam);
-    const bool checks[4] = {sound_.allOff, false, sound_.music, sound_.effects};
+bool SoundMenu::Check(HMENU popup, const SoundState& sound) const {
+    if (!popup_ || popup != popup_) return false;
+    const bool checks[4] = {sound.allOff, false, sound.music, sound.effects};
     for (UINT i = 0; i < 4; ++i)
-        if (i != 1) ::CheckMenuItem(menu, i, MF_BYPOSITION | (checks[i] ? MF_CHECKED : MF_UNCHECKED));
+        if (i != 1) ::CheckMenuItem(popup, i, MF_BYPOSITION | (checks[i] ? MF_CHECKED : MF_UNCHECKED));
+    return true;
+}
+
+void CTabletopDlg::OnSetting(UINT) {
+    const RECT r = setting_.WindowRect();
+    soundMenu_.Track(m_hWnd, {r.right - 10, r.top + 10});
+}
+
+LRESULT CTabletopDlg::OnInitMenuPopup(WPARAM wParam, LPARAM) {
+    if (!soundMenu_.Check(reinterpret_cast<HMENU>(wParam), sound_)) return Default();
     return 0;
 }
 
@@ -366,7 +377,7 @@ LRESULT CTabletopDlg::OnLogicRequest(WPARAM code, LPARAM data) {
         break;
     }
     case LOGIC_REQ_LOG:
-        if (data && app.Logging()) app.Log(reinterpret_cast<const char*>(data));
+        if (data && app.Logging()) app.LogAnsi(reinterpret_cast<const char*>(data));
         break;
     case LOGIC_REQ_CHAT:
         if (data) {
@@ -467,9 +478,9 @@ LRESULT CTabletopDlg::OnGameDisconnect(WPARAM, LPARAM report) {
     }
     app.Logf(false,
              " 玩家已断开连接____ 是否接收到奖状:%d,比赛类型(0-自由赛 非0-锦标赛):%d, 玩家血量:%lld, 出局血量:%d, "
-             "是否请求不断连接服务器:%d",
+             "是否请求不断连接服务器:%d  【%s %d】",
              app.awardReceived, app.matchMode, static_cast<long long>(app.healthByView[0]), panel_.elimination,
-             app.install.requestconnect);
+             app.install.requestconnect, TABLETOP_HERE);
     return 0;
 }
 

@@ -97,6 +97,26 @@ private:
     std::vector<std::array<std::wstring, 6>> cells_;  // by row, the texts of its columns
 };
 
+// The sound switches' menu: the first popup of menu 159, shown under the
+// settings button. Only that popup gets the sound check marks.
+class SoundMenu {
+public:
+    SoundMenu() = default;
+    SoundMenu(const SoundMenu&) = delete;
+    SoundMenu& operator=(const SoundMenu&) = delete;
+
+    // Shows the popup at a screen point for the owner window; returns once
+    // it has closed (its command is posted to the owner).
+    void Track(HWND owner, POINT screen);
+    // On WM_INITMENUPOPUP: puts the marks of the sound state (menu
+    // positions 0, 2 and 3) on the popup when it is this menu's; false for
+    // any other popup, which is left as it is.
+    bool Check(HMENU popup, const SoundState& sound) const;
+
+private:
+    HMENU popup_ = nullptr;  // while it is shown
+};
+
 class CMagicDlg final : public afx::CDialogEx {
 public:
     CMagicDlg();
@@ -110,7 +130,8 @@ public:
 
     CRightFrame& Panel() { return panel_; }
     CMatchDetail& Detail() { return detail_; }
-    IGameLogicBase* Logic() const { return logic_; }
+    // The plug-in while it runs; none once it has asked to end (or was ended).
+    IGameLogicBase* Logic() const { return pluginEnded_ ? nullptr : logic_; }
     HWND ChatPane() const { return panel_.ChatPane(); }
 
     void ShowFatalBox(const std::wstring& text);
@@ -122,6 +143,7 @@ public:
     // The player rows behind the panel's list.
     void Add_UserToList(const PlayerRow& row);
     void AddRow(const PlayerRow& row);  // stored and shown
+    void StoreRow(const PlayerRow& row);  // stored only (shown by the next sortPlayerList)
     bool HasRow(std::int64_t id) const;
     void ClearRows();
     void sortPlayerList();
@@ -201,6 +223,7 @@ private:
     bool insideInit_ = false;
     bool initialised_ = false;
     SoundState sound_;
+    SoundMenu soundMenu_;
     std::vector<PlayerRow> rows_;
     HICON icon_ = nullptr;  // resource 128, shared: never destroyed
     HICON bigIcon_ = nullptr, smallIcon_ = nullptr;

@@ -1,7 +1,13 @@
+#include "config.h"
+#include "crypto/login_cipher.h"
 #include "launch_args.h"
 #include "table_logic.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <functional>
 
 namespace tabletop {
 namespace {
@@ -66,6 +72,115 @@ TEST(LaunchSwitch, LaterTokensOverwrite) {
     ParseLaunchSwitch(L"uid:2", a);
     EXPECT_EQ(a.myID, 2);
     EXPECT_EQ(a.port, 3);
+}
+
+// Also run under a code page other than 936 (tabletop_logic_test.western).
+TEST(Cp936, PasswordsAreReadInTheSimplifiedChineseCodePage) {
+    for (const std::u16string password : {u"secret", u"密码", u"牌王Ab1", u"Zürich"}) {
+        const std::wstring wide(password.begin(), password.end());
+        char narrow[128] = {};
+        const int n = ::WideCharToMultiByte(936, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        std::vector<std::uint8_t> cipher((n - 1 + 7) / 8 * 8);
+        ASSERT_TRUE(crypto::DesCryptBuffer(std::span(reinterpret_cast<const std::uint8_t*>(narrow), n - 1),
+                                           crypto::CipherSettings{}.key, crypto::DesDirection::reverse, cipher));
+        const std::string hex = crypto::IntsToHex(cipher);
+        EXPECT_EQ(DecipherPassword(std::wstring(hex.begin(), hex.end())), password) << ::GetACP();
+    }
+    EXPECT_EQ(DecipherPassword(L""), u"");
+}
+
+// A folder of its own under the temporary folder, emptied before and after.
+class ConfigFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        dir_ = std::wstring(temp) + L"tabletop_config_test";
+        Wipe();
+        ::CreateDirectoryW(dir_.c_str(), nullptr);
+    }
+    void TearDown() override { Wipe(); }
+    void Wipe() {
+        for (const wchar_t* f : {L"PlatForm.ini", L"bullrush.cfg", L"setting.ini"}) ::DeleteFileW(Path(f).c_str());
+        ::RemoveDirectoryW(dir_.c_str());
+    }
+    std::wstring Path(const wchar_t* name) const { return dir_ + L"\\" + name; }
+    void Write(const wchar_t* name, const std::string& text) const { std::ofstream(Path(name).c_str(), std::ios::binary) << text; }
+
+    std::wstring dir_;
+};
+
+// Each file as the frame reads it: the value a key ends as.
+TEST_F(ConfigFiles, WhatTheReadersMakeOfTheFiles) {
+    const auto platform = [&] { return ReadPlatformIni(Path(L"PlatForm.ini")); };
+    const auto game = [&](int platIdx) { return ReadGameConfig(Path(L"bullrush.cfg"), L"bullrush", platIdx); };
+    const auto user = [&] { return ReadUserSettingsIn(dir_); };
+    const auto text = [](const std::wstring& w) { return std::string(w.begin(), w.end()); };
+    struct Case {
+        const wchar_t* file;
+        std::string contents;
+        std::function<std::string()> read;
+        std::string expected;
+    } cases[] = {
+        {L"PlatForm.ini", "", [&] { return std::to_string(platform().platIdx); }, "1"},
+        {L"PlatForm.ini", "[platform]\nPlatIdx=-3\n", [&] { return std::to_string(platform().platIdx); }, "1"},
+        {L"PlatForm.ini", "[platform]\nPlatCnt=3\nSrcToPlat0=3,Corvalo\nSrcToPlat1=plain\nSrcToPlat2=7,a,b\n",
+         [&] {
+             std::string all;
+             for (const auto& [key, value] : platform().srcToPlat) all += std::to_string(key) + "=" + text(value) + ";";
+             return all;
+         },
+         "0=plain;3=Corvalo;7=a,b;"},
+        {L"bullrush.cfg", "[bullrush]\nUrlGameRule=   \n", [&] { return text(game(1).urlGameRule); }, "about:blank"},
+        {L"bullrush.cfg", "[bullrush]\nUrlJump=  http://a.example/j  \n", [&] { return text(game(1).urlJump); },
+         "http://a.example/j"},
+        {L"bullrush.cfg", "[bullrush]\nUrlJump=http://a/\n[bullrush1]\nUrlJump=http://b/\nUrlMyInfo=  \n",
+         [&] { return text(game(1).urlJump) + " " + text(game(1).urlMyInfo); }, "http://b/ about:blank"},
+        {L"bullrush.cfg", "[bullrush]\nUrlJump=http://a/\n[bullrush0]\nUrlJump=http://b/\n",
+         [&] { return text(game(0).urlJump); }, "http://a/"},
+        {L"bullrush.cfg", "[bullrush]\nLastStartX=-5\nLastStartY=12\n",
+         [&] { return std::to_string(game(1).lastStartX) + "," + std::to_string(game(1).lastStartY); }, "0,12"},
+        {L"setting.ini", "[Setting]\nEnableSound=0\nPlayMusic=1\nGameSnd=1\n",
+         [&] {
+             const UserSettings s = user();
+             return std::to_string(s.enableSound) + std::to_string(s.playMusic) + std::to_string(s.gameSnd);
+         },
+         "000"},
+        {L"setting.ini", "[Setting]\nEnableSound=0\nPlayMusic=1\nGameSnd=1\nCtrlMode=7\n",
+         [&] {  // written back as read
+             WriteUserSettingsIn(dir_, user());
+             const std::wstring f = Path(L"setting.ini");
+             return std::to_string(::GetPrivateProfileIntW(L"Setting", L"PlayMusic", 9, f.c_str())) +
+                    std::to_string(::GetPrivateProfileIntW(L"Setting", L"GameSnd", 9, f.c_str())) +
+                    std::to_string(::GetPrivateProfileIntW(L"Setting", L"CtrlMode", 9, f.c_str()));
+         },
+         "007"},
+    };
+    for (const Case& c : cases) {
+        Wipe();
+        ::CreateDirectoryW(dir_.c_str(), nullptr);
+        Write(c.file, c.contents);
+        EXPECT_EQ(c.read(), c.expected) << text(c.file) << ": " << c.contents;
+    }
+}
+
+// Without a user folder the settings are the defaults: nothing is read
+// from, or written to, the root of the current drive.
+TEST_F(ConfigFiles, NoUserFolderMeansDefaults) {
+    wchar_t before[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir_.c_str()));
+    wchar_t root[MAX_PATH] = {};
+    ::GetFullPathNameW(L"\\setting.ini", MAX_PATH, root, nullptr);
+    std::ofstream(root, std::ios::binary) << "[Setting]\nEnableSound=0\nMaximized=1\n";
+    const UserSettings s = ReadUserSettingsIn(L"");
+    EXPECT_FALSE(WriteUserSettingsIn(L"", s));
+    ::DeleteFileW(root);
+    ::SetCurrentDirectoryW(before);
+    EXPECT_EQ(s.enableSound, 1);
+    EXPECT_EQ(s.playMusic, 1);
+    EXPECT_EQ(s.maximized, 0);
 }
 
 TEST(Seats, ViewPositionsAndRoundTheTable) {

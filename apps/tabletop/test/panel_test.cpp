@@ -10,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <array>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
 
 namespace tabletop {
 namespace {
@@ -21,6 +27,45 @@ CTabletopApp& theApp() { return g_app; }
 namespace {
 
 using testkit::PumpPending;
+
+// The height of a font at a size in points on the screen.
+LONG PointHeight(int points) {
+    HDC screen = ::GetDC(nullptr);
+    const LONG h = -::MulDiv(points, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, screen);
+    return h;
+}
+
+LONG HeaderFontHeight(HWND list) {
+    HWND header = reinterpret_cast<HWND>(::SendMessageW(list, LVM_GETHEADER, 0, 0));
+    LOGFONTW font{};
+    HFONT f = reinterpret_cast<HFONT>(::SendMessageW(header, WM_GETFONT, 0, 0));
+    if (!f || !::GetObjectW(f, sizeof font, &font)) return 0;
+    return font.lfHeight;
+}
+
+// Runs `drive` on a thread of its own while this thread dispatches its
+// messages as the frame's loop does (each one offered to the windows'
+// pre-translation first), until the driver is done or the bound passes.
+void RunDriver(const std::function<void()>& drive, DWORD boundMs = 20000) {
+    std::atomic<bool> done{false};
+    std::thread driver([&] {
+        drive();
+        done = true;
+    });
+    testkit::PumpUntil(
+        [&] {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (afx::PreTranslate(msg)) continue;
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+            return done.load();
+        },
+        boundMs);
+    driver.join();
+}
 
 class PanelTest : public ::testing::Test {
 protected:
@@ -85,16 +130,16 @@ TEST_F(PanelTest, ValueDisplayShiftsByDigits) {
     g_app.matchMode = 0;
     panel_.elimination = 200;
     panel_.SetInfoPos(0, 12345);
-    EXPECT_EQ(wd::Text(panel_.Item(1040)), L"12345");
+    EXPECT_EQ(wd::Text(panel_.Item(1040)), L"12345");  // placed to reach past the panel's edge, left-aligned
     EXPECT_EQ(wd::Place(panel_.Item(1040)).left, 20 + 118);
-    EXPECT_EQ(wd::Text(panel_.Item(1039)), L"当前血量:");
-    EXPECT_EQ(wd::Text(panel_.Item(1043)), L"200");
-    EXPECT_EQ(wd::Text(panel_.Item(1042)), L"血量出局");
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1039), L"当前血量:"));
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1043), L"200"));
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1042), L"血量出局"));
     g_app.matchMode = 1;
     panel_.outScorePercent = 50;
     panel_.SetInfoPos(0, -12345);
     EXPECT_EQ(wd::Place(panel_.Item(1040)).left, 30 + 118);
-    EXPECT_EQ(wd::Text(panel_.Item(1043)), L"-6172");
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1043), L"-6172"));
     EXPECT_EQ(wd::SkinOf(panel_.Item(1040)).item, L"gameTxtStaticBig2AlignLeft");
 }
 
@@ -109,9 +154,113 @@ TEST_F(PanelTest, FloodControlAnswersInThePane) {
     enter(L"你好");
     enter(L"再见");
     enter(L"   ");
-    const std::wstring out = wd::Text(::GetDlgItem(pane, 3001));
+    const std::wstring out = wd::SeenText(::GetDlgItem(pane, 3001));
     EXPECT_NE(out.find(L"您说话太快，请稍做休息!"), std::wstring::npos);
     EXPECT_EQ(out.find(L"友情提醒"), std::wstring::npos);
+}
+
+TEST_F(PanelTest, PlayerRowsAre50PixelsHighUnderA16PointHeader) {
+    afx::CListCtrl& list = panel_.List();
+    for (int i = 0; i < 3; ++i) list.InsertItem(i, std::to_wstring(i + 1));
+    for (int i = 0; i < 3; ++i) {
+        RECT row{};
+        row.left = LVIR_BOUNDS;
+        ASSERT_TRUE(list.Send(LVM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&row)));
+        EXPECT_EQ(row.bottom - row.top, 50) << i;
+    }
+    EXPECT_EQ(HeaderFontHeight(list), PointHeight(16));
+}
+
+// The real pointer over the two links: the popup shows the text of the one
+// under it, and goes when the pointer leaves them.
+TEST_F(PanelTest, HoverTextsFollowThePointer) {
+    panel_.prizeScheme = L"冠军: 500 晶豆\n亚军: 200 晶豆";
+    panel_.matchDetail = L"六人一桌，三局定胜负";
+    const wchar_t* const names[] = {L"牛仔小王", L"东方不败", L"赌神高进", L"小李飞刀"};
+    for (int i = 0; i < 4; ++i) {  // the popup covers the player list
+        panel_.List().InsertItem(i, std::to_wstring(i + 1));
+        panel_.List().SetItemText(i, 1, names[i]);
+    }
+    HWND popup = panel_.Item(1037);
+    struct Seen {
+        bool moved[3] = {};
+        bool popupAt[3] = {};
+        wd::DrawItem text[2], title[2], otherTitle[2];
+    } seen;
+    RunDriver([&] {
+        const struct {
+            HWND over;
+            POINT at;
+        } stops[] = {{panel_.Item(1028), {20, 7}}, {panel_.Item(1029), {20, 7}}, {panel_.Item(1003), {5, 5}}};
+        for (int i = 0; i < 3; ++i) {
+            seen.moved[i] = wd::MovePointer(stops[i].over, stops[i].at);
+            seen.popupAt[i] = wd::WaitUntil([&] { return wd::IsSeen(popup) == (i < 2); }, 5000);
+            if (i == 2) break;
+            ::Sleep(200);  // the popup paints what it was just given (for the picture only)
+            testkit::SaveShotIfAsked("TABLETOP_SHOTS", host_, i == 0 ? "hover-prize" : "hover-detail");
+            seen.text[i] = wd::NamedDrawItem(popup, L"showDetail");
+            seen.title[i] = wd::NumberedDrawItem(popup, i == 0 ? 200 : 201);
+            seen.otherTitle[i] = wd::NumberedDrawItem(popup, i == 0 ? 201 : 200);
+        }
+    });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(seen.moved[i]) << i;
+        EXPECT_TRUE(seen.popupAt[i]) << i;
+    }
+    EXPECT_EQ(seen.text[0].value, panel_.prizeScheme);
+    EXPECT_EQ(seen.text[1].value, panel_.matchDetail);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(seen.title[i].visible) << i;
+        EXPECT_FALSE(seen.otherTitle[i].visible) << i;
+    }
+}
+
+// A window that hands the popups it opens to a sound menu, as the main
+// window does, and notes the marks each popup then shows (items 0 to 3).
+struct MenuHost {
+    static SoundMenu* menu;
+    static SoundState sound;
+    static std::vector<std::array<bool, 4>> marks;
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_INITMENUPOPUP) {
+            HMENU popup = reinterpret_cast<HMENU>(wParam);
+            menu->Check(popup, sound);
+            std::array<bool, 4> checked{};
+            for (int i = 0; i < 4 && i < ::GetMenuItemCount(popup); ++i)
+                checked[i] = (::GetMenuState(popup, i, MF_BYPOSITION) & MF_CHECKED) != 0;
+            marks.push_back(checked);
+            ::EndMenu();
+            return 0;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+};
+SoundMenu* MenuHost::menu = nullptr;
+SoundState MenuHost::sound;
+std::vector<std::array<bool, 4>> MenuHost::marks;
+
+TEST(SoundMenuMarks, OnlyTheSoundMenuGetsThem) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &MenuHost::Proc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"SoundMenuHost";
+    ::RegisterClassW(&wc);
+    HWND host = ::CreateWindowExW(0, wc.lpszClassName, L"菜单", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    ASSERT_TRUE(host);
+    ::SetForegroundWindow(host);
+    SoundMenu menu;
+    MenuHost::menu = &menu;
+    MenuHost::sound = {false, true, false};  // music on, effects off
+
+    // The window menu is no sound menu: it keeps its own look.
+    ::TrackPopupMenu(::GetSystemMenu(host, FALSE), TPM_RETURNCMD, 20, 20, 0, host, nullptr);
+    menu.Track(host, {20, 20});
+    ASSERT_EQ(MenuHost::marks.size(), 2u);
+    EXPECT_EQ(MenuHost::marks[0], (std::array<bool, 4>{false, false, false, false}));
+    EXPECT_EQ(MenuHost::marks[1], (std::array<bool, 4>{false, false, true, false}));
+    ::DestroyWindow(host);
 }
 
 TEST(MatchDetail, RowsCellsAndTheirIds) {
@@ -119,6 +268,7 @@ TEST(MatchDetail, RowsCellsAndTheirIds) {
     detail.AddRow({1, 1, 10, u"a", u"", false});  // no window yet: nothing
     EXPECT_TRUE(detail.RowIds().empty());
     ASSERT_TRUE(detail.Create(nullptr));
+    EXPECT_EQ(HeaderFontHeight(detail.List()), PointHeight(30));
     const CMatchDetail::Row rows[] = {
         {501, 0, 30, u"", u"", false},
         {502, 7, -5, u"东方不败", u"晋级", true},

@@ -24,7 +24,9 @@ clt_socket::clt_socket(pa_mgr mgr) : handle_(clt_create_sock(mgr)) {
     clt_set_io_error_cb(handle_, &OnIoError, this);
 }
 
-clt_socket::~clt_socket() {
+clt_socket::~clt_socket() { release_connection(); }
+
+void clt_socket::release_connection() {
     clt_release_sock(handle_);
     handle_ = nullptr;
 }

@@ -23,7 +23,7 @@ using WriterFactory = wirepack::IMsgWriter* (*)();
 class clt_socket {
 public:
     explicit clt_socket(pa_mgr mgr);
-    virtual ~clt_socket();  // releases the connection (closes it at once)
+    virtual ~clt_socket();  // releases the connection unless a derived destructor did
     clt_socket(const clt_socket&) = delete;
     clt_socket& operator=(const clt_socket&) = delete;
 
@@ -35,6 +35,12 @@ public:
     clt_handle handle() const { return handle_; }
 
 protected:
+    // Releases the connection (closing it at once); the callbacks it makes
+    // meanwhile reach this object, and none comes later. A derived class
+    // whose callbacks use its own members calls it first in its destructor,
+    // so that no callback meets them half gone.
+    void release_connection();
+
     clt_handle handle_ = nullptr;
 };
 

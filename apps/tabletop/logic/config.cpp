@@ -79,6 +79,10 @@ UserSettings ReadUserSettings(const std::wstring& file) {
     return s;
 }
 
+UserSettings ReadUserSettingsIn(const std::wstring& userDir) {
+    return userDir.empty() ? UserSettings{} : ReadUserSettings(userDir + L"\\setting.ini");
+}
+
 InstallSettings ReadInstallSettings(const std::wstring& file) {
     InstallSettings s;
     s.autoConnect = ProfileInt(file, L"Setting", L"autoConnect", 1);
@@ -99,6 +103,10 @@ bool WriteUserSettings(const std::wstring& file, const UserSettings& s) {
     ok &= ::WritePrivateProfileStringW(L"Setting", L"CtrlMode", std::to_wstring(s.ctrlMode).c_str(), file.c_str()) != FALSE;
     ok &= ::WritePrivateProfileStringW(L"Setting", L"Maximized", flag(s.maximized), file.c_str()) != FALSE;
     return ok;
+}
+
+bool WriteUserSettingsIn(const std::wstring& userDir, const UserSettings& s) {
+    return !userDir.empty() && WriteUserSettings(userDir + L"\\setting.ini", s);
 }
 
 bool SaveLastStart(const std::wstring& file, const std::wstring& game, int x, int y) {

@@ -49,8 +49,13 @@ int ProfileInt(const std::wstring& file, const wchar_t* section, const wchar_t* 
 PlatformConfig ReadPlatformIni(const std::wstring& file);
 GameConfig ReadGameConfig(const std::wstring& file, const std::wstring& gameName, int platIdx);
 UserSettings ReadUserSettings(const std::wstring& file);
+// The per-user settings of a user folder ("setting.ini" in it); the
+// defaults without one.
+UserSettings ReadUserSettingsIn(const std::wstring& userDir);
 InstallSettings ReadInstallSettings(const std::wstring& file);
 bool WriteUserSettings(const std::wstring& file, const UserSettings& s);
+// False, writing nothing, without a user folder.
+bool WriteUserSettingsIn(const std::wstring& userDir, const UserSettings& s);
 bool SaveLastStart(const std::wstring& file, const std::wstring& gameName, int x, int y);
 
 // Only web pages are handed to the shell.
