@@ -302,6 +302,11 @@ bool CLobbyDlg::OnLogin(const std::u16string& text) {
     WishLogin login;
     int found = 0;
     const bool all = ParseLoginText(text, login, &found);
+    if (found > 0) {
+        // Nothing of the account that was logged in may be applied after it.
+        WishSocket().end_for_new_account();
+        pendingTip_.clear();
+    }
     WishAccount account = WishSocket().account();
     // Each value counts as soon as it was read.
     if (found > 0) account.userId = login.userId;
@@ -369,7 +374,9 @@ void CLobbyDlg::ApplyTaskFinished(const WishTaskFinished& t) {
     WishSlot* slot = d.FindSlot(t.goalId);
     SlotTask* task = slot ? WishDataCache::FindSlotTask(*slot, t.taskId) : nullptr;
     if (!task || !d.FindTaskRecord(t.taskId)) {
-        WishSocket().abort_running(kWishMismatch);
+        // Not (yet) known here: the running request has nothing to do with it.
+        GranterLog("finished task " + std::to_string(t.taskId) + " of goal " + std::to_string(t.goalId) +
+                   " is not cached: ignored");
         return;
     }
     if (t.finished != 0) {
@@ -427,6 +434,7 @@ void CLobbyDlg::OnMoveWindowClicked() {
 }
 
 LRESULT CLobbyDlg::OnChainDone(WPARAM kind, LPARAM status) {
+    if (!WishSocket().take_chain_notice()) return 0;  // of the account logged in before
     if (status != kWishDone) {
         SetWishDefaultAward();
         return 0;

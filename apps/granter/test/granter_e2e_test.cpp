@@ -7,6 +7,7 @@
 #include "wishlink/link_records.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -70,18 +71,36 @@ goal = 101
 name = 累计游戏30分钟
 goal = 103
 target = 30
+[wishtask 204]
+name = 赢得一局牛牛
+goal = 104
+[wishtask 205]
+name = 登录游戏大厅
+goal = 105
+[wishtask 206]
+name = 报名一场比赛
+goal = 106
 [wishuser test]
 follow = 101, 103
 accepted = 202:1
 refreshes = 1
+[account third]
+password = test123
+user_id = 10003
+%THIRD%
 )";
+
+// The automatic first wishes of wish.ini.
+const char kFirstWishes[] = "award1=104\naward2=105\naward3=106\n";
 
 // A platform server of this process on free ports.
 class Server {
 public:
-    explicit Server(const std::string& faults = "") {
+    // faults: lines of [wish]; third: the [wishuser third] section, if any.
+    explicit Server(const std::string& faults = "", const std::string& third = "") {
         std::string text = kScenario;
         text.replace(text.find("%FAULTS%"), 8, faults);
+        text.replace(text.find("%THIRD%"), 7, third);
         platform_.Start(text, fs::temp_directory_path());
         EXPECT_EQ(platform_.Problems(), "");
     }
@@ -99,7 +118,7 @@ private:
 // the test wants.
 class Install {
 public:
-    explicit Install(int wishPort) {
+    explicit Install(int wishPort, const std::string& awards = "award1=0\n") {
         static int next = 0;
         folder_ = fs::temp_directory_path() / ("granter-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" +
                                               std::to_string(::GetTickCount()) + "-" + std::to_string(next++));
@@ -114,7 +133,7 @@ public:
             if (ext == ".dll" || e.path().filename() == "Granter.exe") fs::copy_file(e.path(), folder_ / e.path().filename(), fs::copy_options::overwrite_existing);
         }
         std::ofstream(folder_ / "LobbyDate" / "wish.ini")
-            << "[server]\nip=127.0.0.1\nport=" << wishPort << "\naward1=0\n";
+            << "[server]\nip=127.0.0.1\nport=" << wishPort << "\n" << awards;
     }
     ~Install() {
         std::error_code ec;
@@ -140,6 +159,34 @@ std::wstring TextOf(HWND h) {
 
 void Click(HWND dialog, int id) {
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// The per-user settings file of an account (the program and the test share the Wine prefix).
+fs::path SettingFile(std::int64_t userId) {
+    wchar_t local[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, local);
+    return fs::path(local) / "QNTech" / "QNGame" / "Profile" / std::to_string(userId) / "setting.ini";
+}
+
+bool WishDefaultAwardSet(std::int64_t userId) {
+    return ::GetPrivateProfileIntW(L"Lobby", L"WishDefaultAward", 0, SettingFile(userId).c_str()) != 0;
+}
+
+void ForgetWishDefaultAward(std::int64_t userId) {
+    std::error_code ec;
+    fs::remove(SettingFile(userId), ec);
+}
+
+// The goal ids of the last wish list the program sent.
+std::vector<std::uint32_t> LastWishes(const FakeLobby& lobby) {
+    const auto& r = lobby.Received();
+    for (auto it = r.rbegin(); it != r.rend(); ++it)
+        if (it->code == WISH_CD_WISH_ITEMS) {
+            std::vector<std::uint32_t> ids;
+            for (const auto& item : DecodeItems(it->payload).value_or(std::vector<WishItem>{})) ids.push_back(item.goalId);
+            return ids;
+        }
+    return {};
 }
 
 std::size_t CountIn(const std::string& text, const std::string& needle) {
@@ -534,6 +581,79 @@ TEST_F(Granter, LoginWithATokenTheLobbyNeverIssuedIsRefused) {
     ASSERT_TRUE(lobby.Send(WISH_CD_LOGIN, EncodeText(FormatLoginText(forged))));
     EXPECT_TRUE(lobby.WaitFor([&] { return server.LogHas("login refused"); }, 15000)) << server.Log();
     EXPECT_TRUE(WaitLog(install, "chain 1, status 2"));
+}
+
+// A player who follows nothing: the start-up chain hands over to the three
+// automatic first wishes and their task refresh; only then is the setting written.
+TEST_F(Granter, StartUpHandsOverToTheAutomaticFirstWishes) {
+    Server server;
+    Install install(server.WishPort(), kFirstWishes);
+    ForgetWishDefaultAward(10002);
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"second", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake());
+    ASSERT_TRUE(WaitLog(install, "chain 1, status 1"));
+    ASSERT_TRUE(WaitLog(install, "chain 2, status 1")) << install.Log() << server.Log();
+    ASSERT_TRUE(WaitLog(install, "chain 3, status 1")) << install.Log() << server.Log();
+    ASSERT_TRUE(lobby.WaitFor([&] { return LastWishes(lobby) == std::vector<std::uint32_t>{104, 105, 106}; }, 10000));
+    EXPECT_TRUE(lobby.WaitFor([&] { return WishDefaultAwardSet(10002); }, 5000));
+    const std::string log = server.Log();
+    EXPECT_EQ(CountIn(log, "<- CMDGA_interest_act_Req"), 3u);
+    EXPECT_LT(log.rfind("<- CMDGA_interest_act_Req"), log.find("<- CMDTK_TaskActionReq"));
+    // The floating icon shows; the panels stay hidden.
+    EXPECT_TRUE(lobby.WaitFor([&] { return lobby.VisibleWishWindow(111, 111) != nullptr; }, 5000));
+    EXPECT_EQ(lobby.VisibleWishWindow(527, 527), nullptr);
+    EXPECT_EQ(lobby.VisibleWishWindow(272, 391), nullptr);
+}
+
+// A new login while a chain of the account before runs: that chain ends at
+// once, nothing of it reaches the new account's data, the new account's
+// start-up chain runs, and the setting of the account before is not written.
+TEST_F(Granter, ANewLoginEndsTheRunningChainOfTheAccountBefore) {
+    struct Case {
+        const char* what;
+        std::string third;     // the account before: its unanswered request holds the chain
+        std::string awards;
+        bool queryAward;       // the held chain is the player's award query
+        const char* held;
+        std::size_t initChainsDone;  // start-up chains ended well, both accounts'
+    };
+    const Case cases[] = {
+        {"start-up chain", "[wishuser third]\nfollow = 104\nsilent = 11\n", "award1=0\n", false, "no answer to id 11", 1},
+        {"automatic first wishes", "[wishuser third]\nsilent = 9\n", kFirstWishes, false, "no answer to id 9", 2},
+        {"automatic task refresh", "[wishuser third]\nsilent = 4101\n", kFirstWishes, false, "no answer to id 4101", 2},
+        {"award query", "[wishuser third]\nsilent = 1\n", "award1=0\n", true, "no answer to id 1", 2},
+    };
+    for (const Case& c : cases) {
+        Server server("", c.third);
+        Install install(server.WishPort(), c.awards);
+        ForgetWishDefaultAward(10003);
+        FakeLobby one;
+        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"third", u"test123"));
+        ASSERT_TRUE(one.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+        ASSERT_TRUE(one.Dock());
+        ASSERT_TRUE(one.SendHandshake());
+        if (c.queryAward) {
+            ASSERT_TRUE(one.WaitFor([&] { return install.Log().find("chain 1, status 1") != std::string::npos; }, 15000));
+            ASSERT_TRUE(one.SendArgs(WISH_CD_QUERY_AWARD));
+        }
+        ASSERT_TRUE(one.WaitFor([&] { return server.LogHas(c.held); }, 15000)) << c.what << "\n" << server.Log();
+        const std::size_t before = one.CountOf(WISH_CD_WISH_ITEMS);
+
+        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+        ASSERT_TRUE(one.SendHandshake());
+        EXPECT_TRUE(one.WaitFor([&] { return one.CountOf(WISH_CD_WISH_ITEMS) > before; }, 15000))
+            << c.what << "\n" << install.Log();
+        EXPECT_EQ(LastWishes(one), (std::vector<std::uint32_t>{101, 103})) << c.what;
+        EXPECT_TRUE(one.WaitFor([&] { return CountIn(install.Log(), "chain 1, status 1") == c.initChainsDone; }, 10000))
+            << c.what << "\n" << install.Log();
+        EXPECT_NE(install.Log().find("ended by a new login"), std::string::npos) << c.what;
+        EXPECT_FALSE(WishDefaultAwardSet(10003)) << c.what;
+        EXPECT_EQ(LastWishes(one), (std::vector<std::uint32_t>{101, 103})) << c.what;
+        ::PostMessageW(one.WishWindow(), WM_CLOSE, 0, 0);
+        EXPECT_NE(one.WaitExit(10000), -1);
+    }
 }
 
 }  // namespace
