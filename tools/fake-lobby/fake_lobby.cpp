@@ -111,6 +111,7 @@ bool FakeLobby::ReadFrame(Bytes& frame, DWORD ms) {
 }
 
 bool FakeLobby::LobbyLogin(std::uint16_t port, const std::u16string& account, const std::u16string& password) {
+    if (lobby_ != INVALID_SOCKET) ::closesocket(lobby_);  // a change of account
     lobby_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -1,5 +1,6 @@
 // Drawing for our art generators: an RGBA canvas with anti-aliased shapes,
-// and writers of PNG (deflate with run matching) and 24-bit BMP files.
+// and writers of PNG (deflate with run matching), 24-bit BMP and 32-bit
+// icon and cursor files.
 // Standard C++ only; included by the generators, which run at build time.
 #pragma once
 
@@ -252,6 +253,55 @@ inline std::vector<std::uint8_t> Bmp(const Canvas& c, Rgba under) {
             bmp[at + 2] = Byte(p.r);
         }
     return bmp;
+}
+
+// An icon file (hotX < 0) or a cursor file with its hot spot: one 32-bit
+// image with its mask per canvas (each at most 256 square).
+inline std::vector<std::uint8_t> IconFile(const std::vector<Canvas>& images, int hotX = -1, int hotY = 0) {
+    std::vector<std::uint8_t> out;
+    auto put = [&](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    put(0, 2);
+    put(hotX < 0 ? 1 : 2, 2);
+    put(static_cast<std::uint32_t>(images.size()), 2);
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (const Canvas& c : images) {
+        const std::uint32_t maskRow = (static_cast<std::uint32_t>(c.w()) + 31) / 32 * 4;
+        const std::uint32_t bytes = 40 + 4u * c.w() * c.h() + maskRow * c.h();
+        out.push_back(static_cast<std::uint8_t>(c.w() & 255));
+        out.push_back(static_cast<std::uint8_t>(c.h() & 255));
+        put(0, 2);
+        put(hotX < 0 ? 1 : static_cast<std::uint32_t>(hotX), 2);
+        put(hotX < 0 ? 32 : static_cast<std::uint32_t>(hotY), 2);
+        put(bytes, 4);
+        put(offset, 4);
+        offset += bytes;
+    }
+    for (const Canvas& c : images) {
+        put(40, 4);
+        put(static_cast<std::uint32_t>(c.w()), 4);
+        put(static_cast<std::uint32_t>(c.h() * 2), 4);  // the colours, then the mask
+        put(1, 2);
+        put(32, 2);
+        for (int i = 0; i < 6; ++i) put(0, 4);
+        for (int y = c.h() - 1; y >= 0; --y)
+            for (int x = 0; x < c.w(); ++x) {
+                const Rgba& p = c.at(x, y);
+                out.push_back(Byte(p.b * p.a));
+                out.push_back(Byte(p.g * p.a));
+                out.push_back(Byte(p.r * p.a));
+                out.push_back(Byte(p.a));
+            }
+        const std::size_t maskRow = (static_cast<std::size_t>(c.w()) + 31) / 32 * 4;
+        for (int y = c.h() - 1; y >= 0; --y) {
+            std::vector<std::uint8_t> row(maskRow, 0);
+            for (int x = 0; x < c.w(); ++x)
+                if (c.at(x, y).a < 0.5) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            out.insert(out.end(), row.begin(), row.end());
+        }
+    }
+    return out;
 }
 
 inline bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

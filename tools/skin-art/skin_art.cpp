@@ -49,13 +49,14 @@ Canvas ChangeMark() {
     return c;
 }
 
-// The floating task button: a badge with an exclamation mark.
+// The floating task button (111 x 111, the floating icon's size): a round
+// badge with a soft edge and an exclamation mark.
 Canvas TaskButton() {
-    Canvas c(48, 48);
-    c.Ellipse(24, 24, 22, 22, Hex(0xffc24d), Hex(0xf08a12));
-    c.Ring(2, 2, 46, 46, 22, 2, Hex(0xffffff, 0.9));
-    c.RoundRect(21.5, 11, 26.5, 30, 2.5, Hex(0xffffff), Hex(0xffffff));
-    c.Ellipse(24, 36, 3, 3, Hex(0xffffff), Hex(0xffffff));
+    Canvas c(111, 111);
+    c.Ellipse(55.5, 55.5, 47, 47, Hex(0xffc24d), Hex(0xf08a12));
+    c.Ring(8.5, 8.5, 102.5, 102.5, 47, 4, Hex(0xffffff, 0.9));
+    c.RoundRect(50, 25, 61, 67, 5.5, Hex(0xffffff), Hex(0xffffff));
+    c.Ellipse(55.5, 81, 6.5, 6.5, Hex(0xffffff), Hex(0xffffff));
     return c;
 }
 

@@ -4,6 +4,8 @@
 #include "../../lobby/res/resource.h"  // the tip dialog (149) the program shares with the lobby
 
 #define IDD_GRANTER_MAIN 102
+#define IDI_GRANTER 128
+#define IDC_POINTER 155
 #define IDD_SCROLL_WINDOW 154
 #define IDD_TASK_TIP 176
 #define IDD_MY_WISH 177

@@ -61,6 +61,7 @@ const Map CAwardCenterDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_WISH_PIC_CLICK, &CAwardCenterDlg::OnPicClick),
     Map::On(WM_WISH_PIC_MOVE, &CAwardCenterDlg::OnPicMove),
     Map::On(WM_MOUSEMOVE, &CAwardCenterDlg::OnMouseMove),
+    Map::On(WM_MOUSEWHEEL, &CAwardCenterDlg::OnMouseWheel),
     Map::On(WM_SHOWWINDOW, &CAwardCenterDlg::OnShowWindow),
 }};
 
@@ -156,6 +157,7 @@ void CAwardCenterDlg::Refill(int hide) {
         const int rows = (goals + kColumns - 1) / kColumns;
         scroll_ = std::make_unique<CScrollWindow>();
         scroll_->onScroll = [this](int delta) { OnScrolled(delta); };
+        scroll_->onWheel = [this](POINT screen) { HoverAt(screen); };
         const int t = gridTop_;
         scroll_->CreateFor(m_hWnd, rows * RowHeight() + 65,
                            RECT{kGridLeft + kGridWidth + 1, t + kGridTop - 1, kGridLeft + kGridWidth + 10, kGridTop - 1 + kGridHeight});
@@ -282,6 +284,14 @@ LRESULT CAwardCenterDlg::OnMouseMove(WPARAM, LPARAM lParam) {
     ::ClientToScreen(m_hWnd, &p);
     HoverAt(p);
     return Default();
+}
+
+// A wheel turned over the grid reaches the grid's window, then this one: it
+// scrolls the grid as one turned over the scroll bar does.
+LRESULT CAwardCenterDlg::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+    if (!scroll_) return Default();
+    scroll_->Send(WM_MOUSEWHEEL, wParam, lParam);
+    return 0;
 }
 
 LRESULT CAwardCenterDlg::OnPicMove(WPARAM, LPARAM) {

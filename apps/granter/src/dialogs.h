@@ -98,6 +98,7 @@ private:
     LRESULT OnPicClick(WPARAM, LPARAM);
     LRESULT OnPicMove(WPARAM, LPARAM);
     LRESULT OnMouseMove(WPARAM, LPARAM);
+    LRESULT OnMouseWheel(WPARAM, LPARAM);
     LRESULT OnShowWindow(WPARAM, LPARAM);
     static LRESULT CALLBACK GridProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR ref);
     void OnScrolled(int delta);
@@ -153,7 +154,10 @@ private:
     LRESULT OnRowGiveUp(WPARAM, LPARAM);
     LRESULT OnRowIgnored(WPARAM, LPARAM);
     LRESULT OnPicClick(WPARAM, LPARAM);
+    LRESULT OnPicMove(WPARAM, LPARAM);
     LRESULT OnMouseMove(WPARAM, LPARAM);
+    void HoverAt(POINT client);
+    bool IsHoverWnd(HWND window) const;
 
     std::array<CResizePicStatic, 3> pictures_;
     std::array<CColorStatic, 3> fragments_;

@@ -6,6 +6,7 @@
 #include "log.h"
 #include "wish_socket.h"
 #include "wishlink/link_records.h"
+#include "wishlink/wish_window.h"
 #include "zorv_mem.h"
 
 #include <memory>
@@ -25,7 +26,9 @@ public:
     std::unique_ptr<CLobbyDlg> mainDlg;
     std::unique_ptr<wish_socket> socket;
     pa_mgr packetMgr = 0;
+    ULONG_PTR gdiplusToken = 0;
     HWND lobbyWindow = nullptr;
+    HCURSOR pointerCursor = nullptr;  // cursor 155: clickable pictures and rows
     log_handle log = nullptr;
     log_device* logDevice = nullptr;
     int exitState = kRunning;
@@ -47,5 +50,5 @@ int ShowTipBox(int layout, const std::wstring& line1, const std::wstring& line2,
 void ShowTipsMessage(const std::wstring& text);
 
 // Sends one record to the lobby window (nothing without one).
-bool SendToLobby(std::uint32_t code, const wishlink::Bytes& payload);
-bool SendArgsToLobby(std::uint32_t code, std::uint32_t word0 = 0);
+bool SendToLobby(std::uint32_t code, const wishlink::Bytes& payload, UINT timeoutMs = kWishSendTimeoutMs);
+bool SendArgsToLobby(std::uint32_t code, std::uint32_t word0 = 0, UINT timeoutMs = kWishSendTimeoutMs);

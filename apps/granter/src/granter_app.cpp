@@ -14,7 +14,11 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
+
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -62,6 +66,8 @@ bool CGranterApp::InitInstance() {
     INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
     ::InitCommonControlsEx(&controls);
     folder = GetModuleDir();
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok) gdiplusToken = 0;
     skinLoaded = dsLoadSkin((folder + L"\\resource\\skin").c_str(), 0) != 0;
 
     log = log_create();
@@ -84,6 +90,7 @@ bool CGranterApp::InitInstance() {
     exchangeRecordUrl = ReadText(L"server", L"ExchangeRecordURL", L"", ini);
     urlJump = NormalizeUrlJump(ReadText(L"Lobby", L"UrlJump", L"about:blank", folder + L"\\LobbyDate\\lobby.cfg"));
     std::srand(unsigned(::GetTickCount() % 1000));
+    pointerCursor = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_POINTER));
 
     socket = std::make_unique<wish_socket>(packetMgr, ini);
     mainDlg = std::make_unique<CLobbyDlg>();
@@ -100,6 +107,7 @@ bool CGranterApp::InitInstance() {
 int CGranterApp::ExitInstance() {
     mainDlg.reset();  // said goodbye to the lobby as it closed
     if (skinLoaded) dsExitSkin();
+    if (gdiplusToken) Gdiplus::GdiplusShutdown(gdiplusToken);
     socket.reset();
     GranterLog("exit state " + std::to_string(exitState));
     SetGranterLog(nullptr);
@@ -124,12 +132,12 @@ int ShowTipBox(int layout, const std::wstring& line1, const std::wstring& line2,
 
 void ShowTipsMessage(const std::wstring& text) { ShowTipBox(0, {}, text); }
 
-bool SendToLobby(std::uint32_t code, const wishlink::Bytes& payload) {
+bool SendToLobby(std::uint32_t code, const wishlink::Bytes& payload, UINT timeoutMs) {
     HWND main = theApp.mainDlg ? theApp.mainDlg->m_hWnd : nullptr;
     if (!theApp.lobbyWindow || !main) return false;
-    return SendWishRecord(theApp.lobbyWindow, main, code, payload);
+    return SendWishRecord(theApp.lobbyWindow, main, code, payload, timeoutMs);
 }
 
-bool SendArgsToLobby(std::uint32_t code, std::uint32_t word0) {
-    return SendToLobby(code, wishlink::EncodeArgs({{word0, 0, 0, 0}}));
+bool SendArgsToLobby(std::uint32_t code, std::uint32_t word0, UINT timeoutMs) {
+    return SendToLobby(code, wishlink::EncodeArgs({{word0, 0, 0, 0}}), timeoutMs);
 }

@@ -1,5 +1,7 @@
 #include "main_dlg.h"
 
+#include "../res/resource.h"
+
 #include "crypto/login_cipher.h"
 #include "granter.h"
 #include "granter_log.h"
@@ -55,6 +57,8 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_WISH_CHAIN_DONE, &CLobbyDlg::OnChainDone),
     Map::On(WM_WISH_SHOW_TIP, &CLobbyDlg::OnShowTip),
     Map::On(WM_CLOSE, &CLobbyDlg::OnClose),
+    Map::On(WM_PAINT, &CLobbyDlg::OnPaint),
+    Map::On(WM_QUERYDRAGICON, &CLobbyDlg::OnQueryDragIcon),
     Map::CopyData(&CLobbyDlg::OnCopyDataMsg),
     Map::Timer(kWatchdogTimer, &CLobbyDlg::OnWatchdog),
 }};
@@ -66,9 +70,9 @@ CLobbyDlg::~CLobbyDlg() {
 BOOL CLobbyDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     g_main = this;
-    HICON icon = ::LoadIconW(nullptr, IDI_APPLICATION);
-    SetIcon(icon, true);
-    SetIcon(icon, false);
+    icon_ = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GRANTER));
+    SetIcon(icon_, true);
+    SetIcon(icon_, false);
     SetPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ModifyExStyle(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
     SetTimer(kWatchdogTimer, kWatchdogMs);
@@ -79,7 +83,9 @@ BOOL CLobbyDlg::OnInitDialog() {
 
 void CLobbyDlg::OnCancel() {
     // The goodbye goes while the main window still exists to name it.
-    if (GrApp().exitState != kLobbyExit && GrApp().lobbyWindow) SendArgsToLobby(WISH_CD_WISH_EXIT);
+    // A lobby that is slow to answer keeps the closing program at most this long.
+    constexpr UINT kGoodbyeTimeoutMs = 1000;
+    if (GrApp().exitState != kLobbyExit && GrApp().lobbyWindow) SendArgsToLobby(WISH_CD_WISH_EXIT, 0, kGoodbyeTimeoutMs);
     taskTip_.Destroy();
     wish_.ChooseCenter().Destroy();
     wish_.Destroy();
@@ -97,6 +103,22 @@ LRESULT CLobbyDlg::OnClose(WPARAM, LPARAM) {
     OnCancel();
     return 0;
 }
+
+// Minimised, the window shows its icon in the middle.
+LRESULT CLobbyDlg::OnPaint(WPARAM, LPARAM) {
+    if (!::IsIconic(m_hWnd) || !icon_) return Default();
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(m_hWnd, &ps);
+    ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    const RECT client = ClientRect();
+    const int cx = ::GetSystemMetrics(SM_CXICON), cy = ::GetSystemMetrics(SM_CYICON);
+    ::DrawIcon(dc, (client.right - client.left - cx + 1) / 2, (client.bottom - client.top - cy + 1) / 2, icon_);
+    ::EndPaint(m_hWnd, &ps);
+    return 0;
+}
+
+// The picture dragged for the minimised window.
+LRESULT CLobbyDlg::OnQueryDragIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_); }
 
 void CLobbyDlg::OnWatchdog(UINT_PTR) {
     HWND lobby = GrApp().lobbyWindow;
@@ -302,6 +324,11 @@ bool CLobbyDlg::OnLogin(const std::u16string& text) {
     WishLogin login;
     int found = 0;
     const bool all = ParseLoginText(text, login, &found);
+    if (found > 0) {
+        // Nothing of the account that was logged in may be applied after it.
+        WishSocket().end_for_new_account();
+        pendingTip_.clear();
+    }
     WishAccount account = WishSocket().account();
     // Each value counts as soon as it was read.
     if (found > 0) account.userId = login.userId;
@@ -369,7 +396,9 @@ void CLobbyDlg::ApplyTaskFinished(const WishTaskFinished& t) {
     WishSlot* slot = d.FindSlot(t.goalId);
     SlotTask* task = slot ? WishDataCache::FindSlotTask(*slot, t.taskId) : nullptr;
     if (!task || !d.FindTaskRecord(t.taskId)) {
-        WishSocket().abort_running(kWishMismatch);
+        // Not (yet) known here: the running request has nothing to do with it.
+        GranterLog("finished task " + std::to_string(t.taskId) + " of goal " + std::to_string(t.goalId) +
+                   " is not cached: ignored");
         return;
     }
     if (t.finished != 0) {
@@ -409,7 +438,8 @@ void CLobbyDlg::HideAll(std::uint32_t action) {
     static HideAllMemory memory;
     memory.Apply(action, [&](int i) { HWND w = WindowByIndex(i); return w && ::IsWindowVisible(w); },
                  [&](int i, bool show) {
-                     if (HWND w = WindowByIndex(i)) ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
+                     // The floating icon never takes the activation.
+                     if (HWND w = WindowByIndex(i)) ::ShowWindow(w, show ? (i == 1 ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
                  });
 }
 
@@ -427,6 +457,7 @@ void CLobbyDlg::OnMoveWindowClicked() {
 }
 
 LRESULT CLobbyDlg::OnChainDone(WPARAM kind, LPARAM status) {
+    if (!WishSocket().take_chain_notice()) return 0;  // of the account logged in before
     if (status != kWishDone) {
         SetWishDefaultAward();
         return 0;

@@ -58,6 +58,8 @@ private:
     LRESULT OnChainDone(WPARAM kind, LPARAM status);
     LRESULT OnShowTip(WPARAM, LPARAM);
     LRESULT OnClose(WPARAM, LPARAM);
+    LRESULT OnPaint(WPARAM, LPARAM);
+    LRESULT OnQueryDragIcon(WPARAM, LPARAM);
     void OnWatchdog(UINT_PTR);
 
     bool SenderAllowed(std::uint32_t code, HWND sender, std::span<const std::uint8_t> payload) const;
@@ -81,6 +83,7 @@ private:
     CAwardCenterDlg browseCenter_;
     afx::CImage selectFlag_;
     afx::CImage changeMark_;
+    HICON icon_ = nullptr;
     bool lobbyKnown_ = false;
     bool floatingFlag_ = true;
     std::wstring pendingTip_;

@@ -152,7 +152,7 @@ const Map CMyWishDlg::messageMap{&afx::CDialog::messageMap, {
     Map::Command(IDC_REFRESH, &CMyWishDlg::OnRefresh),
     Map::Command(IDC_RECORD_LINK, &CMyWishDlg::OnRecordLink),
     Map::On(WM_WISH_PIC_CLICK, &CMyWishDlg::OnPicClick),
-    Map::On(WM_WISH_PIC_MOVE, &CMyWishDlg::OnRowGiveUp),
+    Map::On(WM_WISH_PIC_MOVE, &CMyWishDlg::OnPicMove),
     Map::On(WM_WISH_ROW_IGNORED, &CMyWishDlg::OnRowIgnored),
     Map::On(WM_MOUSEMOVE, &CMyWishDlg::OnMouseMove),
 }};
@@ -169,6 +169,7 @@ BOOL CMyWishDlg::OnInitDialog() {
                       IDC_HOVER_OVERLAY);
     overlay_.handCursor = true;
     overlay_.reportClicks = true;
+    overlay_.reportMoves = true;
     overlay_.reportTo = m_hWnd;
     overlay_.overlay = &MainDlg()->ChangeMark();
     overlay_.showOverlay = true;
@@ -182,6 +183,7 @@ BOOL CMyWishDlg::OnInitDialog() {
         pictures_[k].Move(x, 67, kPictureSize, kPictureSize);
         pictures_[k].handCursor = true;
         pictures_[k].reportClicks = true;
+        pictures_[k].reportMoves = true;  // the pictures take the mouse: their moves are the hover's
         pictures_[k].reportTo = m_hWnd;
         names_[k].CreateEx(0, L"STATIC", L"", WS_CHILD | SS_CENTER, RECT{x - 31, 169, x - 31 + 158, 183}, m_hWnd,
                            IDC_SLOT_NAME0 + k);
@@ -371,7 +373,24 @@ void CMyWishDlg::PlaceHoverFrame() {
 
 LRESULT CMyWishDlg::OnMouseMove(WPARAM, LPARAM lParam) {
     Default();
-    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    HoverAt({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return 0;
+}
+
+bool CMyWishDlg::IsHoverWnd(HWND window) const { return window && (window == overlay_.m_hWnd || IsPicWnd(window)); }
+
+// From a slot picture or the overlay: the pointer is over a slot. From the
+// task list: wParam is the row to give up.
+LRESULT CMyWishDlg::OnPicMove(WPARAM wParam, LPARAM) {
+    if (!IsHoverWnd(reinterpret_cast<HWND>(wParam))) return OnRowGiveUp(wParam, 0);
+    POINT p{};
+    ::GetCursorPos(&p);
+    ::ScreenToClient(m_hWnd, &p);
+    HoverAt(p);
+    return 0;
+}
+
+void CMyWishDlg::HoverAt(POINT p) {
     int hovered = -1;
     const int slots = std::min<int>(kSlots, int(WishSocket().data.slots.size()));
     for (int k = 0; k < slots; ++k) {
@@ -385,7 +404,6 @@ LRESULT CMyWishDlg::OnMouseMove(WPARAM, LPARAM lParam) {
         hovered_ = hovered;
         PlaceHoverFrame();
     }
-    return 0;
 }
 
 void CMyWishDlg::OpenAwardCenter(std::int32_t goalId) {

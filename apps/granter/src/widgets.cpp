@@ -1,20 +1,21 @@
 #include "widgets.h"
 
 #include "dskin.h"
+#include "granter.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
 
 namespace {
-constexpr UINT_PTR kFadeTimer = 1;
-constexpr UINT kFadeStepMs = 20;
-constexpr int kFadeStep = 30;
 constexpr COLORREF kGreyWords = RGB(99, 99, 99);
 constexpr COLORREF kNumber = RGB(228, 164, 90);
 }  // namespace
 
-HCURSOR HandCursor() { return ::LoadCursorW(nullptr, IDC_HAND); }
+HCURSOR HandCursor() {
+    HCURSOR pointer = GrApp().pointerCursor;
+    return pointer ? pointer : ::LoadCursorW(nullptr, IDC_HAND);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -139,6 +140,7 @@ using ScrollMap = afx::MessageMap<CScrollWindow>;
 const ScrollMap CScrollWindow::messageMap{&afx::CDialog::messageMap, {
     ScrollMap::On(WM_VSCROLL, &CScrollWindow::OnVScroll),
     ScrollMap::On(WM_MOUSEWHEEL, &CScrollWindow::OnMouseWheel),
+    ScrollMap::On(WM_SIZE, &CScrollWindow::OnSize),
 }};
 
 bool CScrollWindow::CreateFor(HWND parent, int contentHeight, const RECT& place) {
@@ -196,66 +198,39 @@ LRESULT CScrollWindow::OnVScroll(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-LRESULT CScrollWindow::OnMouseWheel(WPARAM wParam, LPARAM) {
+LRESULT CScrollWindow::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
     ScrollBy(GET_WHEEL_DELTA_WPARAM(wParam) < 0 ? 1 : -1);
+    if (onWheel) onWheel(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return 0;
+}
+
+// A new height: the content goes back to its top, then the range follows the height.
+LRESULT CScrollWindow::OnSize(WPARAM, LPARAM lParam) {
+    Default();
+    if (!content_) return 0;
+    Apply(0);
+    SetVisibleHeight(HIWORD(lParam));
     return 0;
 }
 
 // ---------------------------------------------------------------------------
 
 using MoveMap = afx::MessageMap<CWishMoveDlg>;
-const MoveMap CWishMoveDlg::messageMap{&afx::CDialog::messageMap, {
-    MoveMap::On(WM_PAINT, &CWishMoveDlg::OnPaint),
-    MoveMap::On(WM_ERASEBKGND, &CWishMoveDlg::OnEraseBkgnd),
+const MoveMap CWishMoveDlg::messageMap{&CImgDialogBase::messageMap, {
     MoveMap::On(WM_LBUTTONDOWN, &CWishMoveDlg::OnLButtonDown),
     MoveMap::On(WM_LBUTTONUP, &CWishMoveDlg::OnLButtonUp),
     MoveMap::On(WM_MOUSEMOVE, &CWishMoveDlg::OnMouseMove),
     MoveMap::On(WM_SETCURSOR, &CWishMoveDlg::OnSetCursor),
-    MoveMap::On(WM_SHOWWINDOW, &CWishMoveDlg::OnShowWindow),
-    MoveMap::Timer(kFadeTimer, &CWishMoveDlg::OnFadeTick),
+    MoveMap::On(WM_MOUSEACTIVATE, &CWishMoveDlg::OnMouseActivate),
 }};
 
+// No focus for the icon: it would take the activation from the lobby.
 BOOL CWishMoveDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    picture_.Load(picturePath_);
-    ModifyExStyle(0, WS_EX_LAYERED | WS_EX_TOOLWINDOW);
-    ::SetLayeredWindowAttributes(m_hWnd, 0, BYTE(alpha_), LWA_ALPHA);
-    return TRUE;
+    CImgDialogBase::OnInitDialog();
+    return FALSE;
 }
 
-LRESULT CWishMoveDlg::OnEraseBkgnd(WPARAM, LPARAM) { return 1; }
-
-// The round picture; the window's region cuts away the corners.
-LRESULT CWishMoveDlg::OnPaint(WPARAM, LPARAM) {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(m_hWnd, &ps);
-    const RECT client = ClientRect();
-    HBRUSH back = ::CreateSolidBrush(RGB(240, 138, 18));
-    ::FillRect(dc, &client, back);
-    ::DeleteObject(back);
-    if (!picture_.IsNull()) picture_.Draw(dc, client);
-    ::EndPaint(m_hWnd, &ps);
-    return 0;
-}
-
-// The first showing fades the icon in on a UI timer.
-LRESULT CWishMoveDlg::OnShowWindow(WPARAM wParam, LPARAM) {
-    if (wParam) {
-        const RECT r = ClientRect();
-        ::SetWindowRgn(m_hWnd, ::CreateEllipticRgn(1, 1, r.right, r.bottom), TRUE);
-    }
-    if (wParam && !fadeStarted_) {
-        fadeStarted_ = true;
-        SetTimer(kFadeTimer, kFadeStepMs);
-    }
-    return Default();
-}
-
-void CWishMoveDlg::OnFadeTick(UINT_PTR) {
-    alpha_ = std::min(255, alpha_ + kFadeStep);
-    ::SetLayeredWindowAttributes(m_hWnd, 0, BYTE(alpha_), LWA_ALPHA);
-    if (alpha_ >= 255) KillTimer(kFadeTimer);
-}
+LRESULT CWishMoveDlg::OnMouseActivate(WPARAM, LPARAM) { return MA_NOACTIVATE; }
 
 LRESULT CWishMoveDlg::OnLButtonDown(WPARAM, LPARAM lParam) {
     pressed_ = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "afx/afx.h"
+#include "img_dialog.h"
 
 #include <functional>
 #include <string>
@@ -68,6 +69,8 @@ public:
     // Lines or pages (+1 down, -1 up) as the bar and the wheel ask.
     void ScrollBy(int direction);
     std::function<void(int delta)> onScroll;
+    // After each wheel turn (at the ends too): the pointer's screen point.
+    std::function<void(POINT screen)> onWheel;
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CScrollWindow> messageMap;
@@ -75,6 +78,7 @@ public:
 private:
     LRESULT OnVScroll(WPARAM, LPARAM);
     LRESULT OnMouseWheel(WPARAM, LPARAM);
+    LRESULT OnSize(WPARAM, LPARAM);
     void Apply(int position);
     int content_ = 0;
     int visible_ = 0;
@@ -82,12 +86,14 @@ private:
     int position_ = 0;
 };
 
-// The floating wish icon: a picture that fades in, can be dragged, and
-// reports a click that was not a drag.
-class CWishMoveDlg : public afx::CDialog {
+// The floating wish icon: a picture with a soft edge that fades in, can be
+// dragged, and reports a click that was not a drag. It never takes the
+// activation from the lobby.
+class CWishMoveDlg : public CImgDialogBase {
 public:
-    explicit CWishMoveDlg(std::wstring picture) : CDialog(180), picturePath_(std::move(picture)) {}
+    explicit CWishMoveDlg(const std::wstring& picture) : CImgDialogBase(180, picture) {}
     std::function<void()> onClick;
+    void Show(bool show) { ::ShowWindow(m_hWnd, show ? SW_SHOWNA : SW_HIDE); }
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CWishMoveDlg> messageMap;
@@ -96,19 +102,12 @@ protected:
     BOOL OnInitDialog() override;
 
 private:
-    LRESULT OnPaint(WPARAM, LPARAM);
-    LRESULT OnEraseBkgnd(WPARAM, LPARAM);
     LRESULT OnLButtonDown(WPARAM, LPARAM);
     LRESULT OnLButtonUp(WPARAM, LPARAM);
     LRESULT OnMouseMove(WPARAM, LPARAM);
     LRESULT OnSetCursor(WPARAM, LPARAM);
-    LRESULT OnShowWindow(WPARAM, LPARAM);
-    void OnFadeTick(UINT_PTR);
+    LRESULT OnMouseActivate(WPARAM, LPARAM);
 
-    std::wstring picturePath_;
-    afx::CImage picture_;
-    int alpha_ = 0;
-    bool fadeStarted_ = false;
     bool pressed_ = false;
     bool dragging_ = false;
     POINT down_{};

@@ -44,9 +44,11 @@ void CWishInitReply::OnLoginRsp(WishContext& c, const CMD_Login_Rsp&) {
 
 void CWishInitReply::OnListGoalsRsp(WishContext& c, const CMDGA_list_goals_Rsp& rsp) {
     if (rsp.nStatus != 1) return Fail();
+    followed_.clear();
     for (std::int32_t goalId : rsp.arrGoalIds) {
         c.data.GetSlot(goalId);
         c.send.send_goals_full(goalId);
+        if (std::find(followed_.begin(), followed_.end(), goalId) == followed_.end()) followed_.push_back(goalId);
     }
     goalListReceived_ = true;
     goalDetails_ = 0;
@@ -61,7 +63,7 @@ void CWishInitReply::OnGoalsFullRsp(WishContext& c, const CMDGA__Goals_full_Rsp&
     if (rsp.nGoalId == 0 || rsp.arrGoals.empty()) return Fail();
     const GoalRecord& first = rsp.arrGoals.front();
     c.data.GetGoal(first.goalId) = first;
-    if (c.data.FindSlot(first.goalId)) ++goalDetails_;
+    if (IsFollowed(first.goalId)) ++goalDetails_;
     CheckDone(c);
 }
 
@@ -120,6 +122,10 @@ void CWishInitReply::OnIDTaskGoodsRsp(WishContext& c, const CMD_IDtaskgoodsRsp& 
     CheckDone(c);
 }
 
+bool CWishInitReply::IsFollowed(std::int32_t goalId) const {
+    return std::find(followed_.begin(), followed_.end(), goalId) != followed_.end();
+}
+
 void CWishInitReply::FirstTask(WishContext& c) {
     slot_ = task_ = 0;
     while (slot_ < c.data.slots.size() && c.data.slots[slot_].tasks.empty()) ++slot_;
@@ -141,7 +147,9 @@ SlotTask* CWishInitReply::CurrentTask(WishContext& c) {
 
 void CWishInitReply::CheckDone(WishContext& c) {
     if (!listsReady_ || CurrentTask(c)) return;
-    if (!goalListReceived_ || goalDetails_ < c.data.slots.size() || !refreshCountReceived_ || !goodsReceived_) return;
+    if (!goalListReceived_ || goalDetails_ < followed_.size() || !refreshCountReceived_ || !goodsReceived_) return;
+    // A task list may name a goal the player does not follow: no wish of his.
+    std::erase_if(c.data.slots, [&](const WishSlot& s) { return !IsFollowed(s.goalId); });
     c.data.dataLoaded = true;
     c.ui.UpdateView(kViewSlots | kViewTasks | kViewCounters | kViewHoverFrame);
     if (c.data.moneyPending) {
@@ -307,7 +315,9 @@ void CWishQueryAwardReply::OnLoginRsp(WishContext& c, const CMD_Login_Rsp&) { c.
 
 void CWishQueryAwardReply::OnGoalsFullRsp(WishContext& c, const CMDGA__Goals_full_Rsp& rsp) {
     if (rsp.nGoalId != 0) return Fail();
-    c.data.goals = rsp.arrGoals;
+    c.data.goals.clear();
+    for (const GoalRecord& g : rsp.arrGoals)
+        if (!c.data.FindGoal(g.goalId)) c.data.goals.push_back(g);  // the first of an id counts
     c.data.SortGoals();
     c.data.awardListLoaded = true;
     c.ui.UpdateView(fromQueryAward_ ? kViewBrowseCenter : kViewChooseCenter | 0x20);

@@ -130,7 +130,9 @@ private:
     void NextTask(WishContext&);
     SlotTask* CurrentTask(WishContext&);
     void CheckDone(WishContext&);
+    bool IsFollowed(std::int32_t goalId) const;
 
+    std::vector<std::int32_t> followed_;  // the goal list's ids, each once
     unsigned listFlags_ = 0;
     bool listsReady_ = false;
     std::size_t slot_ = 0, task_ = 0;

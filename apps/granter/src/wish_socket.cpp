@@ -159,10 +159,20 @@ void wish_socket::on_timer(UINT_PTR id) {
     end_transaction();
 }
 
-void wish_socket::abort_running(std::int32_t status) {
-    if (!running_ || running_->status != kWishRunning) return;
-    running_->status = status;
-    end_transaction();
+void wish_socket::end_for_new_account() {
+    ++session_;
+    if (!running_) return;
+    clt_sock_close(sock_, false);
+    ++attempt_;  // its connection's events are dropped from now on
+    const std::unique_ptr<IWishReply> reply = release_running();
+    GranterLog("transaction of chain " + std::to_string(reply->chain) + " ended by a new login");
+}
+
+bool wish_socket::take_chain_notice() {
+    if (notices_.empty()) return false;
+    const std::uint32_t session = notices_.front();
+    notices_.pop_front();
+    return session == session_;
 }
 
 // Closes the connection and finishes at once: a connection that was never
@@ -174,15 +184,21 @@ void wish_socket::end_transaction() {
     finish();
 }
 
-void wish_socket::finish() {
-    if (!running_) return;
+std::unique_ptr<IWishReply> wish_socket::release_running() {
     std::unique_ptr<IWishReply> reply = std::move(running_);
     if (reply->timerId) ::KillTimer(nullptr, reply->timerId);
     WishContext c = context();
     reply->OnEnd(c);
+    return reply;
+}
+
+void wish_socket::finish() {
+    if (!running_) return;
+    const std::unique_ptr<IWishReply> reply = release_running();
     GranterLog("transaction ends, chain " + std::to_string(reply->chain) + ", status " + std::to_string(reply->status));
     if (reply->notify) {
-        ::PostMessageW(window_, WM_WISH_CHAIN_DONE, WPARAM(reply->chain), LPARAM(reply->status));
+        if (::PostMessageW(window_, WM_WISH_CHAIN_DONE, WPARAM(reply->chain), LPARAM(reply->status)))
+            notices_.push_back(session_);
     } else if (reply->status != kWishDone && ui_) {
         ui_->ShowMessage(WishErrorText(reply->status, reply->messageId, reply->resultCode));
     }

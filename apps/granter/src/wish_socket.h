@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -92,8 +93,13 @@ public:
     bool begin(std::unique_ptr<IWishReply> reply);
     bool running() const { return running_ != nullptr; }
     bool running_chain(std::int32_t kind) const { return running_ && running_->chain == kind; }
-    // Ends the running transaction with this status (the data stay as they are).
-    void abort_running(std::int32_t status);
+    // A new login replaces the account: the running transaction ends at once
+    // with nothing of it applied or reported any more, and a chain end it
+    // already posted is dropped (take_chain_notice).
+    void end_for_new_account();
+    // For each WM_WISH_CHAIN_DONE in turn: true when it belongs to the
+    // account that is logged in now.
+    bool take_chain_notice();
     void clear_wish_data();
 
     // Window message handlers (UI thread); each returns 0.
@@ -123,10 +129,13 @@ private:
     void route(wirepack::IMsgReader* reader);
     void end_transaction();
     void finish();
+    std::unique_ptr<IWishReply> release_running();
     bool current(WPARAM attempt) const { return attempt == attempt_.load(); }
     WishContext context();
 
     WishAccount account_;
     IWishUi* ui_ = nullptr;
     std::unique_ptr<IWishReply> running_;
+    std::uint32_t session_ = 0;           // one a login record
+    std::deque<std::uint32_t> notices_;   // the session of each posted chain end
 };

@@ -1,168 +1,16 @@
 // Granter.exe end to end under Wine: a fake lobby window that starts it,
 // docks it and speaks the link, and the platform server's wish service in
 // this process. What each case proves is in its name.
-#include "fake_lobby.h"
-#include "testkit/local_platform.h"
-#include "wishlink/launch_marker.h"
-#include "wishlink/link_records.h"
+#include "granter_e2e_kit.h"
 
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <algorithm>
 #include <climits>
-#include <fstream>
-#include <sstream>
 
-using namespace wishlink;
-namespace fs = std::filesystem;
+using namespace granter_e2e;
 
 namespace {
 
-const char kScenario[] = R"(
-[server]
-line1 = 127.0.0.1:0
-line2 = 127.0.0.2:0
-[account test]
-password = test123
-user_id = 10001
-wallet = 3:100
-wallet2 = 101:4, 103:5
-[account second]
-password = test123
-user_id = 10002
-[wish]
-listen = 127.0.0.1:0
-%FAULTS%
-[goal 101]
-name = 小熊玩偶
-fragments = 10
-price = 30
-[goal 102]
-name = 智能手机
-fragments = 50
-[goal 103]
-name = 马克杯
-fragments = 5
-price = 12
-[goal 104]
-name = 幸运星
-fragments = 8
-[goal 105]
-name = 充值卡
-fragments = 20
-[goal 106]
-name = 神秘礼盒
-fragments = 15
-[goal 107]
-name = 足球
-fragments = 12
-[wishtask 201]
-name = 参加3场牛牛定时赛
-goal = 101
-target = 3
-[wishtask 202]
-name = 在比赛中获得前三名
-goal = 101
-[wishtask 203]
-name = 累计游戏30分钟
-goal = 103
-target = 30
-[wishuser test]
-follow = 101, 103
-accepted = 202:1
-refreshes = 1
-)";
-
-// A platform server of this process on free ports.
-class Server {
-public:
-    explicit Server(const std::string& faults = "") {
-        std::string text = kScenario;
-        text.replace(text.find("%FAULTS%"), 8, faults);
-        platform_.Start(text, fs::temp_directory_path());
-        EXPECT_EQ(platform_.Problems(), "");
-    }
-    bool Started() const { return platform_.Started(); }
-    std::uint16_t LobbyPort() const { return platform_.Port("line1"); }
-    int WishPort() const { return platform_.Port("wish"); }
-    std::string Log() { return platform_.log.All(); }
-    bool LogHas(const std::string& text) { return platform_.log.Has(text); }
-
-private:
-    testkit::LocalPlatform platform_;
-};
-
-// Granter.exe and its libraries in a folder of their own, with the wish.ini
-// the test wants.
-class Install {
-public:
-    explicit Install(int wishPort) {
-        static int next = 0;
-        folder_ = fs::temp_directory_path() / ("granter-e2e-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                              std::to_string(::GetTickCount()) + "-" + std::to_string(next++));
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-        fs::create_directories(folder_ / "LobbyDate");
-        wchar_t self[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        const fs::path bin = fs::path(self).parent_path();
-        for (const auto& e : fs::directory_iterator(bin)) {
-            const auto ext = e.path().extension();
-            if (ext == ".dll" || e.path().filename() == "Granter.exe") fs::copy_file(e.path(), folder_ / e.path().filename(), fs::copy_options::overwrite_existing);
-        }
-        std::ofstream(folder_ / "LobbyDate" / "wish.ini")
-            << "[server]\nip=127.0.0.1\nport=" << wishPort << "\naward1=0\n";
-    }
-    ~Install() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    std::wstring Exe() const { return (folder_ / "Granter.exe").wstring(); }
-    std::string Log() const {
-        std::ifstream in(folder_ / "Granter.log", std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-private:
-    fs::path folder_;
-};
-
-std::wstring TextOf(HWND h) {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(h, text, 256);
-    return text;
-}
-
-void Click(HWND dialog, int id) {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
-
-std::size_t CountIn(const std::string& text, const std::string& needle) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-    return n;
-}
-
-class Granter : public testing::Test {
-protected:
-    // A started, docked, logged-in program whose start-up chain has ended.
-    void StartDocked(Server& server, Install& install) {
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
-        ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
-        ASSERT_TRUE(lobby.Dock());
-        ASSERT_TRUE(lobby.SendHandshake());
-    }
-    bool WaitLog(Install& install, const std::string& text, DWORD ms = 15000) {
-        return lobby.WaitFor([&] { return install.Log().find(text) != std::string::npos; }, ms);
-    }
-    FakeLobby lobby;
-};
+using Granter = GranterFixture;
 
 TEST_F(Granter, OnlyTheLaunchMarkerAsLastArgumentStartsIt) {
     Install install(1);
@@ -534,6 +382,105 @@ TEST_F(Granter, LoginWithATokenTheLobbyNeverIssuedIsRefused) {
     ASSERT_TRUE(lobby.Send(WISH_CD_LOGIN, EncodeText(FormatLoginText(forged))));
     EXPECT_TRUE(lobby.WaitFor([&] { return server.LogHas("login refused"); }, 15000)) << server.Log();
     EXPECT_TRUE(WaitLog(install, "chain 1, status 2"));
+}
+
+// A player who follows nothing: the start-up chain hands over to the three
+// automatic first wishes and their task refresh; only then is the setting written.
+TEST_F(Granter, StartUpHandsOverToTheAutomaticFirstWishes) {
+    Server server;
+    Install install(server.WishPort(), kFirstWishes);
+    ForgetWishDefaultAward(10002);
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"second", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake());
+    ASSERT_TRUE(WaitLog(install, "chain 1, status 1"));
+    ASSERT_TRUE(WaitLog(install, "chain 2, status 1")) << install.Log() << server.Log();
+    ASSERT_TRUE(WaitLog(install, "chain 3, status 1")) << install.Log() << server.Log();
+    ASSERT_TRUE(lobby.WaitFor([&] { return LastWishes(lobby) == std::vector<std::uint32_t>{104, 105, 106}; }, 10000));
+    EXPECT_TRUE(lobby.WaitFor([&] { return WishDefaultAwardSet(10002); }, 5000));
+    const std::string log = server.Log();
+    EXPECT_EQ(CountIn(log, "<- CMDGA_interest_act_Req"), 3u);
+    EXPECT_LT(log.rfind("<- CMDGA_interest_act_Req"), log.find("<- CMDTK_TaskActionReq"));
+    // The floating icon shows; the panels stay hidden.
+    EXPECT_TRUE(lobby.WaitFor([&] { return lobby.VisibleWishWindow(111, 111) != nullptr; }, 5000));
+    EXPECT_EQ(lobby.VisibleWishWindow(527, 527), nullptr);
+    EXPECT_EQ(lobby.VisibleWishWindow(272, 391), nullptr);
+}
+
+// A new login while a chain of the account before runs: that chain ends at
+// once, nothing of it reaches the new account's data, the new account's
+// start-up chain runs, and the setting of the account before is not written.
+TEST_F(Granter, ANewLoginEndsTheRunningChainOfTheAccountBefore) {
+    struct Case {
+        const char* what;
+        std::string third;     // the account before: its unanswered request holds the chain
+        std::string awards;
+        bool queryAward;       // the held chain is the player's award query
+        const char* held;
+        std::size_t initChainsDone;  // start-up chains ended well, both accounts'
+    };
+    const Case cases[] = {
+        {"start-up chain", "[wishuser third]\nfollow = 104\nsilent = 11\n", "award1=0\n", false, "no answer to id 11", 1},
+        {"automatic first wishes", "[wishuser third]\nsilent = 9\n", kFirstWishes, false, "no answer to id 9", 2},
+        {"automatic task refresh", "[wishuser third]\nsilent = 4101\n", kFirstWishes, false, "no answer to id 4101", 2},
+        {"award query", "[wishuser third]\nsilent = 1\n", "award1=0\n", true, "no answer to id 1", 2},
+    };
+    for (const Case& c : cases) {
+        Server server("", c.third);
+        Install install(server.WishPort(), c.awards);
+        ForgetWishDefaultAward(10003);
+        FakeLobby one;
+        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"third", u"test123"));
+        ASSERT_TRUE(one.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+        ASSERT_TRUE(one.Dock());
+        ASSERT_TRUE(one.SendHandshake());
+        if (c.queryAward) {
+            ASSERT_TRUE(one.WaitFor([&] { return install.Log().find("chain 1, status 1") != std::string::npos; }, 15000));
+            ASSERT_TRUE(one.SendArgs(WISH_CD_QUERY_AWARD));
+        }
+        ASSERT_TRUE(one.WaitFor([&] { return server.LogHas(c.held); }, 15000)) << c.what << "\n" << server.Log();
+        const std::size_t before = one.CountOf(WISH_CD_WISH_ITEMS);
+
+        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+        ASSERT_TRUE(one.SendHandshake());
+        EXPECT_TRUE(one.WaitFor([&] { return one.CountOf(WISH_CD_WISH_ITEMS) > before; }, 15000))
+            << c.what << "\n" << install.Log();
+        EXPECT_EQ(LastWishes(one), (std::vector<std::uint32_t>{101, 103})) << c.what;
+        EXPECT_TRUE(one.WaitFor([&] { return CountIn(install.Log(), "chain 1, status 1") == c.initChainsDone; }, 10000))
+            << c.what << "\n" << install.Log();
+        EXPECT_NE(install.Log().find("ended by a new login"), std::string::npos) << c.what;
+        EXPECT_FALSE(WishDefaultAwardSet(10003)) << c.what;
+        EXPECT_EQ(LastWishes(one), (std::vector<std::uint32_t>{101, 103})) << c.what;
+        ::PostMessageW(one.WishWindow(), WM_CLOSE, 0, 0);
+        EXPECT_NE(one.WaitExit(10000), -1);
+    }
+}
+
+// A close from outside, as a lobby would send it, where Wine treats the
+// program's top-level windows as managed and no window manager answers: a
+// window that took the activation is then held for 2 s when it goes.
+// Nothing the program shows may take it, so the close ends at once.
+TEST_F(Granter, ACloseIsNotHeldWhereWineWaitsForAWindowManager) {
+    const wchar_t kKey[] = L"Software\\Wine\\AppDefaults\\GranterManaged.exe\\X11 Driver";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"Managed", REG_SZ, L"Y", 4), ERROR_SUCCESS);
+    struct Forget {
+        const wchar_t* key;
+        ~Forget() { ::RegDeleteTreeW(HKEY_CURRENT_USER, key); }
+    } forget{kKey};
+    Server server;
+    Install install(server.WishPort());
+    const fs::path managed = fs::path(install.Exe()).parent_path() / "GranterManaged.exe";
+    fs::copy_file(install.Exe(), managed);
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+    ASSERT_TRUE(lobby.Launch(managed.wstring(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake());
+    ASSERT_TRUE(WaitLog(install, "chain 1, status 1"));
+    ASSERT_TRUE(lobby.WaitFor([&] { return lobby.VisibleWishWindow(111, 111) != nullptr; }, 5000));
+    ::PostMessageW(lobby.WishWindow(), WM_CLOSE, 0, 0);
+    EXPECT_NE(lobby.WaitExit(1500), -1);
+    EXPECT_EQ(lobby.CountOf(WISH_CD_WISH_EXIT), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <string>
@@ -163,6 +164,38 @@ TEST_F(Chains, StartUpChainForSomeoneWithoutWishes) {
     EXPECT_TRUE(data.dataLoaded);
 }
 
+// A task of a goal the player does not follow (the server's lists disagree):
+// the chain still ends on its own, and that goal is no wish.
+TEST_F(Chains, StartUpChainEndsWhenATaskNamesAGoalNotFollowed) {
+    for (const bool listFirst : {true, false}) {
+        data = WishDataCache{};
+        r.sent.clear();
+        CWishInitReply reply;
+        reply.OnLoginRsp(c, login);
+        CMDGA_list_goals_Rsp goals;
+        goals.nStatus = 1;
+        goals.arrGoalIds = {101};
+        goals.nCount = 1;
+        if (listFirst) reply.OnListGoalsRsp(c, goals);
+        reply.OnTaskListRsp(c, TaskList(kTasksAvailable, {{70, 101, 201}, {71, 555, 209}}));
+        reply.OnTaskListRsp(c, TaskList(kTasksAccepted, {}));
+        if (!listFirst) reply.OnListGoalsRsp(c, goals);
+        reply.OnTaskFullInfoRsp(c, Details(201));
+        reply.OnTaskFullInfoRsp(c, Details(209));
+        reply.OnGoalsFullRsp(c, Goals(101, {101}));
+        reply.OnRefreshCountRsp(c, Count(0));
+        CMD_IDtaskgoodsRsp goods;
+        goods.arrGoods = {{101, 201, 2}};
+        goods.nCount = 1;
+        reply.OnIDTaskGoodsRsp(c, goods);
+        EXPECT_EQ(reply.status, kWishDone) << listFirst;
+        EXPECT_EQ(std::count(r.sent.begin(), r.sent.end(), "goals 555"), 0) << listFirst;
+        ASSERT_EQ(data.slots.size(), 1u) << listFirst;
+        EXPECT_EQ(data.slots[0].goalId, 101);
+        EXPECT_EQ(data.slots[0].tasks.size(), 1u);
+    }
+}
+
 TEST_F(Chains, AnswersThatDoNotFitFailWithStatus8) {
     struct Case {
         const char* what;
@@ -271,6 +304,20 @@ TEST_F(Chains, AwardListIsSortedByIdLargestFirstAsUnsigned) {
     EXPECT_EQ(data.goals[3].goalId, 5);
     EXPECT_TRUE(data.awardListLoaded);
     EXPECT_EQ(r.views, (std::vector<unsigned>{0x100}));
+}
+
+TEST_F(Chains, AwardListKeepsOneEntryAnId) {
+    CWishQueryAwardReply reply(false);
+    reply.OnLoginRsp(c, login);
+    CMDGA__Goals_full_Rsp answer = Goals(0, {5, 12, 5, 70000, 12});
+    answer.arrGoals[0].name = u"first";
+    answer.arrGoals[2].name = u"second";
+    reply.OnGoalsFullRsp(c, answer);
+    ASSERT_EQ(data.goals.size(), 3u);
+    EXPECT_EQ(data.goals[0].goalId, 70000);
+    EXPECT_EQ(data.goals[1].goalId, 12);
+    EXPECT_EQ(data.goals[2].goalId, 5);
+    EXPECT_EQ(data.goals[2].name, u"first");
 }
 
 TEST_F(Chains, ExchangePaymentTravelsAsItsOwnFlag) {

@@ -42,6 +42,11 @@ name = 任务二
 goal = 102
 [wishuser test]
 follow = 101
+[account quiet]
+password = test123
+user_id = 10002
+[wishuser quiet]
+silent = 11
 )";
 
 class WishServiceTest : public testing::Test {
@@ -108,6 +113,31 @@ TEST_F(WishServiceTest, RequestsBeforeTheLoginAreRefused) {
     const auto out = service->OnFrame(1, f.data(), f.size());
     EXPECT_TRUE(out.frames.empty());
     EXPECT_TRUE(out.close);
+}
+
+TEST_F(WishServiceTest, AnAccountsSilentRequestsGoUnansweredForItAlone) {
+    service->OnConnect(2, "quiet");
+    service->OnLobbyLogin(10002, u"test123", 0x20000, 2000);
+    CMD_LoginReq req;
+    req.nUserId = 10002;
+    req.strAccount = u"quiet";
+    req.nToken64 = 0x20000;
+    req.strPassword = crypto::MakePasswordProof(u"test123", 0x20000);
+    Frame f = Encode(req);
+    auto out = service->OnFrame(2, f.data(), f.size());
+    ASSERT_EQ(out.frames.size(), 1u);
+    wirepack::MsgRef<wirepack::IMsgReader> r(wirepack::NewMsgReader());
+    CMD_Login_Rsp rsp;
+    ASSERT_TRUE(r->Parse(out.frames[0].data()) && rsp.FromReader(r.get()));
+    CMD_RreshCountReq count;
+    count.nToken = rsp.nServiceToken;
+    count.nUserId = 10002;
+    f = Encode(count);
+    out = service->OnFrame(2, f.data(), f.size());
+    EXPECT_TRUE(out.frames.empty());
+    EXPECT_FALSE(out.close);
+    Login(0x10000);
+    Ask<CMD_RreshCountRsp>(Stamped<CMD_RreshCountReq>());
 }
 
 TEST_F(WishServiceTest, GoalListTakesEitherValueOfItsField2) {

@@ -28,7 +28,7 @@ TEST(SkinArt, EveryPictureDecodes) {
     std::vector<Case> cases = {
         {L"MyWish\\award_default.png", 96, 96}, {L"MyWish\\award_default_s.png", 55, 55},
         {L"MyWish\\ac_select_flag.png", 28, 28}, {L"MyWish\\font_change_wishes.png", 40, 20},
-        {L"WishGuide\\ac_select_flag.png", 28, 28}, {L"Task\\tip_btn.png", 48, 48},
+        {L"WishGuide\\ac_select_flag.png", 28, 28}, {L"Task\\tip_btn.png", 111, 111},
         {L"LobbyInfo\\xtxx.bmp", 16, 16}, {L"HeadImage\\K000.bmp", 42, 41}, {L"HeadImage\\K031.bmp", 42, 41},
     };
     for (int step = 0; step <= 6; ++step) cases.push_back({L"WishGuide\\step" + std::to_wstring(step) + L".jpg", 512, 369});

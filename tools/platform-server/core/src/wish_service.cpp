@@ -138,6 +138,8 @@ std::optional<WishSettings> ReadWishSettings(const scenario::Scenario& sc, std::
                     }
                 } else if (k == "refreshes") {
                     user.refreshes = Int(v, e.line, k, p);
+                } else if (k == "silent") {
+                    for (auto n : IdList(v, e.line, k, p)) user.silent.insert(int(n));
                 } else {
                     known = false;
                 }
@@ -210,6 +212,7 @@ WishService::User& WishService::UserOf(std::int64_t userId) {
     for (const WishUserSetting& setting : settings_.users) {
         if (!a || setting.account != a->name) continue;
         u.refreshes = setting.refreshes;
+        u.silent = setting.silent;
         for (std::int32_t g : setting.follow) {
             u.follow.push_back(g);
             AddGoalTasks(u, g);
@@ -226,7 +229,8 @@ WishService::User& WishService::UserOf(std::int64_t userId) {
 }
 
 void WishService::Answer(Conn& c, Output& out, int requestId, const CMD_base& reply) {
-    if (settings_.silent.count(requestId)) {
+    const auto user = c.userId ? users_.find(c.userId) : users_.end();
+    if (settings_.silent.count(requestId) || (user != users_.end() && user->second.silent.count(requestId))) {
         Log(c, "silent: no answer to id " + std::to_string(requestId));
         return;
     }

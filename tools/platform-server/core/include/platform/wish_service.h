@@ -40,6 +40,7 @@ struct WishUserSetting {
     std::vector<std::int32_t> accepted;
     std::map<std::int32_t, std::int32_t> progress;  // task -> progress of an accepted task
     std::int32_t refreshes = 0;
+    std::set<int> silent;  // request ids of this account left unanswered
 };
 
 struct WishSettings {
@@ -86,6 +87,7 @@ private:
         std::vector<std::int32_t> follow;
         std::vector<Task> tasks;  // of the followed goals
         std::int32_t refreshes = 0;
+        std::set<int> silent;
     };
     struct Conn {
         std::string label;
