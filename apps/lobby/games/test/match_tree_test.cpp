@@ -332,4 +332,36 @@ TEST_F(MatchTreeTest, ClicksAndKeysOnRowsFarDownReachTheirRecords) {
     EXPECT_EQ(host.ViewMessages()[0], (GamesHost::ViewMessage{WM_MATCH_DETAILS, timedRecord->key, 70000 + 2 * 193}));
 }
 
+TEST_F(MatchTreeTest, OverAStateButtonThePointerIsTheLobbysLinkCursor) {
+    host.Feed(Match(1));
+    host.Feed(CMD_AllMatchInfoRsp{});
+    ASSERT_TRUE(FillEnds());
+    const RECT r = Rect(Find(W(Name(1))));
+    const HCURSOR link = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(146));
+    ASSERT_NE(link, nullptr);
+    const auto cursor = [] {
+        CURSORINFO info{};
+        info.cbSize = sizeof(info);
+        return ::GetCursorInfo(&info) ? info.hCursor : nullptr;
+    };
+    // From a place with nothing to click to the button and back (a move to
+    // where the pointer already is would be no move).
+    HCURSOR before = nullptr, overButton = nullptr, after = nullptr;
+    Drive([&] {
+        EXPECT_TRUE(wd::MovePointer(tree, POINT{r.left + 300, r.top + 15}));
+        wd::WaitUntil([&] { return cursor() != link; });
+        before = cursor();
+        EXPECT_TRUE(wd::MovePointer(tree, POINT{r.left + 380, r.top + 15}));
+        wd::WaitUntil([&] { return cursor() == link; });
+        overButton = cursor();
+        EXPECT_TRUE(wd::MovePointer(tree, POINT{r.left + 300, r.top + 16}));
+        wd::WaitUntil([&] { return cursor() != link; });
+        after = cursor();
+    });
+    EXPECT_NE(before, link);
+    EXPECT_EQ(overButton, link);
+    EXPECT_NE(after, link);
+    EXPECT_EQ(Value(Find(W(Name(1))), L"baoming"), L"match.tree.btn.baoming");  // the pointer has left it
+}
+
 }  // namespace
