@@ -163,11 +163,12 @@ int wmain() {
     HWND ping = ::CreateWindowExW(0, L"LobbyBenchPing", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
 
     const int sizes[] = {1000, 10000, 50000};
-    std::printf("games pane under Wine, medians of %d rounds (ms); the list's end arrives at 0\n", kRounds);
-    std::printf("%8s %13s %9s %12s %10s %12s %10s\n", "matches", "first screen", "fill", "longest gap", "refill",
-                "refill gap", "bare tree");
-    for (const int n : sizes) {
-        std::vector<double> first, fill, gap, refill, refillGap, bare;
+    constexpr int kSizes = 3;
+    // By measure, then by size.
+    double medians[6][kSizes] = {};
+    for (int k = 0; k < kSizes; ++k) {
+        const int n = sizes[k];
+        std::vector<double> runs[6];
         const auto list = MakeMatches(n);
         for (int round = 0; round < kRounds; ++round) {
             GamesHost host;
@@ -179,19 +180,30 @@ int wmain() {
             for (const auto& m : list) host.Feed(m);
             const Fill a = Measure(host, ping);
             const Fill b = Measure(host, ping);  // the same list again: every row goes and comes back
-            first.push_back(a.firstScreenMs);
-            fill.push_back(a.fillMs);
-            gap.push_back(a.longestGapMs);
-            refill.push_back(b.fillMs);
-            refillGap.push_back(b.longestGapMs);
-            bare.push_back(BareTree(n));
+            runs[0].push_back(a.firstScreenMs);
+            runs[1].push_back(a.fillMs);
+            runs[2].push_back(a.longestGapMs);
+            runs[3].push_back(b.fillMs);
+            runs[4].push_back(b.longestGapMs);
+            runs[5].push_back(BareTree(n));
         }
-        std::printf("%8d %13.1f %9.1f %12.1f %10.1f %12.1f %10.1f\n", n, Median(first), Median(fill), Median(gap),
-                    Median(refill), Median(refillGap), Median(bare));
+        for (int m = 0; m < 6; ++m) medians[m][k] = Median(runs[m]);
     }
-    std::printf("goals: first screen within 100 ms, the longest gap under 50 ms at every size, the fill of 10,000\n"
-                "matches within 1,500 ms (before: 17,642 ms on a quiet machine). bare tree: the platform's tree\n"
-                "control alone given the same rows at once, the reference (a first screen of -1: never shown)\n");
+    std::printf("games pane under Wine: ms from the end of the list, medians of %d rounds\n", kRounds);
+    std::printf("%-28s %10s %10s %10s   %s\n", "matches", "1,000", "10,000", "50,000", "goal");
+    const char* names[6] = {"first screen shown", "tree filled", "longest gap", "filled again (refill)",
+                            "longest gap in the refill", "bare tree view (reference)"};
+    const char* goals[6] = {"at most 100", "at most 1,500 at 10,000 (was 17,642 quiet)", "under 50", "-",
+                            "under 50", "the system's tree view alone, no skin"};
+    for (int m = 0; m < 6; ++m) {
+        std::printf("%-28s", names[m]);
+        for (int k = 0; k < kSizes; ++k) std::printf(" %10.1f", medians[m][k]);
+        std::printf("   %s\n", goals[m]);
+    }
+    std::printf("(first screen: until the tree's first row shows in its pixels, -1: never; longest gap: between\n"
+                " two messages handled while the tree fills, one posted every 5 ms; refill: the same list's end\n"
+                " once more, as a sign-up list or a remove does; bare tree view: the same rows given at once to a\n"
+                " tree view with its redrawing off, turned on once and drawn)\n");
     ::DestroyWindow(ping);
     dsExitSkin();
     return 0;
