@@ -3,6 +3,7 @@
 #include "dskin.h"
 #include "lobby_messages.h"
 #include "matchdata/formats.h"
+#include "res/resource.h"
 #include "wide.h"
 
 namespace {
@@ -30,8 +31,12 @@ std::wstring Fmt(const wchar_t* format, int value) { return afx::Format(format, 
 }  // namespace
 
 void SetLinkCursor() {
-    static const HCURSOR hand = ::LoadCursorW(nullptr, IDC_HAND);
-    ::SetCursor(hand);
+    // The lobby's own (a program without one gets the system's hand).
+    static const HCURSOR link = [] {
+        const HCURSOR own = ::LoadCursorW(afx::ResourceModule(), MAKEINTRESOURCEW(IDC_LINK_CURSOR));
+        return own ? own : ::LoadCursorW(nullptr, IDC_HAND);
+    }();
+    ::SetCursor(link);
 }
 
 // ---------------------------------------------------------------------------

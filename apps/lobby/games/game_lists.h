@@ -50,5 +50,5 @@ private:
     int hotRow_ = -1;
 };
 
-// The lobby's link cursor over clickable places.
+// The lobby's link cursor over clickable places (cursor resource 146).
 void SetLinkCursor();

@@ -3,6 +3,7 @@
 #include "dskin.h"
 #include "lobby_messages.h"
 #include "match_dialogs.h"
+#include "row_tree.h"
 #include "res/games_resource.h"
 #include "wide.h"
 
@@ -40,6 +41,11 @@ const Map CGamesDlg::messageMap{&afx::CDialog::messageMap, {
 CGamesDlg::CGamesDlg() : CDialog(IDD_GAMES_DIALOG) {}
 
 CGamesDlg::~CGamesDlg() = default;
+
+bool CGamesDlg::Create(HWND parent) {
+    RowTree::Register();  // the match tree's control, named by the template
+    return CDialog::Create(parent);
+}
 
 void CGamesDlg::SetLogic(matchdata::MatchLobby* logic) {
     logic_ = logic;

@@ -34,7 +34,7 @@ public:
 
     void SetLogic(matchdata::MatchLobby* logic);
     void SetSettings(const GamesPaneSettings& settings) { settings_ = settings; }
-    bool Create(HWND parent) { return CDialog::Create(parent); }
+    bool Create(HWND parent);
 
     // Pane height: places the three lists and the rank texts.
     void LayoutLists(int height);

@@ -5,6 +5,9 @@
 #include "lobby_messages.h"
 #include "wide.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using matchdata::MatchRecord;
 using matchdata::TreeLevel;
 using matchdata::TreeRow;
@@ -15,8 +18,9 @@ namespace {
 constexpr RECT kButton{362, 7, 400, 24};
 constexpr RECT kText{5, 2, 185, 22};
 constexpr int kGroupTextShift = 14, kMatchTextShift = 38;
-constexpr RECT kGroupExpander{5, 9, 22, 25};
-constexpr RECT kMatchExpander{22, 9, 46, 25};
+// The control's own boxes that open and close a group row and a match row.
+constexpr RECT kGroupExpander = RowTree::kButtons[0];
+constexpr RECT kMatchExpander = RowTree::kButtons[1];
 
 bool Inside(const RECT& row, const RECT& area, POINT p, int shiftLeft = 0) {
     return p.x >= row.left + area.left + shiftLeft && p.x < row.left + area.right && p.y >= row.top + area.top &&
@@ -42,31 +46,60 @@ constexpr UINT WM_FILL_MORE = WM_APP + 0x1797;  // to the tree itself: wParam th
 }
 
 void CMatchTreeCtrl::AddNode(std::unique_ptr<MatchTreeNode> node) {
-    if (!node) return;
-    byItem_[node->item] = node.get();
-    nodes_.push_back(std::move(node));
+    if (node) AddNode(*node);
+}
+
+void CMatchTreeCtrl::AddNode(const MatchTreeNode& node) {
+    RowTree* tree = Tree();
+    const std::size_t slot = tree ? tree->Slot(node.item) : SIZE_MAX;
+    if (slot == SIZE_MAX) return;
+    if (slot >= nodes_.size()) nodes_.resize(std::max(tree->SlotLimit(), slot + 1));
+    if (!nodes_[slot].item) ++nodeCount_;
+    nodes_[slot] = node;
 }
 
 MatchTreeNode* CMatchTreeCtrl::FindNode(HTREEITEM item) const {
-    const auto it = byItem_.find(item);
-    return it == byItem_.end() ? nullptr : it->second;
+    RowTree* tree = Tree();
+    const std::size_t slot = tree ? tree->Slot(item) : SIZE_MAX;
+    return slot < nodes_.size() && nodes_[slot].item == item ? &nodes_[slot] : nullptr;
+}
+
+void CMatchTreeCtrl::ForgetNode(HTREEITEM item) {
+    if (MatchTreeNode* node = FindNode(item)) {
+        *node = MatchTreeNode{};
+        --nodeCount_;
+    }
 }
 
 void CMatchTreeCtrl::ClearNodes() {
     hotButton_ = hotText_ = nullptr;
-    byItem_.clear();
     nodes_.clear();
+    nodeCount_ = 0;
+}
+
+// Rows are asked for and changed in the control itself, not through the
+// window: under Wine every message through the window's subclass layers
+// (ours and the skin kit's) costs several server round trips for their
+// window properties, some hundreds of times what the control takes for a
+// row, and neither layer looks at these messages. Deleting rows still goes
+// through the window, whose skin then forgets the rows' draw items.
+RowTree* CMatchTreeCtrl::Tree() const { return RowTree::Of(m_hWnd); }
+
+std::uint32_t CMatchTreeCtrl::KeyOf(HTREEITEM item) const {
+    RowTree* tree = Tree();
+    return tree ? static_cast<std::uint32_t>(tree->Data(item)) : 0;
 }
 
 HTREEITEM CMatchTreeCtrl::InsertRow(const std::u16string& text, HTREEITEM parent, std::uint32_t key) {
-    HTREEITEM item = InsertItem(Wide(text), parent);
-    if (item) SetItemData(item, key);
-    return item;
+    RowTree* tree = Tree();
+    return tree ? tree->Append(parent, Wide(text), static_cast<LPARAM>(key)) : nullptr;
 }
 
 void CMatchTreeCtrl::SetStateButton(HTREEITEM item, std::int32_t state, bool signedUp, bool fresh) {
     if (!item) return;
     // The skin starts every button hidden: a fresh row has nothing to hide.
+    // A fresh row is drawn with the rest of its fill.
+    const int redraw = fresh ? 0 : 1;
     if (!fresh) {
         for (const char16_t* name : matchdata::kStateButtonItems)
             dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, Wide(name).c_str(), 0, 0);
@@ -75,19 +108,19 @@ void CMatchTreeCtrl::SetStateButton(HTREEITEM item, std::int32_t state, bool sig
     dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"matchnum2", count2 ? 1 : 0, 0);
     const char16_t* shown = matchdata::StateButtonItem(state, signedUp);
     if (!shown) return;
-    dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, Wide(shown).c_str(), 1, 1);
+    dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, Wide(shown).c_str(), 1, redraw);
     dsSetDrawItemValueEx(m_hWnd, Row(item), 0, Wide(shown).c_str(),
-                         Wide(matchdata::StateButtonLook(shown, false)).c_str(), 1);
+                         Wide(matchdata::StateButtonLook(shown, false)).c_str(), redraw);
 }
 
 void CMatchTreeCtrl::SetRow(HTREEITEM item, const TreeRow& row, bool fresh) {
     const dsRow r = Row(item);
     if (row.level == TreeLevel::Match) dsSetItemStyle(m_hWnd, r, 0, L"Plan", 0);
-    if (!fresh) SetItemText(item, Wide(row.text));
+    if (!fresh) Tree()->SetText(item, Wide(row.text));
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"itemtext", Wide(row.text).c_str(), 0);
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"itemtext.hot", Wide(row.text).c_str(), 0);
     if (row.tagMark) dsSetDrawItemVisibleEx(m_hWnd, r, 0, Wide(row.tagMark).c_str(), 1, 0);
-    if (row.itembg) dsSetDrawItemVisibleEx(m_hWnd, r, 0, L"itembg", 1, 1);
+    if (row.itembg) dsSetDrawItemVisibleEx(m_hWnd, r, 0, L"itembg", 1, fresh ? 0 : 1);
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"matchnum", Wide(row.matchnum).c_str(), 0);
     if (!row.matchnum2.empty()) dsSetDrawItemValueEx(m_hWnd, r, 0, L"matchnum2", Wide(row.matchnum2).c_str(), 0);
     dsSetDrawItemValueEx(m_hWnd, r, 0, L"matchtime", Wide(row.matchtime).c_str(), 0);
@@ -96,88 +129,124 @@ void CMatchTreeCtrl::SetRow(HTREEITEM item, const TreeRow& row, bool fresh) {
         node->matchId = row.matchId;
         node->planId = row.planId;
     } else {
-        AddNode(std::make_unique<MatchTreeNode>(MatchTreeNode{item, row.level, row.matchId, row.planId}));
+        AddNode(MatchTreeNode{item, row.level, row.matchId, row.planId});
     }
 }
 
-void CMatchTreeCtrl::AddRecordRows(HTREEITEM group, const MatchRecord& r, const matchdata::LocalTime& today,
+bool CMatchTreeCtrl::AddRecordRows(HTREEITEM group, const MatchRecord& r, const matchdata::LocalTime& today,
                                    const std::function<void(const std::u16string&)>& log) {
-    const matchdata::RecordRows rows = matchdata::RowsOfRecord(r, today);
-    if (rows.noPlans && log) log(r.name + u" 没有开赛点");
+    matchdata::RowsOfRecord(r, today, recordRows_);
+    if (recordRows_.noPlans && log) log(r.name + u" 没有开赛点");
     HTREEITEM match = nullptr;
-    for (const TreeRow& row : rows.rows) {
+    for (const TreeRow& row : recordRows_.rows) {
         HTREEITEM item = InsertRow(row.text, row.level == TreeLevel::Match ? group : match, r.key);
-        if (!item) return;
+        if (!item) break;
         if (row.level == TreeLevel::Match) match = item;
         SetRow(item, row, true);
     }
-    if (match && rows.rows.size() > 1) Expand(match, TVE_COLLAPSE);
+    // A match row with plan rows stays closed: a new row starts so.
+    return match != nullptr;
 }
 
 void CMatchTreeCtrl::Fill(std::int32_t zone, const matchdata::LocalTime& today,
                           const std::function<void(const std::u16string&)>& log) {
-    Send(WM_SETREDRAW, FALSE);
-    DeleteAllItems();
+    RowTree* tree = Tree();
+    if (!tree) return;
+    // Rows go in while the control leaves its scroll bar as it is: under
+    // Wine each change of a shown scroll bar repaints it there and then.
+    tree->SetRedraw(false);
+    DeleteAllItems();  // through the window: the skin forgets the rows' draw items
     ClearNodes();
     pending_.clear();
+    groups_.clear();
     next_ = 0;
+    group_ = OpenGroup{};
     ++fillSerial_;
     fillToday_ = today;
     fillLog_ = log;
     Send(TVM_SETITEMHEIGHT, kRowHeight);
     if (const auto* list = model_ ? model_->ZoneList(zone) : nullptr) {
         for (const matchdata::TreeGroup& g : matchdata::GroupRecords(*list)) {
-            HTREEITEM group = InsertRow(g.category, TVI_ROOT, 0);
-            if (!group) break;
-            dsSetItemStyle(m_hWnd, Row(group), 0, L"Type", 0);
-            dsSetDrawItemValueEx(m_hWnd, Row(group), 0, L"itemtext", Wide(g.category).c_str(), 0);
-            dsSetDrawItemValueEx(m_hWnd, Row(group), 0, L"itemtext.hot", Wide(g.category).c_str(), 0);
-            AddNode(std::make_unique<MatchTreeNode>(MatchTreeNode{group, TreeLevel::Group, 0, 0}));
-            for (const MatchRecord* r : g.records) pending_.push_back({group, r->key});
+            groups_.push_back(g.category);
+            for (const MatchRecord* r : g.records) pending_.push_back({groups_.size() - 1, r->key});
         }
     }
-    FillSlice();
-    Send(WM_SETREDRAW, TRUE);
-    ::SetScrollPos(m_hWnd, SB_VERT, 0, TRUE);
-    Send(WM_VSCROLL, SB_TOP);
+    // The first screen of rows now. The turns of the message loop that
+    // follow put them on show, draw them, and add the rest in slices: each
+    // turn is short, so the window stays live.
+    FillSlice(static_cast<std::size_t>(tree->PageRows()) + 1);
+    tree->ScrollTo(0);
+    showDue_ = true;
     Parent().Post(WM_LAYOUT_MATCH_TREE);
-    if (Filling()) Post(WM_FILL_MORE, fillSerial_);
+    Post(WM_FILL_MORE, fillSerial_);
 }
 
-void CMatchTreeCtrl::FillSlice() {
-    const ULONGLONG start = ::GetTickCount64();
-    for (; next_ < pending_.size() && (::GetTickCount64() - start < kSliceMs); ++next_) {
-        const Pending& p = pending_[next_];
-        // A record that left the model since the fill began gets no row.
-        if (const MatchRecord* r = model_ ? model_->ByKey(p.key) : nullptr) AddRecordRows(p.group, *r, fillToday_, fillLog_);
-        if (next_ + 1 == pending_.size() || pending_[next_ + 1].group != p.group) Expand(p.group, TVE_EXPAND);
+void CMatchTreeCtrl::ShowRows() {
+    if (RowTree* tree = Tree()) {
+        tree->SetRedraw(true);
+        if (RowsToCome()) tree->SetRedraw(false);
     }
-    if (!Filling()) {
+    shownAt_ = ::GetTickCount64();
+    showDue_ = false;
+}
+
+void CMatchTreeCtrl::FillSlice(std::size_t screenRows) {
+    const ULONGLONG start = ::GetTickCount64();
+    std::size_t shown = 0;
+    while (RowsToCome() && (screenRows ? shown < screenRows : ::GetTickCount64() - start < kSliceMs)) {
+        const Pending p = pending_[next_++];
+        if (!group_.item || p.group != group_.index) {
+            const std::u16string& category = groups_[p.group];
+            HTREEITEM group = InsertRow(category, TVI_ROOT, 0);
+            if (!group) {
+                next_ = pending_.size();  // the control takes no more rows
+                break;
+            }
+            dsSetItemStyle(m_hWnd, Row(group), 0, L"Type", 0);
+            dsSetDrawItemValueEx(m_hWnd, Row(group), 0, L"itemtext", Wide(category).c_str(), 0);
+            dsSetDrawItemValueEx(m_hWnd, Row(group), 0, L"itemtext.hot", Wide(category).c_str(), 0);
+            AddNode(MatchTreeNode{group, TreeLevel::Group, 0, 0});
+            group_ = OpenGroup{p.group, group, false};
+            ++shown;
+        }
+        // A record that left the model since the fill began gets no row.
+        const MatchRecord* r = model_ ? model_->ByKey(p.key) : nullptr;
+        if (r && AddRecordRows(group_.item, *r, fillToday_, fillLog_)) {
+            ++shown;
+            // A group opens with its first row.
+            if (!group_.open) group_.open = Tree()->Expand(group_.item, TVE_EXPAND);
+        }
+    }
+    if (!RowsToCome()) {
         pending_.clear();
+        groups_.clear();
         next_ = 0;
     }
 }
 
 LRESULT CMatchTreeCtrl::OnFillMore(WPARAM serial, LPARAM) {
     if (serial != fillSerial_ || !Filling()) return 0;  // a later fill replaced this one
-    Send(WM_SETREDRAW, FALSE);
-    FillSlice();
-    Send(WM_SETREDRAW, TRUE);
-    Invalidate(false);
-    if (Filling()) Post(WM_FILL_MORE, fillSerial_);
+    Post(WM_FILL_MORE, fillSerial_);
+    // What waits to be drawn (the first screen, a hover) is drawn in a turn
+    // of its own, and so are the rows put on show.
+    if (::GetUpdateRect(m_hWnd, nullptr, FALSE)) {
+        ::UpdateWindow(m_hWnd);
+    } else if (showDue_ || ::GetTickCount64() - shownAt_ >= kShowEveryMs) {
+        ShowRows();
+    } else {
+        FillSlice(0);
+        showDue_ = !RowsToCome();  // the last rows go on show in the next turn
+    }
     return 0;
 }
 
 void CMatchTreeCtrl::DeleteChildren(HTREEITEM item) {
-    for (HTREEITEM c = GetChildItem(item); c;) {
-        HTREEITEM next = GetNextSiblingItem(c);
+    RowTree* tree = Tree();
+    for (HTREEITEM c = tree->Next(item, TVGN_CHILD); c;) {
+        HTREEITEM next = tree->Next(c, TVGN_NEXT);
         if (c == hotButton_) hotButton_ = nullptr;
         if (c == hotText_) hotText_ = nullptr;
-        if (const auto it = byItem_.find(c); it != byItem_.end()) {
-            MatchTreeNode* node = it->second;
-            byItem_.erase(it);
-            std::erase_if(nodes_, [node](const auto& n) { return n.get() == node; });
-        }
+        ForgetNode(c);
         DeleteItem(c);
         c = next;
     }
@@ -186,95 +255,98 @@ void CMatchTreeCtrl::DeleteChildren(HTREEITEM item) {
 void CMatchTreeCtrl::Refresh(std::int32_t zone, std::int32_t matchId, const matchdata::LocalTime& today,
                              const std::function<void(const std::u16string&)>& log) {
     const MatchRecord* r = model_ ? model_->FindMatch64(zone, matchId) : nullptr;
-    if (!r || r->IsRoom()) return;
-    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root)) {
-        if (GetItemText(root) != Wide(r->category)) continue;
-        for (HTREEITEM child = GetChildItem(root); child; child = GetNextSiblingItem(child)) {
-            if (static_cast<std::uint32_t>(GetItemData(child)) != r->key) continue;
+    RowTree* tree = Tree();
+    if (!r || r->IsRoom() || !tree) return;
+    const std::wstring category = Wide(r->category);
+    for (HTREEITEM root = tree->Next(nullptr, TVGN_ROOT); root; root = tree->Next(root, TVGN_NEXT)) {
+        if (*tree->Text(root) != category) continue;
+        for (HTREEITEM child = tree->Next(root, TVGN_CHILD); child; child = tree->Next(child, TVGN_NEXT)) {
+            if (KeyOf(child) != r->key) continue;
             const matchdata::RecordRows rows = matchdata::RowsOfRecord(*r, today);
             if (rows.rows.empty()) {
                 if (rows.noPlans && log) log(r->name + u" 没有开赛点");
                 return;
             }
-            const bool expanded = IsExpanded(child);
+            const bool expanded = tree->Expanded(child);
             SetRow(child, rows.rows[0], false);
             DeleteChildren(child);
             for (std::size_t i = 1; i < rows.rows.size(); ++i) {
                 HTREEITEM plan = InsertRow(rows.rows[i].text, child, r->key);
                 if (plan) SetRow(plan, rows.rows[i], true);
             }
-            if (rows.rows.size() > 1) Expand(child, expanded ? TVE_EXPAND : TVE_COLLAPSE);
+            if (rows.rows.size() > 1) tree->Expand(child, expanded ? TVE_EXPAND : TVE_COLLAPSE);
             return;
         }
     }
 }
 
 void CMatchTreeCtrl::HitButtons(POINT p, Mode mode) {
-    for (HTREEITEM item = GetFirstVisibleItem(); item; item = GetNextVisibleItem(item)) {
-        RECT row;
-        if (!GetItemRect(item, row, false)) break;
-        if (!::PtInRect(&row, p)) continue;
-        MatchTreeNode* node = FindNode(item);
-        if (!node) return;
-        const bool hasChildren = ItemHasChildren(item);
-        const bool inButton = node->level != TreeLevel::Group && Inside(row, kButton, p);
-        const int shift = !hasChildren ? 0 : node->level == TreeLevel::Group ? kGroupTextShift
-                                             : node->level == TreeLevel::Match ? kMatchTextShift : 0;
-        const bool inText = Inside(row, kText, p, shift);
-        if (mode == Mode::Click) {
-            SelectItem(item);
-            if (node->level == TreeLevel::Group && !Inside(row, kGroupExpander, p)) {
-                Expand(item, TVE_TOGGLE);
-                return;
-            }
-            if (node->level == TreeLevel::Match && !inButton && !inText && !Inside(row, kMatchExpander, p)) {
-                Expand(item, TVE_TOGGLE);
-                return;
-            }
-        } else if (node->level == TreeLevel::Group) {
+    // Rows on show do not overlap: the one under the point is the only one
+    // to look at.
+    RowTree* tree = Tree();
+    HTREEITEM item = tree ? tree->HitTest(p, nullptr) : nullptr;
+    RECT row;
+    if (!item || !tree->RowRect(item, false, row)) return;
+    MatchTreeNode* node = FindNode(item);
+    if (!node) return;
+    const bool hasChildren = tree->Next(item, TVGN_CHILD) != nullptr;
+    const bool inButton = node->level != TreeLevel::Group && Inside(row, kButton, p);
+    const int shift = !hasChildren ? 0 : node->level == TreeLevel::Group ? kGroupTextShift
+                                         : node->level == TreeLevel::Match ? kMatchTextShift : 0;
+    const bool inText = Inside(row, kText, p, shift);
+    if (mode == Mode::Click) {
+        tree->Select(item);
+        if (node->level == TreeLevel::Group && !Inside(row, kGroupExpander, p)) {
+            tree->Expand(item, TVE_TOGGLE);
+            return;
+        }
+        if (node->level == TreeLevel::Match && !inButton && !inText && !Inside(row, kMatchExpander, p)) {
+            tree->Expand(item, TVE_TOGGLE);
+            return;
+        }
+    } else if (node->level == TreeLevel::Group) {
+        SetLinkCursor();
+        return;
+    }
+    const MatchRecord* r = model_ ? model_->ByKey(KeyOf(item)) : nullptr;
+    if (inButton) {
+        if (!r) return;
+        if (mode == Mode::Hover) {
+            if (const char16_t* shown = matchdata::HoverButtonItem(*r, node->planId))
+                dsSetDrawItemValueEx(m_hWnd, Row(item), 0, Wide(shown).c_str(),
+                                     Wide(matchdata::StateButtonLook(shown, true)).c_str(), 1);
             SetLinkCursor();
+            hotButton_ = item;
             return;
         }
-        const MatchRecord* r = model_ ? model_->ByKey(static_cast<std::uint32_t>(GetItemData(item))) : nullptr;
-        if (inButton) {
-            if (!r) return;
-            if (mode == Mode::Hover) {
-                if (const char16_t* shown = matchdata::HoverButtonItem(*r, node->planId))
-                    dsSetDrawItemValueEx(m_hWnd, Row(item), 0, Wide(shown).c_str(),
-                                         Wide(matchdata::StateButtonLook(shown, true)).c_str(), 1);
-                SetLinkCursor();
-                hotButton_ = item;
-                return;
-            }
-            HWND owner = ::GetAncestor(m_hWnd, GA_ROOT);
-            const WPARAM key = r->key;
-            const LPARAM plan = static_cast<LPARAM>(node->planId);
-            switch (matchdata::ClickButtonAction(*r, node->planId)) {
-            case matchdata::ButtonAction::Withdraw: ::SendMessageW(owner, WM_MATCH_OPER, key, plan); break;
-            case matchdata::ButtonAction::SignUp: ::SendMessageW(owner, WM_MATCH_SIGNUP, key, plan); break;
-            case matchdata::ButtonAction::Details: ::PostMessageW(afx::MainWindow(), WM_MATCH_DETAILS, key, plan); break;
-            case matchdata::ButtonAction::None: break;
-            }
-            return;
+        HWND owner = ::GetAncestor(m_hWnd, GA_ROOT);
+        const WPARAM key = r->key;
+        const LPARAM plan = static_cast<LPARAM>(node->planId);
+        switch (matchdata::ClickButtonAction(*r, node->planId)) {
+        case matchdata::ButtonAction::Withdraw: ::SendMessageW(owner, WM_MATCH_OPER, key, plan); break;
+        case matchdata::ButtonAction::SignUp: ::SendMessageW(owner, WM_MATCH_SIGNUP, key, plan); break;
+        case matchdata::ButtonAction::Details: ::PostMessageW(afx::MainWindow(), WM_MATCH_DETAILS, key, plan); break;
+        case matchdata::ButtonAction::None: break;
         }
-        if (inText) {
-            if (mode == Mode::Hover) {
-                dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"itemtext", 0, 0);
-                dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"itemtext.hot", 1, 1);
-                SetLinkCursor();
-                hotText_ = item;
-            } else if (r) {
-                ::PostMessageW(afx::MainWindow(), WM_MATCH_DETAILS, r->key, static_cast<LPARAM>(node->planId));
-            }
-            return;
+        return;
+    }
+    if (inText) {
+        if (mode == Mode::Hover) {
+            dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"itemtext", 0, 0);
+            dsSetDrawItemVisibleEx(m_hWnd, Row(item), 0, L"itemtext.hot", 1, 1);
+            SetLinkCursor();
+            hotText_ = item;
+        } else if (r) {
+            ::PostMessageW(afx::MainWindow(), WM_MATCH_DETAILS, r->key, static_cast<LPARAM>(node->planId));
         }
+        return;
     }
 }
 
 void CMatchTreeCtrl::LeaveHot() {
     if (hotButton_) {
         MatchTreeNode* node = FindNode(hotButton_);
-        const MatchRecord* r = model_ ? model_->ByKey(static_cast<std::uint32_t>(GetItemData(hotButton_))) : nullptr;
+        const MatchRecord* r = model_ ? model_->ByKey(KeyOf(hotButton_)) : nullptr;
         if (node && r) {
             if (const char16_t* shown = matchdata::HoverButtonItem(*r, node->planId))
                 dsSetDrawItemValueEx(m_hWnd, Row(hotButton_), 0, Wide(shown).c_str(),

@@ -7,6 +7,8 @@
 #include "windriver/windriver.h"
 #include "wirepack/qwirepack.h"
 
+#include <thread>
+
 using namespace protocol;
 
 namespace {
@@ -81,6 +83,18 @@ void GamesHost::Pump() {
     }
 }
 
+void GamesHost::Drive(const std::function<void()>& drive) {
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread driver([&] {
+        drive();
+        ::SetEvent(done);
+    });
+    while (::MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) Pump();
+    driver.join();
+    ::CloseHandle(done);
+    Pump();
+}
+
 void GamesHost::Send(const CMD_base& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     sentIds_.push_back(message.id);
@@ -153,27 +167,41 @@ std::vector<std::wstring> GamesHost::Log() {
     std::lock_guard<std::mutex> lock(mutex_);
     return log_;
 }
+std::vector<GamesHost::ViewMessage> GamesHost::ViewMessages() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return viewMessages_;
+}
 void GamesHost::ClearRecords() {
     std::lock_guard<std::mutex> lock(mutex_);
     sentIds_.clear();
     signUps_.clear();
     tips_.clear();
     log_.clear();
+    viewMessages_.clear();
+}
+
+void GamesHost::Record(UINT message, WPARAM wParam, LPARAM lParam) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    viewMessages_.push_back({message, wParam, lParam});
 }
 
 LRESULT GamesHost::OnMatchSignUp(WPARAM w, LPARAM l) {
+    Record(WM_MATCH_SIGNUP, w, l);
     logic_.MatchSignUp(static_cast<std::uint32_t>(w), static_cast<std::int32_t>(l));
     return 0;
 }
 LRESULT GamesHost::OnMatchDetails(WPARAM w, LPARAM l) {
+    Record(WM_MATCH_DETAILS, w, l);
     logic_.MatchDetails(static_cast<std::uint32_t>(w), static_cast<std::int32_t>(l));
     return 0;
 }
 LRESULT GamesHost::OnMatchOper(WPARAM w, LPARAM l) {
+    Record(WM_MATCH_OPER, w, l);
     logic_.MatchOper(static_cast<std::uint32_t>(w), static_cast<std::int32_t>(l));
     return 0;
 }
 LRESULT GamesHost::OnQuickSignUp(WPARAM w, LPARAM l) {
+    Record(WM_QUICK_SIGNUP, w, l);
     logic_.QuickSignUp(static_cast<std::uint32_t>(w), static_cast<std::int32_t>(l));
     return 0;
 }

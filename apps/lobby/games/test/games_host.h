@@ -33,6 +33,9 @@ public:
     void Run(const std::function<void()>& fn);
     // Handles what is queued for this thread's windows.
     static void Pump();
+    // Runs drive on a driver thread (real input, waits for windows) while
+    // this, the windows' thread, handles messages; returns when it is done.
+    static void Drive(const std::function<void()>& drive);
 
     // What was sent and shown (any thread).
     std::vector<std::uint16_t> SentIds();
@@ -41,6 +44,15 @@ public:
     // could be seen, or its skin item when it has its own.
     std::vector<std::wstring> Tips();
     std::vector<std::wstring> Log();
+    // The views' window messages to the main window: sign-up, details,
+    // withdraw and quick sign-up, with their wParam and lParam.
+    struct ViewMessage {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool operator==(const ViewMessage&) const = default;
+    };
+    std::vector<ViewMessage> ViewMessages();
     void ClearRecords();
 
     // Settings of the stand-in.
@@ -89,6 +101,7 @@ private:
     LRESULT OnMatchOper(WPARAM, LPARAM);
     LRESULT OnQuickSignUp(WPARAM, LPARAM);
     LRESULT OnRun(WPARAM, LPARAM);
+    void Record(UINT message, WPARAM wParam, LPARAM lParam);
 
     CGamesDlg pane_;
     WinProcessStarter starter_;
@@ -99,6 +112,7 @@ private:
     std::vector<protocol::CMD_SignUpReq> signUps_;
     std::vector<std::wstring> tips_;
     std::vector<std::wstring> log_;
+    std::vector<ViewMessage> viewMessages_;
 };
 
 // A lobby's worth of data: two zones, a timed match with several plans in

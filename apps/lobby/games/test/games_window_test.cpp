@@ -50,19 +50,7 @@ std::string Utf8(const std::wstring& w) {
     return out;
 }
 
-// Runs drive on a driver thread while this (the windows') thread handles
-// messages; returns when the driver is done.
-void Drive(const std::function<void()>& drive) {
-    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread driver([&] {
-        drive();
-        ::SetEvent(done);
-    });
-    while (::MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) GamesHost::Pump();
-    driver.join();
-    ::CloseHandle(done);
-    GamesHost::Pump();
-}
+constexpr auto Drive = &GamesHost::Drive;
 
 class GamesWindowTest : public ::testing::Test {
 protected:
