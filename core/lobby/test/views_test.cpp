@@ -56,8 +56,10 @@ TEST(Navigation, DigitsThatNameNothing) {
             EXPECT_TRUE(layout[index].visible) << c.value << " button " << index;
             EXPECT_EQ(layout[index].x, 351 + slot * (g + 68)) << c.value << " button " << index;
         }
-        for (std::size_t i = 0; i < layout.size(); ++i)
-            if (!expected[i]) EXPECT_FALSE(layout[i].visible) << c.value << " button " << i;
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            if (expected[i]) continue;
+            EXPECT_FALSE(layout[i].visible) << c.value << " button " << i;
+        }
     }
 }
 
