@@ -80,6 +80,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override {}
+    // Ends the program; called only by closing (Esc and Enter do nothing).
     void OnCancel() override;
 
 private:
@@ -130,6 +131,7 @@ private:
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
     LRESULT OnWishShowAward(WPARAM, LPARAM);
     void OnNavigate(UINT id);
+    void OnDialogKey(UINT);
     void OnLoginButton(UINT);
 
     // Web pages, account actions and notices (lobbydlg_web.cpp)

@@ -1,0 +1,91 @@
+// lobby.exe end to end: what a session meets from the player's keys, the
+// servers' messages and the lobby's own logouts, with real keys where their
+// road matters. Beside the local platform server, a match server of the
+// test's own plays a server that sends what is not its to send.
+#include "lobby_games_driver.h"
+#include "lobby_install.h"
+
+#include "platform/wire.h"
+#include "protocol/match_messages.h"
+#include "protocol/session_messages.h"
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace lobbytest;
+
+// A server of the test's own on a free loopback port: it takes one
+// connection, waits for its first frame, answers with the frames given and
+// keeps the connection until it goes.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::vector<platform::Frame> answer) : answer_(std::move(answer)) {
+        WSADATA wsa;
+        ::WSAStartup(MAKEWORD(2, 2), &wsa);
+        listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof at;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            return;
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer() {
+        ::closesocket(listener_);  // wakes a waiting accept
+        if (thread_.joinable()) thread_.join();
+        if (peer_ != INVALID_SOCKET) ::closesocket(peer_);
+        ::WSACleanup();
+    }
+    std::uint16_t port() const { return port_; }
+    bool answered() const { return answered_; }
+
+private:
+    void Serve() {
+        peer_ = ::accept(listener_, nullptr, nullptr);
+        if (peer_ == INVALID_SOCKET) return;
+        char buffer[4096];
+        if (::recv(peer_, buffer, sizeof buffer, 0) <= 0) return;
+        for (const platform::Frame& f : answer_)
+            ::send(peer_, reinterpret_cast<const char*>(f.data()), static_cast<int>(f.size()), 0);
+        answered_ = true;
+    }
+
+    std::vector<platform::Frame> answer_;
+    SOCKET listener_ = INVALID_SOCKET;
+    SOCKET peer_ = INVALID_SOCKET;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> answered_{false};
+};
+
+// No tip box or close dialog of the lobby shows.
+bool NoBoxShows(LobbyInstall& lobby) { return wd::FindWindowOf(lobby.pid(), {kTipTitle, L""}) == nullptr; }
+
+}  // namespace
+
+// Esc and Enter in the logged-in main window close nothing: no close
+// dialog, no logout, the lobby runs on.
+TEST(LobbySession, EscAndEnterKeepTheMainWindow) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    HWND main = lobby.StartAndLogIn(L"test", L"test123", L"测试玩家");
+    ASSERT_TRUE(main);
+    for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+        ASSERT_TRUE(wd::RealKey(main, key)) << key;
+        ::Sleep(1000);
+        EXPECT_TRUE(::IsWindow(main) && wd::IsSeen(main)) << key;
+        EXPECT_TRUE(NoBoxShows(lobby)) << key;
+        EXPECT_EQ(::WaitForSingleObject(lobby.process(), 0), WAIT_TIMEOUT) << key;
+    }
+    EXPECT_FALSE(lobby.log.Has("<- CMD_Logout_Req"));
+    EXPECT_TRUE(wd::ShowsText(Descendant(main, kNick), L"测试玩家"));
+}
