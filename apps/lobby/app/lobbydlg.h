@@ -61,7 +61,8 @@ public:
     void ShowInfoText(const std::wstring& text);
     void HideInfoText();
     void ShowIndulgeTip();
-    void DispatchServerMessage(wirepack::IMsgReader* reader);
+    // Takes each message only from the connection that may send it.
+    void DispatchServerMessage(wirepack::IMsgReader* reader, lobby::Connection from);
 
     CLoginDlg& Login() { return login_; }
     CSelfInfoFrame& SelfInfo() { return selfInfo_; }

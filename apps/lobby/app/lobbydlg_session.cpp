@@ -342,9 +342,9 @@ LRESULT CLobbyDlg::OnLobbyDisconnect(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CLobbyDlg::OnLobbyPacket(WPARAM, LPARAM lParam) {
+LRESULT CLobbyDlg::OnLobbyPacket(WPARAM wParam, LPARAM lParam) {
     cltsock::PostedReader reader(lParam);
-    if (reader) DispatchServerMessage(reader.get());
+    if (reader) DispatchServerMessage(reader.get(), static_cast<lobby::Connection>(wParam));
     return 0;
 }
 
@@ -365,8 +365,12 @@ LRESULT CLobbyDlg::OnMatchSockConnect(WPARAM wParam, LPARAM lParam) {
 
 // ---- the dispatcher -----------------------------------------------------------------
 
-void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
+void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader, lobby::Connection from) {
     const std::uint16_t id = reader->GetId();
+    if (lobby::SenderOf(id) != from) {
+        LogLine(Printf("ignored message %u from the %s connection", id, lobby::ConnectionName(from)));
+        return;
+    }
     switch (id) {
     case protocol::CMD_TokenRsp::kId: {
         protocol::CMD_TokenRsp m;

@@ -89,3 +89,45 @@ TEST(LobbySession, EscAndEnterKeepTheMainWindow) {
     EXPECT_FALSE(lobby.log.Has("<- CMD_Logout_Req"));
     EXPECT_TRUE(wd::ShowsText(Descendant(main, kNick), L"测试玩家"));
 }
+
+// A match server, whose address comes from the server's match list, cannot
+// log the player in again or start a game: its login reply and match start
+// are dropped and logged, and its own answer (the return right) still counts.
+TEST(LobbySession, MatchServerCannotSendLobbyMessages) {
+    protocol::CMD_Login_Rsp login;
+    login.info.userId = 10005;
+    login.info.nickname = u"冒名玩家";
+    protocol::CMD_PlayerHaveMatchStart start;
+    start.nUserId = 10005;
+    start.nPlanId = 6103;
+    start.nMatchId = 6001;
+    start.nGameId = 2301;
+    start.nOpType = protocol::CMD_PlayerHaveMatchStart::kLaunch;
+    start.nServerIp = 0x0100007F;
+    start.nServerPort = 9;
+    protocol::CMDMS_HasRight right;
+    right.nUserId = 10005;
+    right.nMatchId = 6103;
+    ScriptedServer server({platform::Encode(login), platform::Encode(start), platform::Encode(right)});
+    ASSERT_NE(server.port(), 0);
+
+    // The platform server keeps its own listener of the match closed.
+    LobbyInstall lobby("[fault own-match-server]\non = accept\naction = refuse\nlistener = match 6001\n", "", "current",
+                       ReturnScenario("127.0.0.1:" + std::to_string(server.port())));
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.InstallGames("ddz");
+    HWND main = lobby.StartAndLogIn(L"busy", L"test123", L"比赛中玩家");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(PressTreeButton(lobby, main, L"斗地主晚场"));
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.answered(); }, kBound));
+    // The answer of its own comes last: once it is handled, so are the others.
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.Read("playvane.log").find("玩家无权限重返到比赛中!") != std::string::npos; },
+                              kBound));
+    const std::string log = lobby.Read("playvane.log");
+    EXPECT_NE(log.find("ignored message 260 from the match connection"), std::string::npos) << log;
+    EXPECT_NE(log.find("ignored message 1294 from the match connection"), std::string::npos) << log;
+    EXPECT_EQ(log.find("CMD_PlayerHaveMatchStart"), std::string::npos) << log;
+    EXPECT_EQ(log.find("InitGameProc"), std::string::npos) << log;
+    EXPECT_FALSE(RunningProgram(lobby.dir() / "ddz" / "ddz.exe").handle);
+    EXPECT_TRUE(wd::ShowsText(Descendant(main, kNick), L"比赛中玩家"));
+}
