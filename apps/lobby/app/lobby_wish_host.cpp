@@ -56,6 +56,8 @@ HWND LobbyWishHost::LobbyWindow() { return dlg_.m_hWnd; }
 HWND LobbyWishHost::GamesPane() { return dlg_.Games().m_hWnd; }
 std::wstring LobbyWishHost::ProgramFolder() { return GetModuleDir(); }
 
+bool LobbyWishHost::LoggedIn() { return App().session.loggedIn; }
+
 wishlink::WishLogin LobbyWishHost::LoginValues() {
     const CLobbyApp& app = App();
     wishlink::WishLogin l;
