@@ -254,7 +254,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         return;
     }
 
-    session.player.TakeReceived(m.info);
+    lobby::TakeUserRecord(session.player, m.info);
     session.userId = m.info.userId;
 
     const std::wstring notice = afx::Format(L"%s?uid=%I64d&source=%s", W(app.cfg.urlCltLgn).c_str(),
@@ -410,7 +410,7 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader, lobby::Conne
 }
 
 void CLobbyDlg::OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m) {
-    App().session.player.TakeReceived(m.info);
+    lobby::TakeUserRecord(App().session.player, m.info);
     selfInfo_.ShowUserInfo(App().session.player, GetSkinMainDir());
 }
 

@@ -75,6 +75,12 @@ std::u16string EncipherPassword(std::u16string_view password) {
     return cipher ? *cipher : std::u16string();
 }
 
+void TakeUserRecord(protocol::PlayerInfo& kept, const protocol::PlayerInfo& received) {
+    kept.TakeReceived(received);
+    std::fill(kept.guestPassword.begin(), kept.guestPassword.end(), u'\0');
+    kept.guestPassword.clear();
+}
+
 void LoadAccounts(const ProfileReader& userList, AccountBook& book, bool withPassword) {
     if (book.typedAccount.empty()) book.typedAccount = userList.String(kSection, u"LastUser", u"", kProfileText);
     book.typedPassword.clear();

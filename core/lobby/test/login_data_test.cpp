@@ -99,6 +99,23 @@ TEST(Accounts, SelectTakesRowAndItsPassword) {
     EXPECT_EQ(book.typedAccount, u"a");
 }
 
+// The signed-in user's record: every received member but the guest
+// password, which the lobby keeps only as cipher text.
+TEST(UserRecord, KeepsNoGuestPassword) {
+    protocol::PlayerInfo kept;
+    kept.value7 = 5;  // field 22 stays
+    protocol::PlayerInfo received;
+    received.userId = 20001;
+    received.nickname = u"游客甲";
+    received.guestPassword = u"guest8888";
+    received.value7 = 9;
+    TakeUserRecord(kept, received);
+    EXPECT_EQ(kept.userId, 20001);
+    EXPECT_EQ(kept.nickname, u"游客甲");
+    EXPECT_EQ(kept.value7, 5);
+    EXPECT_TRUE(kept.guestPassword.empty());
+}
+
 TEST(WebLogin, Texts) {
     const auto w = ParseWebLoginText(u"login账号bob密码pw平台3源7");
     ASSERT_TRUE(w);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lobby/profile.h"
+#include "protocol/player_info.h"
 
 #include <cstdint>
 #include <optional>
@@ -68,6 +69,11 @@ bool DeleteAccount(AccountBook& book, std::size_t row);
 std::u16string DecipherPassword(std::u16string_view cipher);
 // The cipher text of a password; empty when it cannot be enciphered.
 std::u16string EncipherPassword(std::u16string_view password);
+
+// Takes a received user record as the signed-in user's (PlayerInfo's own
+// rule), without the guest password of field 21: the lobby keeps that only
+// as cipher text, never in the record.
+void TakeUserRecord(protocol::PlayerInfo& kept, const protocol::PlayerInfo& received);
 
 // ---- web login text: login账号<account>密码<password>平台<platform>源<type> --
 
