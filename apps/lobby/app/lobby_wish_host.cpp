@@ -65,7 +65,7 @@ wishlink::WishLogin LobbyWishHost::LoginValues() {
     l.password = U(app.session.keptPassword);  // already the cipher text
     l.token = app.session.token;
     l.account = app.session.player.account;
-    l.netType = dlg_.Login().line;
+    l.netType = app.session.line;
     l.platform = app.sourceId;
     l.loginType = app.session.guest == 1 ? 1 : 0;
     return l;

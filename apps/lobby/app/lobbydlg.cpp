@@ -275,19 +275,25 @@ LRESULT CLobbyDlg::OnClose(WPARAM, LPARAM) {
         dlg.line2 = L"正在进行中的游戏！";
         dlg.choice = CCloseDlg::kExit;
         if (dlg.DoModal() != IDOK) return 0;
-        SendLogoutReq();
-        KillTimer(kHeartbeatTimer);
-        KillTimer(kPlayTimeTimer);
-        LobbySocket()->close_by_lobby(true);
-        matches_->TerminateGameProcesses();
+        LogOut();
         if (dlg.choice == CCloseDlg::kSwitchAccount) {
+            matches_->TerminateGameProcesses();
             ResetSession();
             ShowLoginWindow();
             return 0;
         }
     }
+    // Games started in an earlier session end with the lobby too.
+    matches_->TerminateGameProcesses();
     OnCancel();
     return 0;
+}
+
+void CLobbyDlg::LogOut() {
+    SendLogoutReq();
+    KillTimer(kHeartbeatTimer);
+    KillTimer(kPlayTimeTimer);
+    LobbySocket()->close_by_lobby(true);
 }
 
 void CLobbyDlg::OnCancel() {
@@ -454,10 +460,7 @@ bool CLobbyDlg::PreTranslateMessage(MSG& msg) {
 }
 
 void CLobbyDlg::LogOutGuest() {
-    SendLogoutReq();
-    KillTimer(kHeartbeatTimer);
-    KillTimer(kPlayTimeTimer);
-    LobbySocket()->close_by_lobby(true);
+    LogOut();
     ResetSession();
     Post(WM_SHOW_WEB_LOGIN);
 }

@@ -69,7 +69,10 @@ public:
     CTimeDlg& Clock() { return clock_; }
     CGamesDlg& Games() { return games_; }
     LobbyWishHost& Wish() { return wish_; }
-    // The wish program's guest asks for an account: log out, then the registration page.
+    // A logout the lobby makes: the logout request, the session's timers
+    // stopped, the connection closed without a lost-connection report.
+    void LogOut();
+    // A guest asks for an account: log out, end the session, then the registration page.
     void LogOutGuest();
     CRightFrame& Right() { return right_; }
 

@@ -144,6 +144,7 @@ LRESULT CLobbyDlg::OnStartLogin(WPARAM, LPARAM) {
 void CLobbyDlg::ConnectLobby() {
     const int attempt = attempts_.Begin();
     LogLine(Printf(" -------尝试连接服务器次数:第 %d 次", attempt));
+    App().session.line = login_.line;
     const std::string& host = login_.line == 1 ? login_.server.second : login_.server.first;
     LobbySocket()->connect(host, login_.server.port, lobby::ConnectAttempts::kTimeoutSeconds);
 }
@@ -210,7 +211,7 @@ void CLobbyDlg::SendLoginReq() {
     }
     req.strMac = U(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
     req.nSourceId = app.sourceId;
-    req.nNetLine = login_.line == 0 ? 1 : 2;
+    req.nNetLine = app.session.line == 0 ? 1 : 2;
     req.nPlatform = login_.platformValue;
     send_cmd(req, LobbySocket());
     SetTimer(kReplyTimer, kReplyWaitMs);

@@ -97,10 +97,7 @@ void CLobbyDlg::ShowGuestLimit() {
     tips.SetLine2(L"您还不是正式用户，部分功能受限!");
     tips.okCaption = L"立即注册";
     if (tips.DoModal() != IDOK) return;
-    SendLogoutReq();
-    LobbySocket()->close_by_lobby(true);
-    ResetSession();
-    Post(WM_SHOW_WEB_LOGIN);
+    LogOutGuest();
 }
 
 void CLobbyDlg::OpenPageDialog(int pageKind, const std::wstring& url) {

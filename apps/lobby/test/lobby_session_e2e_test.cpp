@@ -131,3 +131,120 @@ TEST(LobbySession, MatchServerCannotSendLobbyMessages) {
     EXPECT_FALSE(RunningProgram(lobby.dir() / "ddz" / "ddz.exe").handle);
     EXPECT_TRUE(wd::ShowsText(Descendant(main, kNick), L"比赛中玩家"));
 }
+
+namespace {
+
+constexpr int kLine1 = 1159, kNavAddMoney = 1096;
+
+// The visible tip boxes of the lobby (its close dialog included).
+int TipBoxes(DWORD pid) {
+    struct Count {
+        DWORD pid;
+        int n;
+    } count{pid, 0};
+    ::EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Count*>(p);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == c->pid && ::IsWindowVisible(w) && wd::Text(w) == kTipTitle) ++c->n;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&count));
+    return count.n;
+}
+
+// Logs the account in on the line of the login window's radio (0 first,
+// 1 second), signs up to the second game's evening match and waits for the
+// game its start push runs; the game's command line, or empty.
+std::string SignUpAndStartTheGame(LobbyInstall& lobby, int line) {
+    lobby.InstallGames("ddz");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    if (!login) return {};
+    if (line == 0) wd::Click(wd::Control(login, kLine1));
+    lobby.LogIn(login, L"test", L"test123");
+    if (!lobby.ShowsPlayer(L"测试玩家")) return {};
+    HWND main = lobby.Main();
+    HWND signup = nullptr;
+    // The tree may still be filling: press the row's button until the dialog comes.
+    wd::WaitUntil([&] {
+        PressTreeSignUp(lobby, main, 1, L"斗地主晚场");
+        return (signup = wd::WaitForWindow(lobby.pid(), {L"快捷报名", L"#32770"}, 3000)) != nullptr;
+    }, kBound);
+    if (!signup) return {};
+    wd::Click(wd::Control(signup, IDOK));
+    lobby.TakeTip();
+    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
+    wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound);
+    return lobby.Read("ddz/ddz.exe.cmdline.txt");
+}
+
+}  // namespace
+
+// The speed test chose line 2, the player logs in on line 1: the game gets
+// line 1's number and the match server's address of line 1.
+TEST(LobbySession, TableFrameGetsTheLineOfTheSession) {
+    LobbyInstall lobby("[fault slow-line1]\non = 265\naction = delay 150\nlistener = line1\n", "", "current",
+                       MatchesScenario());
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    const std::string line = SignUpAndStartTheGame(lobby, 0);
+    EXPECT_TRUE(lobby.log.Has("line1 <- CMD_LoginReq"));
+    EXPECT_NE(line.find("/ip:16777343/"), std::string::npos) << line;  // 127.0.0.1
+    EXPECT_NE(line.find("/nettype:0/"), std::string::npos) << line;
+}
+
+// A started game ends with the lobby also when the lobby is closed while
+// logged out (here after the server dropped the connection).
+TEST(LobbySession, ClosingLoggedOutEndsTheStartedGames) {
+    LobbyInstall lobby("[fault cut]\non = 1296\naction = drop\ntimes = 1\n", "", "current", MatchesScenario());
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    ASSERT_FALSE(SignUpAndStartTheGame(lobby, 1).empty());
+    const RunningProgram game(lobby.dir() / "ddz" / "ddz.exe");
+    ASSERT_TRUE(game.handle);
+    EXPECT_EQ(lobby.TakeTip(), L"与服务器的连接中断");
+    HWND main = lobby.Main();
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(wd::Control(main, kMainLogin)); }, kBound));
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(lobby.Exited());
+    EXPECT_EQ(::WaitForSingleObject(game.handle, kBound), WAIT_OBJECT_0);
+}
+
+// A guest's first heartbeat goes out within 11 s of the login reply. The
+// guest restriction's logout stops the heartbeat: the next connection sends
+// none before its login. That connection waits 9 s for its token and is
+// opened 5 s before the old session's heartbeat would tick again, so such a
+// heartbeat would fall into it.
+TEST(LobbySession, GuestRestrictionLogoutStopsTheHeartbeat) {
+    LobbyInstall lobby("[fault slow-token]\non = 257\naction = delay 9000\ntimes = 1\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    wd::Click(wd::Control(login, kGuest));
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("-> CMD_Login_Rsp"); }, kBound));
+    const DWORD reply = ::GetTickCount();
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_HeartBeat"); }, 15000));
+    const DWORD firstBeat = ::GetTickCount();
+    EXPECT_LE(firstBeat - reply, 11000u);
+    ASSERT_TRUE(lobby.ShowsPlayer(L"游客甲"));
+
+    // The recharge button is for registered players: the restriction's "立即注册" logs the guest out.
+    HWND main = lobby.Main();
+    ASSERT_TRUE(wd::Click(wd::Control(main, kNavAddMoney)));
+    EXPECT_EQ(lobby.TakeTip(), L"您还不是正式用户，部分功能受限!");
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_Logout_Req"); }, kBound));
+    const std::size_t beats = lobby.log.Count("<- CMD_HeartBeat");
+    HWND page = wd::WaitForWindow(lobby.pid(), {L"注册", L""}, kBound);
+    ASSERT_TRUE(page);
+    wd::Click(wd::Control(page, IDCANCEL));
+    ASSERT_TRUE(wd::WaitForClose(page, kBound));
+
+    // Log in again, 5 s before a tick of the old heartbeat (every 10 s from the first).
+    const DWORD phase = (::GetTickCount() - firstBeat) % 10000;
+    ::Sleep(phase < 5000 ? 5000 - phase : 15000 - phase);
+    ASSERT_TRUE(wd::Click(wd::Control(main, kMainLogin)));
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(login); }, kBound));
+    lobby.LogIn(login, L"test", L"test123");
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("-> CMD_Login_Rsp") == 2; }, 20000));
+    EXPECT_EQ(lobby.log.Count("<- CMD_HeartBeat"), beats) << lobby.log.All();
+    EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
+}
