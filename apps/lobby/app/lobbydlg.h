@@ -23,6 +23,7 @@
 #include "timedlg.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,6 @@ struct CMD_TokenRsp;
 struct CMD_Login_Rsp;
 struct CMD_SpeedRsp;
 struct CMD_PlayerInfoRsp;
-struct CMD_FundAgentMoneyInfoRsp;
 struct CMD_OSSTokenRsp;
 struct CMD_TextMessage;
 struct CMD_SysBroadcast;
@@ -125,8 +125,10 @@ private:
     void OnLoginRsp(const protocol::CMD_Login_Rsp& m);
     void OnSpeedRsp(const protocol::CMD_SpeedRsp& m);
     void OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m);
-    void OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRsp& m);
     void OnTaskFinished(wirepack::IMsgReader* reader);
+    // A text of the server's in the tip box: one box at a time, later texts
+    // wait their turn (a box pumps messages, so another text can come).
+    void ShowServerTip(const std::wstring& text);
 
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
@@ -173,4 +175,6 @@ private:
     LobbyMatchHost matchHost_{*this};
     LobbyWishHost wish_{*this};
     std::unique_ptr<matchdata::MatchLobby> matches_;
+    std::deque<std::wstring> serverTips_;
+    bool serverTipShown_ = false;
 };

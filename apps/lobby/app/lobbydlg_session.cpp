@@ -394,11 +394,6 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader, lobby::Conne
         if (Read(m, reader) && m.info.userId == App().session.userId) OnPlayerInfoRsp(m);
         return;
     }
-    case protocol::CMD_FundAgentMoneyInfoRsp::kId: {
-        protocol::CMD_FundAgentMoneyInfoRsp m;
-        if (Read(m, reader) && m.nUserId == App().session.userId) OnFundAgentMoneyInfoRsp(m);
-        return;
-    }
     case protocol::CMD_TaskFinshRsp::kId:
         OnTaskFinished(reader);
         return;
@@ -415,28 +410,23 @@ void CLobbyDlg::OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m) {
     selfInfo_.ShowUserInfo(App().session.player, GetSkinMainDir());
 }
 
-void CLobbyDlg::OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRsp& m) {
-    if (m.nResult != protocol::CMD_FundAgentMoneyInfoRsp::kWallet &&
-        m.nResult != protocol::CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy)
-        return;
-    auto& wallet = App().session.wallet;
-    wallet.clear();
-    for (const auto& e : m.wallet) wallet.push_back({e.currency, e.amount});
-    if (m.nResult == protocol::CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy)
-        ShowTipsText(L"您晶豆余额不足1000,系统赠送补助金500(每日限3次)", 3);
-    selfInfo_.ShowWallet(wallet);
-    if (matches_) {
-        matches_->Model().wallet = m.wallet;
-        matches_->ShowZoneRank();
-    }
-    wish_.Link().ForwardWallet(m);
-}
-
 void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
     protocol::CMD_TaskFinshRsp m;
     if (!Read(m, reader)) {
-        ShowTipsText(L"任务完成回复错误", 0);
+        ShowServerTip(L"任务完成回复错误");
         return;
     }
     wish_.Link().ForwardTaskFinished(m);
+}
+
+void CLobbyDlg::ShowServerTip(const std::wstring& text) {
+    serverTips_.push_back(text);
+    if (serverTipShown_) return;  // the open box's loop shows it next
+    serverTipShown_ = true;
+    while (!serverTips_.empty() && IsWindow()) {
+        const std::wstring next = std::move(serverTips_.front());
+        serverTips_.pop_front();
+        ShowTipsMessage(next);
+    }
+    serverTipShown_ = false;
 }

@@ -170,7 +170,7 @@ void CLobbyDlg::OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m) {
     }
 }
 
-void CLobbyDlg::OnTextMessage(const protocol::CMD_TextMessage& m) { ShowTipsText(W(m.strText), 0); }
+void CLobbyDlg::OnTextMessage(const protocol::CMD_TextMessage& m) { ShowServerTip(W(m.strText)); }
 
 void CLobbyDlg::OnSysBroadcast(const protocol::CMD_SysBroadcast& m) {
     if (m.strText.empty()) return;

@@ -248,3 +248,35 @@ TEST(LobbySession, GuestRestrictionLogoutStopsTheHeartbeat) {
     EXPECT_EQ(lobby.log.Count("<- CMD_HeartBeat"), beats) << lobby.log.All();
     EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
 }
+
+// The wallet reply that brings the subsidy updates the panels before its
+// tip box shows.
+TEST(LobbySession, SubsidyTipComesAfterTheWallet) {
+    LobbyInstall lobby("[account poor]\npassword = test123\nuser_id = 10007\nnickname = 补助玩家\n"
+                       "wallet = 1:5000, 2:800\nwallet_result = 2\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    lobby.LogIn(login, L"poor", L"test123");
+    ASSERT_TRUE(wd::WaitUntil([&] { return TipBoxes(lobby.pid()) > 0; }, kBound));
+    HWND main = lobby.Main();
+    EXPECT_TRUE(wd::ShowsText(Descendant(main, kCoin1), L"晶币:5000"));
+    EXPECT_TRUE(wd::WaitUntil([&] { return TipBoxes(lobby.pid()) == 0; }, kBound));  // it closes by itself
+}
+
+// Texts the server sends while a tip box shows wait for it: one box at a
+// time, each text in turn.
+TEST(LobbySession, ServerTextsShowOneBoxAtATime) {
+    LobbyInstall lobby("[push first]\nkind = text\nfrom = login\nafter = 1500\ntext = 第一条消息\n"
+                       "[push second]\nkind = text\nfrom = login\nafter = 1700\ntext = 第二条消息\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    ASSERT_TRUE(lobby.StartAndLogIn(L"test", L"test123", L"测试玩家"));
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("-> CMD_TextMessage") == 2; }, kBound));
+    ::Sleep(1000);
+    EXPECT_EQ(TipBoxes(lobby.pid()), 1);
+    EXPECT_EQ(lobby.TakeTip(), L"第一条消息");
+    EXPECT_EQ(lobby.TakeTip(), L"第二条消息");
+    ::Sleep(500);
+    EXPECT_EQ(TipBoxes(lobby.pid()), 0);
+}
