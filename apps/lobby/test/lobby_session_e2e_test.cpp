@@ -12,6 +12,8 @@
 #include <winsock2.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,16 @@ private:
     std::thread thread_;
     std::atomic<bool> answered_{false};
 };
+
+// With LOBBY_SESSION_HOLD_MS set the test stops there that long and says
+// so, for a picture of the screen (import -window root on its DISPLAY).
+void HoldForPicture(const char* what) {
+    const char* ms = std::getenv("LOBBY_SESSION_HOLD_MS");
+    if (!ms) return;
+    std::printf("hold: %s\n", what);
+    std::fflush(stdout);
+    ::Sleep(static_cast<DWORD>(std::atoi(ms)));
+}
 
 // No tip box or close dialog of the lobby shows.
 bool NoBoxShows(LobbyInstall& lobby) { return wd::FindWindowOf(lobby.pid(), {kTipTitle, L""}) == nullptr; }
@@ -279,4 +291,97 @@ TEST(LobbySession, ServerTextsShowOneBoxAtATime) {
     EXPECT_EQ(lobby.TakeTip(), L"第二条消息");
     ::Sleep(500);
     EXPECT_EQ(TipBoxes(lobby.pid()), 0);
+}
+
+namespace {
+
+constexpr int kTabPartner = 1170, kPartner = 1174;
+
+// Whether the screen shows the colour somewhere in a short column of the
+// window's client area (x, from y0 to y1).
+bool ShowsColourInColumn(HWND window, int x, int y0, int y1, COLORREF colour) {
+    HDC screen = ::GetDC(nullptr);
+    bool found = false;
+    for (int y = y0; y <= y1 && !found; ++y) {
+        POINT p{x, y};
+        ::ClientToScreen(window, &p);
+        found = ::GetPixel(screen, p.x, p.y) == colour;
+    }
+    ::ReleaseDC(nullptr, screen);
+    return found;
+}
+
+// The shown drop-down list of a combo box of the process, or null.
+HWND ShownComboList(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } s{pid, nullptr};
+    ::EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        wchar_t name[32] = {};
+        ::GetClassNameW(w, name, 32);
+        if (owner != s->pid || !::IsWindowVisible(w) || std::wstring(name) != L"ComboLBox") return TRUE;
+        s->found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+int Height(HWND window) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    return r.bottom - r.top;
+}
+
+}  // namespace
+
+// With more than one platform the partner tab lists the partner sites, each
+// name formatted with its number; the partner box's field is 25 pixels high,
+// its rows 19 and its list drops 80. The account and the password take up
+// to 255 characters.
+TEST(LoginWindow, PartnerTabAndEditLimits) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    // Six partners, more than the list shows at once.
+    lobby.Write("platform.ini", "[platform]\r\nPlatCnt=8\r\n");
+    std::string partners;
+    for (int n = 2; n < 8; ++n) partners += "[Lobby" + std::to_string(n) + "]\r\nNetNameShow=Partner%d\r\n";
+    lobby.Write("LobbyDate/lobby.cfg", lobby.Read("LobbyDate/lobby.cfg") + partners);
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    for (int id : {kAccount, kPassword}) EXPECT_EQ(::SendMessageW(wd::Control(login, id), EM_GETLIMITTEXT, 0, 0), 255) << id;
+
+    ASSERT_TRUE(wd::RealClick(wd::Control(login, kTabPartner)));
+    HWND partner = wd::Control(login, kPartner);
+    EXPECT_TRUE(wd::WaitUntil([&] { return wd::ShowsText(partner, L"Partner2"); }, kBound));
+    EXPECT_EQ(Height(partner), 25);
+    EXPECT_EQ(::SendMessageW(partner, CB_GETITEMHEIGHT, 0, 0), 19);
+    EXPECT_EQ(::SendMessageW(partner, CB_GETCOUNT, 0, 0), 6);
+    ASSERT_TRUE(wd::RealClick(partner));
+    HWND list = nullptr;
+    ASSERT_TRUE(wd::WaitUntil([&] { return (list = ShownComboList(lobby.pid())) != nullptr; }, kBound));
+    EXPECT_EQ(Height(list), 80);
+    HoldForPicture("partner list");
+    wd::RealKey(partner, VK_ESCAPE);
+}
+
+// A userlist.ini that counts one account whose row is empty: the guest
+// button hides by the count, not by the rows loaded. With one platform the
+// own account's tab marks (the skin's draw items 21 and 22) show.
+TEST(LoginWindow, SavedCountHidesTheGuestButtonAndTabMarksShow) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Write("LobbyDate/userlist.ini", "[UserList]\r\nCount=1\r\nUser0=\r\n");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(wd::IsSeen(wd::Control(login, kGuest)));
+    EXPECT_TRUE(wd::IsSeen(wd::Control(login, kLoginOk)));
+    EXPECT_TRUE(ShowsColourInColumn(login, 88, 208, 222, RGB(0xff, 0xb5, 0x45)));   // 21, gold
+    EXPECT_TRUE(ShowsColourInColumn(login, 170, 208, 222, RGB(0x2b, 0x6c, 0xc4)));  // 22, blue
+    HoldForPicture("login window, one platform");
 }

@@ -22,7 +22,8 @@ TEST(ServerList, Lines) {
     for (const auto& c : cases) {
         const auto e = ParseServerLine(c.line);
         ASSERT_EQ(e.has_value(), c.entry) << c.line;
-        if (e) EXPECT_EQ(*e, c.expected) << c.line;
+        if (!e) continue;
+        EXPECT_EQ(*e, c.expected) << c.line;
     }
     EXPECT_EQ(ParseServerList("; comment\n127.0.0.1,127.0.0.2:9100\n\n10.0.0.1\n").size(), 2u);
 }

@@ -48,6 +48,8 @@ struct AccountBook {
 // Longest Count that is read: rows past it are ignored.
 constexpr std::int32_t kMaxSavedAccounts = 100;
 
+// Count of userlist.ini (rows past kMaxSavedAccounts are not read).
+std::int32_t SavedAccountCount(const ProfileReader& userList);
 // Fills the book from userlist.ini: LastUser when the typed account is
 // empty, then every non-empty User%d with its Pwd%d; the typed account's
 // remembered password is deciphered into the typed password when
