@@ -129,7 +129,7 @@ bool CLobbyApp::InitInstance() {
     afx::SetMainWnd(mainDlg.get());
     LogLine("大厅启动");
     mainDlg->StartSpeedTest();
-    StartMachineProbes();
+    StartMachineProbes(mainDlg->Handle());
     return true;
 }
 

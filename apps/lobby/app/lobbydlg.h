@@ -16,6 +16,7 @@
 #include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
+#include "machine_report.h"
 #include "process_starter.h"
 #include "rightframe.h"
 #include "selfinfo.h"
@@ -117,6 +118,7 @@ private:
     LRESULT OnWealthSockConnect(WPARAM, LPARAM);
     LRESULT OnMatchSockConnect(WPARAM, LPARAM);
     LRESULT OnStartLogin(WPARAM, LPARAM);
+    LRESULT OnMachineProbed(WPARAM, LPARAM);
     bool MatchRequest(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Handlers of server messages
@@ -160,6 +162,7 @@ private:
     lobby::SpeedTest speed_;
     bool speedTimerArmed_ = false;
     lobby::ConnectAttempts attempts_;
+    MachineReports reports_;
     bool layoutReady_ = false;
     int playSeconds_ = 0;
     HICON icon_ = nullptr;

@@ -145,8 +145,14 @@ void CLobbyDlg::ConnectLobby() {
     const int attempt = attempts_.Begin();
     LogLine(Printf(" -------尝试连接服务器次数:第 %d 次", attempt));
     App().session.line = login_.line;
+    reports_.Drop();  // nothing of an earlier connection goes on this one
     const std::string& host = login_.line == 1 ? login_.server.second : login_.server.first;
     LobbySocket()->connect(host, login_.server.port, lobby::ConnectAttempts::kTimeoutSeconds);
+}
+
+LRESULT CLobbyDlg::OnMachineProbed(WPARAM, LPARAM) {
+    reports_.OnProbed();
+    return 0;
 }
 
 LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
@@ -161,7 +167,8 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            ReportInstallGuid(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
+            reports_.ReportInstallGuid(
+                cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
         }
         return 0;
     }
@@ -300,7 +307,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    SendMachineReport();
+    reports_.SendMachineReport(session.userId);
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());
