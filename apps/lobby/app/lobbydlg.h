@@ -157,7 +157,7 @@ private:
     void OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m);
     void OnTextMessage(const protocol::CMD_TextMessage& m);
     void OnSysBroadcast(const protocol::CMD_SysBroadcast& m);
-    void WebPagesAfterLogin();
+    void AppendWelcome();
 
     lobby::SpeedTest speed_;
     bool speedTimerArmed_ = false;

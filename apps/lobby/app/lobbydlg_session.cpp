@@ -7,6 +7,7 @@
 #include "crypto/login_cipher.h"
 #include "htmlctrl.h"
 #include "lobby/login_data.h"
+#include "lobby/web_links.h"
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
@@ -235,6 +236,8 @@ void CLobbyDlg::SendLogoutReq() {
 void CLobbyDlg::LoginReplyArrived() {
     KillTimer(kReplyTimer);
     Enable(true);
+    CenterWindow();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HideInfoText();
     if (login_.IsVisible()) login_.EnableLoginControls(true);
 }
@@ -318,12 +321,11 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    WebPagesAfterLogin();
+    AppendWelcome();
     salary_.RunGuideOnce(m_hWnd);
-    salary_.AfterLogin();
     wish_.StartWishProgram();
-    CenterWindow();
-    Invalidate();
+    SendOssTokenReq(lobby::kRightPageLink);  // the right-hand frame's page
+    salary_.AfterLogin();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
 }
 

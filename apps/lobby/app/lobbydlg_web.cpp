@@ -120,11 +120,10 @@ void CLobbyDlg::SendOssTokenReq(int kind) {
     send_cmd(req, LobbySocket());
 }
 
-void CLobbyDlg::WebPagesAfterLogin() {
+void CLobbyDlg::AppendWelcome() {
     const CLobbyApp& app = App();
     if (!app.cfg.msgWelcome.empty())
         right_.Pane().AppendMessage(W(app.cfg.msgWelcome) + L"\n", kNoticeColour, true);
-    SendOssTokenReq(lobby::kRightPageLink);
 }
 
 bool CLobbyDlg::DispatchWebMessage(wirepack::IMsgReader* reader) {

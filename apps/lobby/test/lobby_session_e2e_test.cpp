@@ -385,3 +385,39 @@ TEST(LoginWindow, SavedCountHidesTheGuestButtonAndTabMarksShow) {
     EXPECT_TRUE(ShowsColourInColumn(login, 170, 208, 222, RGB(0x2b, 0x6c, 0xc4)));  // 22, blue
     HoldForPicture("login window, one platform");
 }
+
+// After the login reply the main window is centred again at once; the steps
+// after the new player's guide (the wish program, the right-hand page's
+// token, the salary) wait for the guide, in that order.
+TEST(LobbySession, StepsAfterTheLoginInTheirOrder) {
+    constexpr std::int64_t kNewcomer = 10009;
+    LobbyInstall lobby("[account newcomer]\npassword = test123\nuser_id = 10009\nnickname = 新手玩家\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    LobbyInstall::SetGuideSeen(kNewcomer, false);
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    HWND main = lobby.Main();
+    ASSERT_TRUE(main);
+    const RECT centred = wd::Place(main);
+    ::SetWindowPos(main, nullptr, centred.left - 100, centred.top - 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::Place(main).left == centred.left - 100; }, kBound));
+
+    lobby.LogIn(login, L"newcomer", L"test123");
+    HWND guide = wd::WaitForWindow(lobby.pid(), {L"新手引导", L"#32770"}, kBound);
+    ASSERT_TRUE(guide);
+    const RECT now = wd::Place(main);
+    EXPECT_EQ(now.left, centred.left);
+    EXPECT_EQ(now.top, centred.top);
+    EXPECT_TRUE(lobby.log.Has("<- CMD_FundAgentMoneyInfoReq"));
+    EXPECT_FALSE(lobby.log.Has("<- CMD_OSSTokenReq"));
+    EXPECT_FALSE(lobby.log.Has("<- CMD_SalaryInfoReq"));
+    EXPECT_EQ(lobby.Read("playvane.log").find("Granter started"), std::string::npos);
+
+    ::PostMessageW(guide, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(wd::WaitForClose(guide, kBound));
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_SalaryInfoReq"); }, kBound));
+    const std::string server = lobby.log.All();
+    EXPECT_LT(server.find("<- CMD_OSSTokenReq"), server.find("<- CMD_SalaryInfoReq"));
+    EXPECT_NE(lobby.Read("playvane.log").find("Granter started"), std::string::npos);
+}
