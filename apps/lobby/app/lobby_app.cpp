@@ -121,8 +121,8 @@ bool CLobbyApp::InitInstance() {
     linkCursor = ::LoadCursorW(afx::ResourceModule(), MAKEINTRESOURCEW(IDC_LINK_CURSOR));
 
     lobbySocket = std::make_unique<lobby_socket>(managers[0]);
-    wealthSocket = std::make_unique<custom_socket>(managers[1]);
-    matchSocket = std::make_unique<custom_socket>(managers[2]);
+    wealthSocket = std::make_unique<custom_socket>(managers[1], lobby::Connection::Wealth);
+    matchSocket = std::make_unique<custom_socket>(managers[2], lobby::Connection::Match);
 
     mainDlg = std::make_unique<CLobbyDlg>();
     if (!mainDlg->Create(nullptr)) return false;
@@ -130,7 +130,7 @@ bool CLobbyApp::InitInstance() {
     afx::SetMainWnd(mainDlg.get());
     LogLine("大厅启动");
     mainDlg->StartSpeedTest();
-    StartMachineProbes();
+    StartMachineProbes(mainDlg->Handle());
     return true;
 }
 

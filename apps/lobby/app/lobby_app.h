@@ -29,6 +29,7 @@ struct LobbySession {
     std::wstring keptPassword;
     protocol::PlayerInfo player;
     bool loggedIn = false;
+    int line = 0;               // the server line of the connection: 0 first, 1 second
     std::vector<lobby::WalletAmount> wallet;
     std::int32_t onlineSeconds = 0;
 };
@@ -62,7 +63,7 @@ public:
     HCURSOR linkCursor = nullptr;
     std::int32_t lastGameId = 0;
     std::int32_t webAddType = 0;
-    std::int32_t lineChosen = 0;
+    std::int32_t lineChosen = 0;  // the speed test's choice
     std::int32_t sourceId = 1;
     std::u16string installerName;
     HANDLE instanceMutex = nullptr;

@@ -30,7 +30,7 @@ void Reconnect(custom_socket& socket, std::uint32_t address, std::int32_t port, 
 
 std::int64_t LobbyMatchHost::UserId() const { return App().session.userId; }
 bool LobbyMatchHost::LoggedIn() const { return App().session.loggedIn; }
-int LobbyMatchHost::LineChoice() const { return App().lineChosen; }
+int LobbyMatchHost::LineChoice() const { return App().session.line; }
 std::u16string LobbyMatchHost::PasswordCipher() const { return U(App().session.keptPassword); }
 
 void LobbyMatchHost::Send(const protocol::CMD_base& message) { send_cmd(message, App().lobbySocket.get()); }

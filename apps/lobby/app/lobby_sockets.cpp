@@ -19,7 +19,7 @@ void lobby_connection::send(const protocol::CMD_base& message) {
 }
 
 void lobby_connection::on_packet(clt_handle, const void* frame, std::uint32_t length) {
-    cltsock::PostFrame(owner_.load(), WM_SOCKET_MESSAGE, 0, frame, length, &wirepack::NewMsgReader);
+    cltsock::PostFrame(owner_.load(), WM_SOCKET_MESSAGE, static_cast<WPARAM>(tag_), frame, length, &wirepack::NewMsgReader);
 }
 
 void lobby_socket::on_connect(clt_handle sock, int result) {

@@ -2,19 +2,24 @@
 // a match's own server and a match server (custom_socket). Their callbacks
 // run on the connection's I/O thread and only post to the owner window.
 //
+// Each posts its messages tagged with its connection, so that the
+// dispatcher takes from each only what that server may send.
+//
 // A disconnect is reported as lost (lParam 1) unless the lobby closed the
 // connection itself; that mark lasts until the next connect, so a graceful
 // close whose end arrives later is never taken for a lost connection.
 #pragma once
 
 #include "cltsock/clt_socket.h"
+#include "lobby/session.h"
 
 #include <atomic>
 #include <string>
 
 class lobby_connection : public cltsock::clt_socket {
 public:
-    explicit lobby_connection(pa_mgr mgr) : clt_socket(mgr) {}
+    // Every message it posts carries `tag` in wParam.
+    lobby_connection(pa_mgr mgr, lobby::Connection tag) : clt_socket(mgr), tag_(tag) {}
 
     void set_owner(HWND owner) { owner_.store(owner); }
     // Ends any earlier connection at once (quietly), then connects.
@@ -29,11 +34,12 @@ public:
 protected:
     std::atomic<HWND> owner_{nullptr};
     std::atomic<bool> report_{true};
+    const lobby::Connection tag_;
 };
 
 class lobby_socket : public lobby_connection {
 public:
-    using lobby_connection::lobby_connection;
+    explicit lobby_socket(pa_mgr mgr) : lobby_connection(mgr, lobby::Connection::Lobby) {}
     void on_connect(clt_handle sock, int result) override;
     void on_disconnect(clt_handle sock) override;
 };

@@ -56,6 +56,8 @@ HWND LobbyWishHost::LobbyWindow() { return dlg_.m_hWnd; }
 HWND LobbyWishHost::GamesPane() { return dlg_.Games().m_hWnd; }
 std::wstring LobbyWishHost::ProgramFolder() { return GetModuleDir(); }
 
+bool LobbyWishHost::LoggedIn() { return App().session.loggedIn; }
+
 wishlink::WishLogin LobbyWishHost::LoginValues() {
     const CLobbyApp& app = App();
     wishlink::WishLogin l;
@@ -63,7 +65,7 @@ wishlink::WishLogin LobbyWishHost::LoginValues() {
     l.password = U(app.session.keptPassword);  // already the cipher text
     l.token = app.session.token;
     l.account = app.session.player.account;
-    l.netType = dlg_.Login().line;
+    l.netType = app.session.line;
     l.platform = app.sourceId;
     l.loginType = app.session.guest == 1 ? 1 : 0;
     return l;

@@ -28,6 +28,7 @@ public:
     HWND LobbyWindow() override;
     HWND GamesPane() override;
     std::wstring ProgramFolder() override;
+    bool LoggedIn() override;
     wishlink::WishLogin LoginValues() override;
     void ShowStartFailed() override;
     void RequestWebToken(std::int32_t linkKind) override;

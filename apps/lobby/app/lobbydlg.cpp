@@ -60,6 +60,7 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_WEALTH_SOCK_CONNECTED, &CLobbyDlg::OnWealthSockConnect),
     Map::On(WM_MATCH_SOCK_CONNECTED, &CLobbyDlg::OnMatchSockConnect),
     Map::On(WM_START_LOGIN, &CLobbyDlg::OnStartLogin),
+    Map::On(WM_MACHINE_PROBED, &CLobbyDlg::OnMachineProbed),
     Map::On(WM_WEB_COMMAND, &CLobbyDlg::OnWebCommand),
     Map::On(WM_OPEN_WEB_LINK, &CLobbyDlg::OnOpenWebLink),
     Map::On(WM_SHOW_WEB_LOGIN, &CLobbyDlg::OnShowWebLogin),
@@ -68,6 +69,8 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_GUEST_LIMIT, &CLobbyDlg::OnGuestLimit),
     Map::On(WM_SALARY, &CLobbyDlg::OnSalary),
     Map::On(WM_GUIDE_FINISHED, &CLobbyDlg::OnGuideFinished),
+    Map::Command(IDOK, &CLobbyDlg::OnDialogKey),
+    Map::Command(IDCANCEL, &CLobbyDlg::OnDialogKey),
     Map::Command(IDC_MAIN_LOGIN, &CLobbyDlg::OnLoginButton),
     Map::Command(IDC_MAIN_LOGO, &CLobbyDlg::OnNavigate),
     Map::Command(IDC_MAIN_REGISTER, &CLobbyDlg::OnNavigate),
@@ -256,6 +259,7 @@ void CLobbyDlg::ResetSession() {
     s.wallet.clear();
     salary_.Logout();
     if (matches_) matches_->Logout();
+    reports_.Drop();
     wish_.ResetAwardTip();
     wish_.Link().SessionEnded();
     if (indulge_.IsWindow() && indulge_.IsVisible()) indulge_.Show(false);
@@ -273,19 +277,25 @@ LRESULT CLobbyDlg::OnClose(WPARAM, LPARAM) {
         dlg.line2 = L"正在进行中的游戏！";
         dlg.choice = CCloseDlg::kExit;
         if (dlg.DoModal() != IDOK) return 0;
-        SendLogoutReq();
-        KillTimer(kHeartbeatTimer);
-        KillTimer(kPlayTimeTimer);
-        LobbySocket()->close_by_lobby(true);
-        matches_->TerminateGameProcesses();
+        LogOut();
         if (dlg.choice == CCloseDlg::kSwitchAccount) {
+            matches_->TerminateGameProcesses();
             ResetSession();
             ShowLoginWindow();
             return 0;
         }
     }
+    // Games started in an earlier session end with the lobby too.
+    matches_->TerminateGameProcesses();
     OnCancel();
     return 0;
+}
+
+void CLobbyDlg::LogOut() {
+    SendLogoutReq();
+    KillTimer(kHeartbeatTimer);
+    KillTimer(kPlayTimeTimer);
+    LobbySocket()->close_by_lobby(true);
 }
 
 void CLobbyDlg::OnCancel() {
@@ -374,6 +384,9 @@ void CLobbyDlg::OnPlayTimeTick() {
 
 // ---- commands of the main window ----------------------------------------------------
 
+// Enter and Esc: the main window stays; only closing it ends the lobby.
+void CLobbyDlg::OnDialogKey(UINT) {}
+
 void CLobbyDlg::OnLoginButton(UINT) { ShowLoginWindow(); }
 
 void CLobbyDlg::OnNavigate(UINT id) {
@@ -449,10 +462,7 @@ bool CLobbyDlg::PreTranslateMessage(MSG& msg) {
 }
 
 void CLobbyDlg::LogOutGuest() {
-    SendLogoutReq();
-    KillTimer(kHeartbeatTimer);
-    KillTimer(kPlayTimeTimer);
-    LobbySocket()->close_by_lobby(true);
+    LogOut();
     ResetSession();
     Post(WM_SHOW_WEB_LOGIN);
 }

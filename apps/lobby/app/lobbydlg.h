@@ -16,6 +16,7 @@
 #include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
+#include "machine_report.h"
 #include "process_starter.h"
 #include "rightframe.h"
 #include "selfinfo.h"
@@ -23,6 +24,7 @@
 #include "timedlg.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -31,7 +33,6 @@ struct CMD_TokenRsp;
 struct CMD_Login_Rsp;
 struct CMD_SpeedRsp;
 struct CMD_PlayerInfoRsp;
-struct CMD_FundAgentMoneyInfoRsp;
 struct CMD_OSSTokenRsp;
 struct CMD_TextMessage;
 struct CMD_SysBroadcast;
@@ -61,14 +62,18 @@ public:
     void ShowInfoText(const std::wstring& text);
     void HideInfoText();
     void ShowIndulgeTip();
-    void DispatchServerMessage(wirepack::IMsgReader* reader);
+    // Takes each message only from the connection that may send it.
+    void DispatchServerMessage(wirepack::IMsgReader* reader, lobby::Connection from);
 
     CLoginDlg& Login() { return login_; }
     CSelfInfoFrame& SelfInfo() { return selfInfo_; }
     CTimeDlg& Clock() { return clock_; }
     CGamesDlg& Games() { return games_; }
     LobbyWishHost& Wish() { return wish_; }
-    // The wish program's guest asks for an account: log out, then the registration page.
+    // A logout the lobby makes: the logout request, the session's timers
+    // stopped, the connection closed without a lost-connection report.
+    void LogOut();
+    // A guest asks for an account: log out, end the session, then the registration page.
     void LogOutGuest();
     CRightFrame& Right() { return right_; }
 
@@ -80,6 +85,7 @@ public:
 protected:
     BOOL OnInitDialog() override;
     void OnOK() override {}
+    // Ends the program; called only by closing (Esc and Enter do nothing).
     void OnCancel() override;
 
 private:
@@ -112,6 +118,7 @@ private:
     LRESULT OnWealthSockConnect(WPARAM, LPARAM);
     LRESULT OnMatchSockConnect(WPARAM, LPARAM);
     LRESULT OnStartLogin(WPARAM, LPARAM);
+    LRESULT OnMachineProbed(WPARAM, LPARAM);
     bool MatchRequest(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Handlers of server messages
@@ -120,8 +127,10 @@ private:
     void OnLoginRsp(const protocol::CMD_Login_Rsp& m);
     void OnSpeedRsp(const protocol::CMD_SpeedRsp& m);
     void OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m);
-    void OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRsp& m);
     void OnTaskFinished(wirepack::IMsgReader* reader);
+    // A text of the server's in the tip box: one box at a time, later texts
+    // wait their turn (a box pumps messages, so another text can come).
+    void ShowServerTip(const std::wstring& text);
 
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
@@ -130,6 +139,7 @@ private:
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
     LRESULT OnWishShowAward(WPARAM, LPARAM);
     void OnNavigate(UINT id);
+    void OnDialogKey(UINT);
     void OnLoginButton(UINT);
 
     // Web pages, account actions and notices (lobbydlg_web.cpp)
@@ -147,11 +157,12 @@ private:
     void OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m);
     void OnTextMessage(const protocol::CMD_TextMessage& m);
     void OnSysBroadcast(const protocol::CMD_SysBroadcast& m);
-    void WebPagesAfterLogin();
+    void AppendWelcome();
 
     lobby::SpeedTest speed_;
     bool speedTimerArmed_ = false;
     lobby::ConnectAttempts attempts_;
+    MachineReports reports_;
     bool layoutReady_ = false;
     int playSeconds_ = 0;
     HICON icon_ = nullptr;
@@ -167,4 +178,6 @@ private:
     LobbyMatchHost matchHost_{*this};
     LobbyWishHost wish_{*this};
     std::unique_ptr<matchdata::MatchLobby> matches_;
+    std::deque<std::wstring> serverTips_;
+    bool serverTipShown_ = false;
 };

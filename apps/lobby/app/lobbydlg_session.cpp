@@ -7,6 +7,7 @@
 #include "crypto/login_cipher.h"
 #include "htmlctrl.h"
 #include "lobby/login_data.h"
+#include "lobby/web_links.h"
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
@@ -144,8 +145,15 @@ LRESULT CLobbyDlg::OnStartLogin(WPARAM, LPARAM) {
 void CLobbyDlg::ConnectLobby() {
     const int attempt = attempts_.Begin();
     LogLine(Printf(" -------尝试连接服务器次数:第 %d 次", attempt));
+    App().session.line = login_.line;
+    reports_.Drop();  // nothing of an earlier connection goes on this one
     const std::string& host = login_.line == 1 ? login_.server.second : login_.server.first;
     LobbySocket()->connect(host, login_.server.port, lobby::ConnectAttempts::kTimeoutSeconds);
+}
+
+LRESULT CLobbyDlg::OnMachineProbed(WPARAM, LPARAM) {
+    reports_.OnProbed();
+    return 0;
 }
 
 LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
@@ -160,7 +168,8 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            ReportInstallGuid(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
+            reports_.ReportInstallGuid(
+                cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
         }
         return 0;
     }
@@ -210,7 +219,7 @@ void CLobbyDlg::SendLoginReq() {
     }
     req.strMac = U(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
     req.nSourceId = app.sourceId;
-    req.nNetLine = login_.line == 0 ? 1 : 2;
+    req.nNetLine = app.session.line == 0 ? 1 : 2;
     req.nPlatform = login_.platformValue;
     send_cmd(req, LobbySocket());
     SetTimer(kReplyTimer, kReplyWaitMs);
@@ -227,6 +236,8 @@ void CLobbyDlg::SendLogoutReq() {
 void CLobbyDlg::LoginReplyArrived() {
     KillTimer(kReplyTimer);
     Enable(true);
+    CenterWindow();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     HideInfoText();
     if (login_.IsVisible()) login_.EnableLoginControls(true);
 }
@@ -254,7 +265,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         return;
     }
 
-    session.player.TakeReceived(m.info);
+    lobby::TakeUserRecord(session.player, m.info);
     session.userId = m.info.userId;
 
     const std::wstring notice = afx::Format(L"%s?uid=%I64d&source=%s", W(app.cfg.urlCltLgn).c_str(),
@@ -299,7 +310,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    SendMachineReport();
+    reports_.SendMachineReport(session.userId);
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());
@@ -310,12 +321,11 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         }
         if (start.startTimer) SetTimer(kPlayTimeTimer, 1000);
     }
-    WebPagesAfterLogin();
+    AppendWelcome();
     salary_.RunGuideOnce(m_hWnd);
-    salary_.AfterLogin();
     wish_.StartWishProgram();
-    CenterWindow();
-    Invalidate();
+    SendOssTokenReq(lobby::kRightPageLink);  // the right-hand frame's page
+    salary_.AfterLogin();
     LogLine(Printf("登录成功 uid=%lld", static_cast<long long>(session.userId)));
 }
 
@@ -342,9 +352,9 @@ LRESULT CLobbyDlg::OnLobbyDisconnect(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-LRESULT CLobbyDlg::OnLobbyPacket(WPARAM, LPARAM lParam) {
+LRESULT CLobbyDlg::OnLobbyPacket(WPARAM wParam, LPARAM lParam) {
     cltsock::PostedReader reader(lParam);
-    if (reader) DispatchServerMessage(reader.get());
+    if (reader) DispatchServerMessage(reader.get(), static_cast<lobby::Connection>(wParam));
     return 0;
 }
 
@@ -365,8 +375,12 @@ LRESULT CLobbyDlg::OnMatchSockConnect(WPARAM wParam, LPARAM lParam) {
 
 // ---- the dispatcher -----------------------------------------------------------------
 
-void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
+void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader, lobby::Connection from) {
     const std::uint16_t id = reader->GetId();
+    if (lobby::SenderOf(id) != from) {
+        LogLine(Printf("ignored message %u from the %s connection", id, lobby::ConnectionName(from)));
+        return;
+    }
     switch (id) {
     case protocol::CMD_TokenRsp::kId: {
         protocol::CMD_TokenRsp m;
@@ -389,11 +403,6 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
         if (Read(m, reader) && m.info.userId == App().session.userId) OnPlayerInfoRsp(m);
         return;
     }
-    case protocol::CMD_FundAgentMoneyInfoRsp::kId: {
-        protocol::CMD_FundAgentMoneyInfoRsp m;
-        if (Read(m, reader) && m.nUserId == App().session.userId) OnFundAgentMoneyInfoRsp(m);
-        return;
-    }
     case protocol::CMD_TaskFinshRsp::kId:
         OnTaskFinished(reader);
         return;
@@ -406,32 +415,27 @@ void CLobbyDlg::DispatchServerMessage(wirepack::IMsgReader* reader) {
 }
 
 void CLobbyDlg::OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m) {
-    App().session.player.TakeReceived(m.info);
+    lobby::TakeUserRecord(App().session.player, m.info);
     selfInfo_.ShowUserInfo(App().session.player, GetSkinMainDir());
-}
-
-void CLobbyDlg::OnFundAgentMoneyInfoRsp(const protocol::CMD_FundAgentMoneyInfoRsp& m) {
-    if (m.nResult != protocol::CMD_FundAgentMoneyInfoRsp::kWallet &&
-        m.nResult != protocol::CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy)
-        return;
-    auto& wallet = App().session.wallet;
-    wallet.clear();
-    for (const auto& e : m.wallet) wallet.push_back({e.currency, e.amount});
-    if (m.nResult == protocol::CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy)
-        ShowTipsText(L"您晶豆余额不足1000,系统赠送补助金500(每日限3次)", 3);
-    selfInfo_.ShowWallet(wallet);
-    if (matches_) {
-        matches_->Model().wallet = m.wallet;
-        matches_->ShowZoneRank();
-    }
-    wish_.Link().ForwardWallet(m);
 }
 
 void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
     protocol::CMD_TaskFinshRsp m;
     if (!Read(m, reader)) {
-        ShowTipsText(L"任务完成回复错误", 0);
+        ShowServerTip(L"任务完成回复错误");
         return;
     }
     wish_.Link().ForwardTaskFinished(m);
+}
+
+void CLobbyDlg::ShowServerTip(const std::wstring& text) {
+    serverTips_.push_back(text);
+    if (serverTipShown_) return;  // the open box's loop shows it next
+    serverTipShown_ = true;
+    while (!serverTips_.empty() && IsWindow()) {
+        const std::wstring next = std::move(serverTips_.front());
+        serverTips_.pop_front();
+        ShowTipsMessage(next);
+    }
+    serverTipShown_ = false;
 }

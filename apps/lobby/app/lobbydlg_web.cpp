@@ -97,10 +97,7 @@ void CLobbyDlg::ShowGuestLimit() {
     tips.SetLine2(L"您还不是正式用户，部分功能受限!");
     tips.okCaption = L"立即注册";
     if (tips.DoModal() != IDOK) return;
-    SendLogoutReq();
-    LobbySocket()->close_by_lobby(true);
-    ResetSession();
-    Post(WM_SHOW_WEB_LOGIN);
+    LogOutGuest();
 }
 
 void CLobbyDlg::OpenPageDialog(int pageKind, const std::wstring& url) {
@@ -123,11 +120,10 @@ void CLobbyDlg::SendOssTokenReq(int kind) {
     send_cmd(req, LobbySocket());
 }
 
-void CLobbyDlg::WebPagesAfterLogin() {
+void CLobbyDlg::AppendWelcome() {
     const CLobbyApp& app = App();
     if (!app.cfg.msgWelcome.empty())
         right_.Pane().AppendMessage(W(app.cfg.msgWelcome) + L"\n", kNoticeColour, true);
-    SendOssTokenReq(lobby::kRightPageLink);
 }
 
 bool CLobbyDlg::DispatchWebMessage(wirepack::IMsgReader* reader) {
@@ -173,7 +169,7 @@ void CLobbyDlg::OnOssTokenRsp(const protocol::CMD_OSSTokenRsp& m) {
     }
 }
 
-void CLobbyDlg::OnTextMessage(const protocol::CMD_TextMessage& m) { ShowTipsText(W(m.strText), 0); }
+void CLobbyDlg::OnTextMessage(const protocol::CMD_TextMessage& m) { ShowServerTip(W(m.strText)); }
 
 void CLobbyDlg::OnSysBroadcast(const protocol::CMD_SysBroadcast& m) {
     if (m.strText.empty()) return;

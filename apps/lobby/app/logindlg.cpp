@@ -2,6 +2,7 @@
 
 #include "dskin.h"
 #include "lobby/startup.h"
+#include "lobby/web_links.h"
 #include "lobby_app.h"
 #include "lobby_messages.h"
 #include "res/resource.h"
@@ -19,6 +20,16 @@
 namespace {
 
 constexpr UINT_PTR kAdTimer = 0;
+// The partner combo box: its list drops 80 pixels below the 25-pixel field,
+// whose text and rows are 19 pixels high.
+constexpr int kPartnerFieldHeight = 25;
+constexpr int kPartnerDropDownHeight = 80;
+constexpr int kPartnerItemHeight = 19;
+// Longest account and password: userlist.ini gives back at most 255
+// characters of LastUser, and the password proof and the page check value
+// take at most 255 characters of the password.
+constexpr int kAccountChars = 255;
+constexpr int kPasswordChars = 255;
 constexpr UINT kAdPeriodMs = 5000;
 constexpr int kRowHeight = 30;
 constexpr RECT kPageRect{2, 8, 467, 149};
@@ -122,8 +133,8 @@ BOOL CLoginDlg::OnInitDialog() {
     for (const Placed& c : kControls)
         if (c.kind) dsSkinWindow(Item(c.id), c.kind, c.item, 0);
     for (HWND& r : radios) RemoveNoSkinProp(r);
-    Item(IDC_LOGIN_ACCOUNT).Send(EM_LIMITTEXT, 64);
-    Item(IDC_LOGIN_PASSWORD).Send(EM_LIMITTEXT, 64);
+    Item(IDC_LOGIN_ACCOUNT).Send(EM_LIMITTEXT, kAccountChars);
+    Item(IDC_LOGIN_PASSWORD).Send(EM_LIMITTEXT, kPasswordChars);
 
     const CLobbyApp& app = App();
     if (app.platforms.platCnt <= 1) {
@@ -134,14 +145,23 @@ BOOL CLoginDlg::OnInitDialog() {
         Item(IDC_LOGIN_STATUS).Move(18, 190, 469 - 36, 20);
     }
     afx::CWindow combo = Item(IDC_LOGIN_PARTNER);
+    combo.Send(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), kPartnerItemHeight);
+    combo.Send(CB_SETITEMHEIGHT, 0, kPartnerItemHeight);
+    // Some systems take the rows' height only from the list itself.
+    COMBOBOXINFO parts{};
+    parts.cbSize = sizeof parts;
+    if (::GetComboBoxInfo(combo, &parts) && parts.hwndList)
+        ::SendMessageW(parts.hwndList, LB_SETITEMHEIGHT, 0, kPartnerItemHeight);
+    const RECT field = combo.RectInParent();
+    combo.Resize(field.right - field.left, kPartnerFieldHeight + kPartnerDropDownHeight);
     combo.Send(CB_RESETCONTENT);
     const std::int32_t mine = app.platforms.PlatformOf(app.sourceId);
     const bool partnerOnly = app.sourceId != 1 && app.sourceId != 7 && app.platforms.ownSource;
     for (std::int32_t i = 2; i < std::min(app.platforms.platCnt, lobby::kMaxPlatforms); ++i) {
         if (partnerOnly && i != mine) continue;
-        const auto it = app.cfg.webLoginName.find(i);
-        if (it == app.cfg.webLoginName.end()) continue;
-        combo.Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(it->second).c_str()));
+        const auto name = lobby::PartnerName(app.cfg, i);
+        if (!name) continue;
+        combo.Send(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(*name).c_str()));
     }
     if (partnerOnly) tab = 1;
     combo.Send(CB_SETCURSEL, 0);
@@ -199,7 +219,7 @@ void CLoginDlg::LoadAccounts(bool withPassword) {
     const WinProfile ini(UserListPath());
     lobby::LoadAccounts(ini, book, withPassword);
     FillAccountList();
-    if (!book.saved.empty()) Item(IDC_LOGIN_GUEST).Show(false);
+    if (lobby::SavedAccountCount(ini) > 0) Item(IDC_LOGIN_GUEST).Show(false);
     if (IsWindow()) UpdateData(false);
 }
 
@@ -243,9 +263,7 @@ void CLoginDlg::ShowAccountTab() {
         Item(id).Show(own);
     Item(IDC_LOGIN_PARTNER_LABEL).Show(!own);
     Item(IDC_LOGIN_PARTNER).Show(!own);
-    // The tabs' marks only where the tabs show (more than one platform).
-    const bool tabs = App().platforms.platCnt > 1;
-    dsSetDrawItemVisible(m_hWnd, 21, 22, tabs && own ? 1 : 0, 0);
+    dsSetDrawItemVisible(m_hWnd, 21, 22, own ? 1 : 0, 0);
     dsSetDrawItemVisible(m_hWnd, 23, 23, 0, 1);
 }
 

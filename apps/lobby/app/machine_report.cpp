@@ -11,6 +11,7 @@
 #include <setupapi.h>
 #include <GL/gl.h>
 
+#include <chrono>
 #include <future>
 #include <vector>
 
@@ -230,16 +231,27 @@ lobby::MachineProbes ProbeMachine() {
 // The machine does not change while the lobby runs: probed once, on a
 // thread of its own (the OpenGL probe alone loads the GL libraries and
 // makes a context), reported at each login.
-const std::shared_future<lobby::MachineProbes>& Probing() {
-    static const std::shared_future<lobby::MachineProbes> probing = std::async(std::launch::async, ProbeMachine).share();
+std::shared_future<lobby::MachineProbes>& Probing() {
+    static std::shared_future<lobby::MachineProbes> probing;
     return probing;
 }
 
 }  // namespace
 
-void StartMachineProbes() { Probing(); }
+void StartMachineProbes(HWND notify) {
+    if (Probing().valid()) return;
+    Probing() = std::async(std::launch::async, [notify] {
+        lobby::MachineProbes probes = ProbeMachine();
+        ::PostMessageW(notify, WM_MACHINE_PROBED, 0, 0);
+        return probes;
+    }).share();
+}
 
-lobby::MachineProbes RunMachineProbes() { return Probing().get(); }
+std::optional<lobby::MachineProbes> MachineProbes() {
+    const auto& probing = Probing();
+    if (!probing.valid() || probing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return probing.get();
+}
 
 std::wstring LoadInstallGuid() {
     Key key;
@@ -263,44 +275,71 @@ bool SaveInstallGuid(const std::wstring& id) {
     return written == ERROR_SUCCESS && closed == ERROR_SUCCESS;
 }
 
-void ReportInstallGuid(const std::wstring& macText) {
+namespace {
+
+// The installation id as stored, made and stored first when there is none;
+// empty when it cannot be kept.
+std::wstring InstallGuid() {
     std::wstring id = LoadInstallGuid();
-    if (id.empty()) {
-        GUID made{};
-        if (FAILED(::CoCreateGuid(&made))) return;
-        lobby::Guid guid;
-        guid.data1 = made.Data1;
-        guid.data2 = made.Data2;
-        guid.data3 = made.Data3;
-        for (int i = 0; i < 8; ++i) guid.data4[i] = made.Data4[i];
-        const std::u16string formatted = lobby::FormatInstallId(guid);
-        id.assign(formatted.begin(), formatted.end());
-        if (!SaveInstallGuid(id)) return;  // the next account login tries again
+    if (!id.empty()) return id;
+    GUID made{};
+    if (FAILED(::CoCreateGuid(&made))) return {};
+    lobby::Guid guid;
+    guid.data1 = made.Data1;
+    guid.data2 = made.Data2;
+    guid.data3 = made.Data3;
+    for (int i = 0; i < 8; ++i) guid.data4[i] = made.Data4[i];
+    const std::u16string formatted = lobby::FormatInstallId(guid);
+    id.assign(formatted.begin(), formatted.end());
+    return SaveInstallGuid(id) ? id : std::wstring();  // the next account login tries again
+}
+
+}  // namespace
+
+void MachineReports::ReportInstallGuid(const std::wstring& macText) {
+    guidMac_ = macText;
+    if (const auto probes = MachineProbes()) SendDue(*probes);
+}
+
+void MachineReports::SendMachineReport(std::int64_t userId) {
+    reportUser_ = userId;
+    if (const auto probes = MachineProbes()) SendDue(*probes);
+}
+
+void MachineReports::OnProbed() {
+    if (const auto probes = MachineProbes()) SendDue(*probes);
+}
+
+void MachineReports::Drop() {
+    guidMac_.reset();
+    reportUser_.reset();
+}
+
+void MachineReports::SendDue(const lobby::MachineProbes& p) {
+    const CLobbyApp& app = App();
+    if (guidMac_) {
+        const std::wstring id = InstallGuid();
+        if (!id.empty()) {
+            protocol::CMD_GuidInfo info;
+            info.strInstallId = U(id);
+            info.nSourceId = app.sourceId;
+            info.strSetupName = app.installerName;
+            info.strMachine = U(*guidMac_) + lobby::BuildMachineText(p);
+            send_cmd(info, app.lobbySocket.get());
+        }
+        guidMac_.reset();
     }
-    SendGuidInfo(id, macText);
-}
-
-void SendGuidInfo(const std::wstring& id, const std::wstring& macText) {
-    const CLobbyApp& app = App();
-    protocol::CMD_GuidInfo info;
-    info.strInstallId = U(id);
-    info.nSourceId = app.sourceId;
-    info.strSetupName = app.installerName;
-    info.strMachine = U(macText) + lobby::BuildMachineText(RunMachineProbes());
-    send_cmd(info, app.lobbySocket.get());
-}
-
-void SendMachineReport() {
-    const CLobbyApp& app = App();
-    const lobby::MachineProbes p = RunMachineProbes();
-    protocol::CMD_ClientSoftAndHardWareInfo report;
-    report.strWindows = p.windows;
-    report.strDisplay = p.display;
-    report.strOpenGL = p.openGl;
-    report.strDirectX = p.directX;
-    report.strMemory = p.memory;
-    report.strProcessor = p.processor;
-    report.strNetwork = p.network;
-    report.nUserId = app.session.userId;
-    send_cmd(report, app.lobbySocket.get());
+    if (reportUser_) {
+        protocol::CMD_ClientSoftAndHardWareInfo report;
+        report.strWindows = p.windows;
+        report.strDisplay = p.display;
+        report.strOpenGL = p.openGl;
+        report.strDirectX = p.directX;
+        report.strMemory = p.memory;
+        report.strProcessor = p.processor;
+        report.strNetwork = p.network;
+        report.nUserId = *reportUser_;
+        send_cmd(report, app.lobbySocket.get());
+        reportUser_.reset();
+    }
 }

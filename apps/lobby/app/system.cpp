@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include "lobby/restart_wait.h"
 #include "lobby/startup.h"
 #include "lobby/views.h"
 #include "lobby/web.h"
@@ -74,6 +75,44 @@ std::uint64_t CreationTime(HANDLE process) {
     return (std::uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
+// The parent process by its id, through one handle at a time.
+class WinParentProcess final : public lobby::IParentProcess {
+public:
+    explicit WinParentProcess(DWORD id) : id_(id) {}
+    ~WinParentProcess() { Close(); }
+
+    bool OpenToWait() override { return Open(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION); }
+    bool OpenToQuery() override {
+        return Open(PROCESS_QUERY_INFORMATION) || Open(PROCESS_QUERY_LIMITED_INFORMATION);
+    }
+    // Only a process created before this one can be our parent.
+    bool StartedBeforeUs() override {
+        const std::uint64_t parent = CreationTime(handle_);
+        const std::uint64_t own = CreationTime(::GetCurrentProcess());
+        return parent == 0 || own == 0 || parent <= own;
+    }
+    bool Wait() override { return ::WaitForSingleObject(handle_, INFINITE) != WAIT_FAILED; }
+    std::optional<std::uint32_t> ExitCode() override {
+        DWORD code = 0;
+        if (!::GetExitCodeProcess(handle_, &code)) return std::nullopt;
+        return code;
+    }
+    void Close() override {
+        if (handle_) ::CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+    void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
+
+private:
+    bool Open(DWORD rights) {
+        handle_ = ::OpenProcess(rights, FALSE, id_);
+        return handle_ != nullptr;
+    }
+
+    DWORD id_;
+    HANDLE handle_ = nullptr;
+};
+
 }  // namespace
 
 void WaitForParentExit() {
@@ -95,25 +134,8 @@ void WaitForParentExit() {
     }
     ::CloseHandle(snapshot);
     if (!found) return;
-
-    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
-    if (!process) {
-        ::Sleep(1000);
-        return;
-    }
-    // The id may belong to a newer process that took it over: only a
-    // process created before this one can be our parent.
-    const std::uint64_t parentCreated = CreationTime(process);
-    const std::uint64_t ownCreated = CreationTime(::GetCurrentProcess());
-    if (parentCreated != 0 && ownCreated != 0 && parentCreated > ownCreated) {
-        ::CloseHandle(process);
-        return;
-    }
-    if (::WaitForSingleObject(process, INFINITE) == WAIT_FAILED) {
-        DWORD code = STILL_ACTIVE;
-        while (::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE) ::Sleep(100);
-    }
-    ::CloseHandle(process);
+    WinParentProcess process(parent);
+    lobby::WaitForParent(process);
 }
 
 bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stagingDir) {

@@ -157,13 +157,6 @@ public:
     LobbyInstall lobby;
 };
 
-// Presses the button of a match's row in the games pane's tree.
-bool PressTreeButton(LobbyInstall& lobby, HWND main, const std::wstring& match) {
-    HWND tree = Descendant(main, kMatchTree);
-    POINT button{};
-    return tree && TreeRowButton(tree, lobby.pid(), match, &button, kBound) && wd::ClickAt(tree, button);
-}
-
 // Where the skin kit puts the close box of a framed window: the right end
 // of its caption.
 POINT CloseBox(HWND window) {
@@ -302,56 +295,12 @@ TEST(LobbyToTable, SignedUpTimedMatchIsWithdrawnFromTheTree) {
     EXPECT_TRUE(road.lobby.log.Has("line1 <- CMD_SignUpReq") || road.lobby.log.Has("line2 <- CMD_SignUpReq"));
 }
 
-namespace {
-
-// A player still in a running match of the second game.
-const std::string kReturnScenario = R"(
-[server]
-line1 = 127.0.0.1:0
-line2 = 127.0.0.2:0
-http = 127.0.0.1:0
-http_root = www
-
-[account busy]
-password = test123
-user_id = 10005
-nickname = 比赛中玩家
-wallet = 2:20000
-return_plan = 6103
-
-[zone 102]
-name = 斗地主赛区
-order = 1
-exp_currency = 4
-rank_game = 2301
-
-[match 6001]
-zone = 102
-name = 斗地主晚场
-game = 2301
-kind = 2
-server = 127.0.0.1:0
-category = 定时赛
-order = 1
-players = 60
-min_players = 3
-max_players = 60
-
-[plan 6103]
-match = 6001
-start = +0
-signed = 30
-state = 3
-)";
-
-}  // namespace
-
 // The details of a running match ask its server for the right to return;
 // the player's yes to the question starts the game again for that plan
 // (the second game's recording stand-in: the lobby routes the table frame's
 // game to the match display instead).
 TEST(LobbyToTable, ReturnRightStartsTheGameAgain) {
-    LobbyInstall lobby("", "", "current", kReturnScenario);
+    LobbyInstall lobby("", "", "current", ReturnScenario());
     ASSERT_TRUE(lobby.started()) << lobby.problems();
     lobby.InstallGames("ddz");
     ASSERT_TRUE(lobby.StartAndLogIn(L"busy", L"test123", L"比赛中玩家"));

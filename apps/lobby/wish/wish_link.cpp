@@ -116,6 +116,11 @@ void WishLink::Fail(const char* why) {
 }
 
 void WishLink::Handshake() {
+    // A window found after a logout waits for the next login's start.
+    if (!host_.LoggedIn()) {
+        host_.Log("Granter: no handshake without a login");
+        return;
+    }
     SendArgs(WISH_CD_LOBBY_WINDOW, HandleWord(std::uintptr_t(host_.LobbyWindow())),
              HandleWord(std::uintptr_t(host_.GamesPane())));
     Send(WISH_CD_LOGIN, EncodeText(FormatLoginText(host_.LoginValues())));

@@ -26,6 +26,8 @@ public:
     virtual HWND LobbyWindow() = 0;
     virtual HWND GamesPane() = 0;
     virtual std::wstring ProgramFolder() = 0;
+    // Whether a session is logged in; the handshake waits for one.
+    virtual bool LoggedIn() = 0;
     // The values of the login text (the password as cipher text only).
     virtual wishlink::WishLogin LoginValues() = 0;
     virtual void ShowStartFailed() = 0;

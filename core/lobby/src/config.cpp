@@ -90,20 +90,6 @@ std::u16string BaseDefault(const TextKey& k) {
 std::u16string Int64ToText(std::int64_t value) { return Decimal(value); }
 std::u16string IntToText(std::int32_t value) { return Decimal(value); }
 
-void ParseVersion(std::u16string_view text, std::uint64_t& version) {
-    for (int part = 0; part < 4; ++part) {
-        const std::size_t dot = text.find(u'.');
-        const std::u16string_view piece = text.substr(0, dot);
-        if (!piece.empty()) {
-            const int shift = 48 - 16 * part;
-            const std::uint64_t value = static_cast<std::uint32_t>(LeadingInt(piece)) & 0xFFFFu;
-            version = (version & ~(std::uint64_t(0xFFFF) << shift)) | (value << shift);
-        }
-        if (dot == std::u16string_view::npos) return;
-        text.remove_prefix(dot + 1);
-    }
-}
-
 std::u16string ReadCustomIni(const ProfileReader& customIni) {
     std::u16string name = TrimBlanks(customIni.String(u"main", u"setupfilename", u"", kProfileText));
     if (!name.empty() && EndsWithExe(name)) name = name.substr(0, name.find(u'.'));

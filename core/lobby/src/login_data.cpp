@@ -27,10 +27,6 @@ constexpr std::u16string_view kSection = u"UserList";
 std::u16string UserKey(std::size_t i) { return u"User" + IntToText(static_cast<std::int32_t>(i)); }
 std::u16string PwdKey(std::size_t i) { return u"Pwd" + IntToText(static_cast<std::int32_t>(i)); }
 
-std::int32_t CountOf(const ProfileReader& userList) {
-    return std::clamp(userList.Int(kSection, u"Count", 0), 0, kMaxSavedAccounts);
-}
-
 }  // namespace
 
 std::optional<ServerEntry> ParseServerLine(std::string_view line) {
@@ -75,12 +71,22 @@ std::u16string EncipherPassword(std::u16string_view password) {
     return cipher ? *cipher : std::u16string();
 }
 
+void TakeUserRecord(protocol::PlayerInfo& kept, const protocol::PlayerInfo& received) {
+    kept.TakeReceived(received);
+    std::fill(kept.guestPassword.begin(), kept.guestPassword.end(), u'\0');
+    kept.guestPassword.clear();
+}
+
+std::int32_t SavedAccountCount(const ProfileReader& userList) {
+    return std::clamp(userList.Int(kSection, u"Count", 0), 0, kMaxSavedAccounts);
+}
+
 void LoadAccounts(const ProfileReader& userList, AccountBook& book, bool withPassword) {
     if (book.typedAccount.empty()) book.typedAccount = userList.String(kSection, u"LastUser", u"", kProfileText);
     book.typedPassword.clear();
     book.remember = false;
     book.saved.clear();
-    const std::int32_t count = CountOf(userList);
+    const std::int32_t count = SavedAccountCount(userList);
     for (std::int32_t i = 0; i < count; ++i) {
         SavedAccount a;
         a.account = userList.String(kSection, UserKey(i), u"", kProfileText);
@@ -95,7 +101,7 @@ void LoadAccounts(const ProfileReader& userList, AccountBook& book, bool withPas
 }
 
 void SaveAccounts(const ProfileReader& before, ProfileWriter& userList, const AccountBook& book) {
-    const std::int32_t oldCount = CountOf(before);
+    const std::int32_t oldCount = SavedAccountCount(before);
     userList.Write(kSection, u"LastUser", book.typedAccount);
     for (std::size_t i = 0; i < book.saved.size(); ++i) {
         userList.Write(kSection, UserKey(i), book.saved[i].account);

@@ -1,5 +1,7 @@
 #include "lobby/session.h"
 
+#include "protocol/match_messages.h"
+
 #include <algorithm>
 
 namespace lobby {
@@ -61,6 +63,23 @@ ConnectAttempts::Failure ConnectAttempts::OnFailed() {
     if (!connectedOnce_ && count_ <= kMaxRetries) return Failure::Retry;
     count_ = 0;
     return Failure::GiveUp;
+}
+
+Connection SenderOf(std::uint16_t messageId) {
+    switch (messageId) {
+    case protocol::CMD_MatchListRsp::kId: return Connection::Wealth;
+    case protocol::CMDMS_HasRight::kId: return Connection::Match;
+    default: return Connection::Lobby;
+    }
+}
+
+const char* ConnectionName(Connection connection) {
+    switch (connection) {
+    case Connection::Lobby: return "lobby";
+    case Connection::Wealth: return "wealth";
+    case Connection::Match: return "match";
+    }
+    return "unknown";
 }
 
 }  // namespace lobby

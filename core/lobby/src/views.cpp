@@ -14,11 +14,16 @@ std::vector<NavPlace> NavigationLayout(std::int32_t showNavigateBtn, int clientW
     std::vector<int> digits;
     for (std::int32_t v = showNavigateBtn; v > 0; v /= 10) digits.insert(digits.begin(), v % 10);
     const int gap = (clientWidth - 476) / static_cast<int>(digits.size()) - 68;
-    for (std::size_t k = 0; k < digits.size(); ++k) {
-        const int d = digits[k];
-        if (d < 1 || d > 7) continue;  // names nothing; its place stays empty
+    // The first digit holds place 0 whatever it names; after it only a
+    // digit that names a button takes the next place.
+    int place = 0;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const int d = digits[i];
+        const bool names = d >= 1 && d <= 7;
+        if (i > 0 && names) ++place;
+        if (!names) continue;
         out[d - 1].visible = true;
-        out[d - 1].x = 351 + static_cast<int>(k) * (gap + 68);
+        out[d - 1].x = 351 + place * (gap + 68);
     }
     return out;
 }

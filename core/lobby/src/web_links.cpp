@@ -135,12 +135,38 @@ bool PageMayCommand(int pageKind, const AppCommand& command) {
 
 namespace lobby {
 
+std::u16string FormatWithIndex(std::u16string_view format, std::int32_t index) {
+    std::u16string out;
+    bool used = false;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char16_t c = format[i];
+        const char16_t next = i + 1 < format.size() ? format[i + 1] : u'\0';
+        if (c == u'%' && next == u'%') {
+            out += u'%';
+            ++i;
+        } else if (c == u'%' && !used && (next == u'd' || next == u'i' || next == u'u')) {
+            out += IntToText(index);
+            used = true;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::u16string> PartnerName(const LobbyCfg& cfg, std::int32_t n) {
+    const auto it = cfg.webLoginName.find(n);
+    if (it == cfg.webLoginName.end()) return std::nullopt;
+    return FormatWithIndex(it->second, n);
+}
+
 std::int32_t PartnerNumber(std::int32_t sourceId, const PlatformInfo& platforms, std::u16string_view chosenName,
                            const LobbyCfg& cfg) {
     if (sourceId != 1 && sourceId != 7 && platforms.ownSource) return platforms.PlatformOf(sourceId);
     for (std::int32_t n = 2; n < std::min(platforms.platCnt, kMaxPlatforms); ++n) {
-        const auto it = cfg.webLoginName.find(n);
-        if (it != cfg.webLoginName.end() && it->second == chosenName) return n;
+        const auto name = PartnerName(cfg, n);
+        if (name && *name == chosenName) return n;
     }
     return 0;
 }

@@ -106,22 +106,6 @@ TEST(Numbers, DecimalTexts) {
     EXPECT_EQ(LeadingInt(u"99999999999"), 2147483647);
 }
 
-TEST(Numbers, Versions) {
-    const auto parse = [](const char16_t* text, std::uint64_t start = 0) {
-        std::uint64_t v = start;
-        ParseVersion(text, v);
-        return v;
-    };
-    EXPECT_EQ(parse(u"2.0"), 0x0002000000000000ull);
-    EXPECT_EQ(parse(u"1.2.3.4"), 0x0001000200030004ull);
-    EXPECT_EQ(parse(u"1.2.3.4.5"), parse(u"1.2.3.4"));
-    EXPECT_GT(parse(u"1.2.3.4"), parse(u"1.2.3.3"));
-    EXPECT_GT(parse(u"1.10"), parse(u"1.9"));
-    EXPECT_EQ(parse(u"1..3", 0x0000777700000000ull), 0x0001777700030000ull);  // an empty part keeps its bits
-    EXPECT_EQ(parse(u"x.1"), 0x0000000100000000ull);
-    EXPECT_EQ(parse(u"70000.1"), parse(u"4464.1"));  // kept to 16 bits, never spilling into the next part
-}
-
 TEST(Startup, SwitchesRenewerAndLeftovers) {
     EXPECT_EQ(ParseLobbySwitch(u"restart"), LobbySwitch::Restart);
     EXPECT_EQ(ParseLobbySwitch(u"RESTART"), LobbySwitch::Restart);

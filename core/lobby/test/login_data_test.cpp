@@ -22,7 +22,8 @@ TEST(ServerList, Lines) {
     for (const auto& c : cases) {
         const auto e = ParseServerLine(c.line);
         ASSERT_EQ(e.has_value(), c.entry) << c.line;
-        if (e) EXPECT_EQ(*e, c.expected) << c.line;
+        if (!e) continue;
+        EXPECT_EQ(*e, c.expected) << c.line;
     }
     EXPECT_EQ(ParseServerList("; comment\n127.0.0.1,127.0.0.2:9100\n\n10.0.0.1\n").size(), 2u);
 }
@@ -97,6 +98,23 @@ TEST(Accounts, SelectTakesRowAndItsPassword) {
     EXPECT_FALSE(book.remember);
     SelectAccount(book, 7);  // out of range: unchanged
     EXPECT_EQ(book.typedAccount, u"a");
+}
+
+// The signed-in user's record: every received member but the guest
+// password, which the lobby keeps only as cipher text.
+TEST(UserRecord, KeepsNoGuestPassword) {
+    protocol::PlayerInfo kept;
+    kept.value7 = 5;  // field 22 stays
+    protocol::PlayerInfo received;
+    received.userId = 20001;
+    received.nickname = u"游客甲";
+    received.guestPassword = u"guest8888";
+    received.value7 = 9;
+    TakeUserRecord(kept, received);
+    EXPECT_EQ(kept.userId, 20001);
+    EXPECT_EQ(kept.nickname, u"游客甲");
+    EXPECT_EQ(kept.value7, 5);
+    EXPECT_TRUE(kept.guestPassword.empty());
 }
 
 TEST(WebLogin, Texts) {

@@ -86,5 +86,19 @@ TEST(ConnectAttempts, AfterAConnectionAFailureIsReportedNotRetried) {
     EXPECT_EQ(a.OnFailed(), ConnectAttempts::Failure::GiveUp);
 }
 
+// Each message comes from one connection only.
+TEST(Connections, SenderOfEachMessage) {
+    const std::pair<std::uint16_t, Connection> cases[] = {
+        {1140, Connection::Wealth},  // the table list of a match's own server
+        {1149, Connection::Match},   // the return right
+        {260, Connection::Lobby},    // the login reply
+        {1294, Connection::Lobby},   // a match start
+        {2052, Connection::Lobby},   // the wallet
+        {0, Connection::Lobby},
+    };
+    for (auto [id, connection] : cases) EXPECT_EQ(SenderOf(id), connection) << id;
+    EXPECT_STREQ(ConnectionName(Connection::Match), "match");
+}
+
 }  // namespace
 }  // namespace lobby

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace lobby {
 namespace {
 
@@ -26,6 +28,39 @@ TEST(Navigation, Layouts) {
 
     for (std::int32_t none : {0, -5})
         for (const auto& p : NavigationLayout(none, w)) EXPECT_FALSE(p.visible);
+}
+
+// A digit 0, 8 or 9 names no button and takes no place of its own; the
+// first digit's place (351) is kept even when it names nothing.
+TEST(Navigation, DigitsThatNameNothing) {
+    const int w = 1018;
+    const struct {
+        std::int32_t value;
+        std::vector<std::pair<int, int>> placed;  // button index in id order, slot k
+    } cases[] = {
+        {81, {{0, 1}}},
+        {18, {{0, 0}}},
+        {1823, {{0, 0}, {1, 1}, {2, 2}}},
+        {1092, {{0, 0}, {1, 1}}},
+        {9912, {{0, 1}, {1, 2}}},
+        {8007, {{6, 1}}},
+    };
+    for (const auto& c : cases) {
+        int digits = 0;
+        for (std::int32_t v = c.value; v > 0; v /= 10) ++digits;
+        const int g = (w - 476) / digits - 68;
+        const auto layout = NavigationLayout(c.value, w);
+        std::vector<bool> expected(layout.size(), false);
+        for (auto [index, slot] : c.placed) {
+            expected[index] = true;
+            EXPECT_TRUE(layout[index].visible) << c.value << " button " << index;
+            EXPECT_EQ(layout[index].x, 351 + slot * (g + 68)) << c.value << " button " << index;
+        }
+        for (std::size_t i = 0; i < layout.size(); ++i) {
+            if (expected[i]) continue;
+            EXPECT_FALSE(layout[i].visible) << c.value << " button " << i;
+        }
+    }
 }
 
 TEST(PlayTime, Tips) {

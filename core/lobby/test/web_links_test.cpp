@@ -1,6 +1,7 @@
 #include "lobby/web_links.h"
 
 #include "crypto/login_cipher.h"
+#include "text/ansi.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,33 @@ TEST(WebLinks, PartnerLogin) {
         {1, &listed, u"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(PartnerNumber(c.source, *c.platforms, c.chosen, cfg), c.number) << c.source;
+
+    // A name with a number in it is chosen as it is shown.
+    cfg.webLoginName[3] = u"合作站%d号";
+    EXPECT_EQ(PartnerName(cfg, 3), u"合作站3号");
+    EXPECT_EQ(PartnerNumber(1, listed, u"合作站3号", cfg), 3);
+    EXPECT_FALSE(PartnerName(cfg, 5));
+}
+
+// The partner names are formats with their number as the one argument;
+// nothing else in them is formatted.
+TEST(WebLinks, FormatWithIndex) {
+    const struct {
+        const char16_t* format;
+        std::int32_t index;
+        const char16_t* shown;
+    } cases[] = {
+        {u"Partner%d", 2, u"Partner2"},
+        {u"合作%i号", 3, u"合作3号"},
+        {u"%u", 12, u"12"},
+        {u"100%% %d", 2, u"100% 2"},
+        {u"%d-%d", 2, u"2-%d"},    // only the first takes the number
+        {u"%s%d", 4, u"%s4"},      // no other conversion reads anything
+        {u"%n%x%", 5, u"%n%x%"},
+        {u"plain", 5, u"plain"},
+        {u"", 5, u""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatWithIndex(c.format, c.index), c.shown) << text::to_utf8(c.format);
 }
 
 }  // namespace

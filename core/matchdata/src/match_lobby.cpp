@@ -419,7 +419,7 @@ void MatchLobby::RequestMatches() {
 }
 
 void MatchLobby::OnListTimer() {
-    host_.Log(U("OnTimer 5: 比赛列表"));
+    host_.Log(U("重新申请发送比赛列表!"));
     if (model_.listArrived) {
         host_.StopListTimer();
     } else if (!model_.listRequested) {

@@ -65,6 +65,12 @@ TEST(Launch, Versions) {
     EXPECT_EQ(ParseVersion("0"), 0u);
     EXPECT_EQ(ParseVersion("1.2"), 0x0001000200000000ull);
     EXPECT_EQ(ParseVersion("70000.1.x.1"), 0xffff000100000001ull);
+    EXPECT_EQ(ParseVersion("2.0"), 0x0002000000000000ull);
+    EXPECT_EQ(ParseVersion("1.2.3.4.5"), ParseVersion("1.2.3.4"));
+    EXPECT_GT(ParseVersion("1.2.3.4"), ParseVersion("1.2.3.3"));
+    EXPECT_GT(ParseVersion("1.10"), ParseVersion("1.9"));
+    EXPECT_EQ(ParseVersion("1..3"), 0x0001000000030000ull);
+    EXPECT_EQ(ParseVersion("x.1"), 0x0000000100000000ull);
     EXPECT_EQ(ReadInstalledVersion("[other]\nversion=9\n[DDZ]\r\n version = 1.0.0.3 \r\n", "ddz"), "1.0.0.3");
     EXPECT_EQ(ReadInstalledVersion("[ddz]\nname=x\n", "ddz"), "0");
 }

@@ -91,6 +91,7 @@ TEST_F(MatchLobbyTest, ListTimerRepeatsUntilAReplyArrives) {
     host.sentIds.clear();
     lobby.OnListTimer();
     EXPECT_EQ(host.sentIds.size(), 3u);  // asked again
+    EXPECT_NE(std::find(host.log.begin(), host.log.end(), "重新申请发送比赛列表!"), host.log.end());
     CMD_AllMatchInfoRsp end;
     lobby.OnAllMatchInfoRsp(end);
     EXPECT_EQ(host.timer5, 0);

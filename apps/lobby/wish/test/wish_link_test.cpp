@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace wishlink;
@@ -20,8 +21,12 @@ class FakeHost final : public IWishLinkHost {
 public:
     HWND LobbyWindow() override { return lobby.hwnd; }
     HWND GamesPane() override { return nullptr; }
-    std::wstring ProgramFolder() override { return wishtest::ModuleDir(); }
-    WishLogin LoginValues() override { return login; }
+    std::wstring ProgramFolder() override { return folder; }
+    bool LoggedIn() override { return loggedIn; }
+    WishLogin LoginValues() override {
+        ++loginValues;
+        return login;
+    }
     void ShowStartFailed() override { ++startFailed; }
     void RequestWebToken(std::int32_t kind) override { tokens.push_back(kind); }
     void PostShowAward() override { ++showAward; }
@@ -34,7 +39,10 @@ public:
     void Log(const std::string&) override {}
 
     RecordingWindow lobby{L"大厅"};
+    std::wstring folder = wishtest::ModuleDir();
+    bool loggedIn = true;
     WishLogin login;
+    int loginValues = 0;
     int startFailed = 0, showAward = 0, awardCenter = 0, guestLogout = 0, guides = 0;
     std::vector<std::int32_t> tokens;
     std::vector<std::vector<AwardItem>> shown, progress;
@@ -301,6 +309,45 @@ TEST(WishLinkGuide, ShownOncePerUserBeforeTheAwardWindow) {
     EXPECT_TRUE(none.wish.records.empty());
     std::error_code ec;
     fs::remove_all(folder, ec);
+}
+
+// A wish program whose window is found only after the session ended gets
+// no handshake (no user id 0, no stale token); the next login's start,
+// which reuses it, sends the handshake.
+TEST(WishLinkStart, NoHandshakeWithoutALogin) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("wish-start-" + std::to_string(::GetCurrentProcessId()));
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(wishtest::ModuleDir()) / "wish_window_stub.exe", folder / "Granter.exe",
+                  fs::copy_options::overwrite_existing);
+    const fs::path codes = folder / "Granter.codes.txt";
+    fs::remove(codes);
+    auto received = [&] {
+        std::ifstream in(codes, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    {
+        FakeHost host;
+        host.folder = folder.wstring();
+        HWND known = nullptr;
+        WishLink link(host, known);
+        link.Start();
+        host.loggedIn = false;  // the player logs out while the program starts
+        ASSERT_TRUE(wishtest::PumpUntil([&] { return link.state() == WishLink::State::Docked; }, 20000));
+        EXPECT_EQ(host.loginValues, 0);
+        EXPECT_EQ(received(), "");
+
+        host.loggedIn = true;  // the next login
+        link.Start();
+        EXPECT_EQ(host.loginValues, 1);
+        EXPECT_EQ(received(), "3\r\n6\r\n");
+        link.LobbyExit();
+    }
+    std::error_code ec;
+    for (int i = 0; i < 50 && fs::exists(folder); ++i) {  // the stub lets go of its program file
+        fs::remove_all(folder, ec);
+        if (fs::exists(folder)) ::Sleep(100);
+    }
 }
 
 }  // namespace

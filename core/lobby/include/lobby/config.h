@@ -64,12 +64,6 @@ void ReadLobbyCfg(const ProfileReader& lobbyCfg, const PlatformInfo& platforms, 
 // Appends the comma-separated numbers of a GroupImgStr text.
 void ParseGroupList(std::u16string_view text, std::vector<std::int32_t>& groups);
 
-// A dotted version text of up to four decimal parts into `version`: the
-// first part into bits 48 to 63, the next into 32 to 47, and so on. An
-// empty part leaves its bits as they were, a part that is no number reads
-// as 0, parts after the fourth are ignored; a part is kept to its 16 bits.
-void ParseVersion(std::u16string_view text, std::uint64_t& version);
-
 // Decimal text, "-" for negative values.
 std::u16string Int64ToText(std::int64_t value);
 std::u16string IntToText(std::int32_t value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lobby/profile.h"
+#include "protocol/player_info.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +48,8 @@ struct AccountBook {
 // Longest Count that is read: rows past it are ignored.
 constexpr std::int32_t kMaxSavedAccounts = 100;
 
+// Count of userlist.ini (rows past kMaxSavedAccounts are not read).
+std::int32_t SavedAccountCount(const ProfileReader& userList);
 // Fills the book from userlist.ini: LastUser when the typed account is
 // empty, then every non-empty User%d with its Pwd%d; the typed account's
 // remembered password is deciphered into the typed password when
@@ -68,6 +71,11 @@ bool DeleteAccount(AccountBook& book, std::size_t row);
 std::u16string DecipherPassword(std::u16string_view cipher);
 // The cipher text of a password; empty when it cannot be enciphered.
 std::u16string EncipherPassword(std::u16string_view password);
+
+// Takes a received user record as the signed-in user's (PlayerInfo's own
+// rule), without the guest password of field 21: the lobby keeps that only
+// as cipher text, never in the record.
+void TakeUserRecord(protocol::PlayerInfo& kept, const protocol::PlayerInfo& received);
 
 // ---- web login text: login账号<account>密码<password>平台<platform>源<type> --
 

@@ -1,6 +1,7 @@
 // The lobby's connection decisions as plain state machines: the line speed
-// test over the two server lines, and the attempts to connect for a login.
-// The main window carries out the steps they answer.
+// test over the two server lines, and the attempts to connect for a login;
+// and which connection may send which message. The main window carries out
+// the steps they answer.
 #pragma once
 
 #include <cstdint>
@@ -86,5 +87,14 @@ private:
     int count_ = 0;
     bool connectedOnce_ = false;
 };
+
+// The lobby's three server connections. A received message travels to the
+// main window tagged with the connection it came on.
+enum class Connection : std::uint32_t { Lobby = 0, Wealth = 1, Match = 2 };
+// The one connection a message id may come from: the table list from the
+// second (a match's own server), the return right from the third (a match
+// server), every other message from the lobby server.
+Connection SenderOf(std::uint16_t messageId);
+const char* ConnectionName(Connection connection);
 
 }  // namespace lobby

@@ -97,10 +97,19 @@ bool PageMayCommand(int pageKind, const AppCommand& command);
 
 namespace lobby {
 
+// A configured text used as a format with one number: its first %d, %i or
+// %u becomes the number and %% a "%"; any other conversion stays as
+// written, so a text from a file can never make the formatting read more.
+std::u16string FormatWithIndex(std::u16string_view format, std::int32_t index);
+
+// The shown name of partner n: its NetNameShow formatted with n; none when
+// it has no name.
+std::optional<std::u16string> PartnerName(const LobbyCfg& cfg, std::int32_t n);
+
 // The partner site whose login page the partner login opens: the source's
 // own partner when the installation is a listed partner's (source neither 1
-// nor 7), else the partner whose shown name (NetNameShow, numbers 2 up to
-// the count less one) is the chosen one; 0 when none is.
+// nor 7), else the partner whose shown name (numbers 2 up to the count less
+// one) is the chosen one; 0 when none is.
 std::int32_t PartnerNumber(std::int32_t sourceId, const PlatformInfo& platforms, std::u16string_view chosenName,
                            const LobbyCfg& cfg);
 
