@@ -42,7 +42,7 @@ public:
         RegisterView();
         view_ = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE, area->left, area->top,
                                 area->right - area->left, area->bottom - area->top, main_, nullptr, g_module, this);
-        Log("test plug-in: Init");
+        Log(text::to_ansi(u"测试插件：开始").c_str());  // the plug-in's lines are in the ANSI code page
         Request(LOGIC_REQ_READY, 0);
         MSG msg;
         while (!ended_) {

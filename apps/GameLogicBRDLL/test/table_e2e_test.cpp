@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "testkit/child_process.h"
 #include "testkit/window_test.h"
+#include "text/ansi.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +105,7 @@ public:
             s << in.rdbuf();
             all += s.str();
         }
-        return all;
+        return text::to_utf8(text::from_ansi(all));  // the log holds the ANSI code page
     }
 
 private:
@@ -113,7 +114,7 @@ private:
 
 // How often the frame has logged a message of this id.
 int Received(const PlayerFolder& folder, int id) {
-    const std::string line = "--- 报文ID = " + std::to_string(id) + "\r";  // the log is UTF-8
+    const std::string line = "--- 报文ID = " + std::to_string(id) + "\r";
     const std::string log = folder.Log();
     int n = 0;
     for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;

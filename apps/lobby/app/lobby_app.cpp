@@ -64,7 +64,8 @@ void CLobbyApp::ReadCustomIni() { installerName = lobby::ReadCustomIni(CustomIni
 void CLobbyApp::ReadLobbyCfg() {
     lobby::ReadLobbyCfg(LobbyCfgFile(), platforms, sourceId, cfg, [](const std::string& line) {
         // The first reading runs before the log exists: the line is then dropped.
-        if (App().log) log_write(App().log, text::to_utf8(text::from_ansi(line)).c_str(), 2, LOG_STAMP);
+        // It is in the ANSI code page already, as the log.
+        if (App().log) log_write(App().log, line.c_str(), 2, LOG_STAMP);
     });
 }
 
@@ -154,7 +155,7 @@ int CLobbyApp::ExitInstance() {
     UninitUpdateClient();
     uninit_zorvclt();
     if (log) {
-        log_write(log, "大厅退出", 2, LOG_STAMP);
+        LogLine("大厅退出");
         log_release(log);
         log = nullptr;
     }
@@ -242,8 +243,9 @@ void SetGuideShown() {
 
 std::wstring LoadText(UINT id) { return afx::LoadStr(id); }
 
+// The lines are UTF-8 here; the log holds the ANSI code page.
 void LogLine(const std::string& line) {
-    if (App().log) log_write(App().log, line.c_str(), 2, LOG_STAMP);
+    if (App().log) log_write(App().log, text::to_ansi(text::from_utf8(line)).c_str(), 2, LOG_STAMP);
 }
 
 void LogLine(const std::wstring& line) { LogLine(text::to_utf8(U(line))); }

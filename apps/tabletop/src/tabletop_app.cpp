@@ -122,7 +122,7 @@ std::wstring CTabletopApp::BuildVersionText() {
 std::u16string CTabletopApp::DecipherPassword() const { return tabletop::DecipherPassword(args.password); }
 
 void CTabletopApp::Log(const std::string& line, bool always) {
-    if (log && (always || Logging())) log_write(log, line.c_str(), 2, LOG_STAMP);
+    if (log && (always || Logging())) LogAnsi(text::to_ansi(text::from_utf8(line)).c_str());
 }
 
 void CTabletopApp::Logf(bool always, const char* format, ...) {
@@ -132,7 +132,11 @@ void CTabletopApp::Logf(bool always, const char* format, ...) {
     va_start(ap, format);
     std::vsnprintf(buf, sizeof buf, format, ap);
     va_end(ap);
-    log_write(log, buf, 2, LOG_STAMP);
+    Log(buf, true);
+}
+
+void CTabletopApp::LogAnsi(const char* line) {
+    if (log && line) log_write(log, line, 2, LOG_STAMP);
 }
 
 void CTabletopApp::send_game_cmd(const protocol::CMD_base& message) {

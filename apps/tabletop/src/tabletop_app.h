@@ -49,9 +49,12 @@ public:
     // The password from its cipher text, on each use.
     std::u16string DecipherPassword() const;
 
-    // Logging: level 2, stamped; `always` lines whatever logwrite says.
+    // Logging: level 2, stamped; `always` lines whatever logwrite says. The
+    // texts are UTF-8 here; the log holds every line in the ANSI code page.
     void Log(const std::string& line, bool always = false);
     void Logf(bool always, const char* format, ...);
+    // A line already in the ANSI code page (the plug-in's).
+    void LogAnsi(const char* line);
     bool Logging() const { return install.logwrite == 1; }
 
     // Sends one message on the game connection; in-game messages (kind

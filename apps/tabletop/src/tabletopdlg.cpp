@@ -377,7 +377,7 @@ LRESULT CTabletopDlg::OnLogicRequest(WPARAM code, LPARAM data) {
         break;
     }
     case LOGIC_REQ_LOG:
-        if (data && app.Logging()) app.Log(reinterpret_cast<const char*>(data));
+        if (data && app.Logging()) app.LogAnsi(reinterpret_cast<const char*>(data));
         break;
     case LOGIC_REQ_CHAT:
         if (data) {

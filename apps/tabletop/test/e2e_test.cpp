@@ -3,6 +3,7 @@
 // loopback port plays a whole match; the frame is started with the lobby's
 // command line and driven through the window driver.
 #include "crypto/login_cipher.h"
+#include "text/ansi.h"
 #include "frame_panel.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
@@ -82,11 +83,12 @@ public:
         WritePrivateProfileStringA("Setting", key, value, (dir_ / "bullrush" / "setting.ini").string().c_str());
     }
     std::string Trace() const { return ReadFile(dir_ / "testplugin.trace"); }
+    // The frame's log (its lines in the ANSI code page) as UTF-8.
     std::string Log() const {
         std::string all;
         if (fs::exists(dir_ / "bullrush" / "tabletoplog"))
             for (const auto& e : fs::directory_iterator(dir_ / "bullrush" / "tabletoplog")) all += ReadFile(e.path());
-        return all;
+        return text::to_utf8(text::from_ansi(all));
     }
 
 private:
@@ -180,6 +182,11 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     EXPECT_TRUE(Contains(chat, L"第1阶段:预赛现在开始了"));
     EXPECT_TRUE(Contains(chat, L"[牛仔小王]恭喜您在Corvalo[周末牛牛锦标赛]比赛中所向披靡"));
     EXPECT_TRUE(Contains(chat, L"▲ 500  晶豆"));
+    // The plug-in's lines and the frame's own read back alike.
+    const std::string log = folder.Log();
+    EXPECT_NE(log.find("测试插件：开始"), std::string::npos);
+    EXPECT_NE(log.find("尝试连接服务器次数:第1次"), std::string::npos);
+    EXPECT_NE(log.find("----------赛事详细数据打印开始 begin----------"), std::string::npos);
 
     // Chat both ways, with the flood control in between.
     HWND pane = wd::Control(panel, 101);

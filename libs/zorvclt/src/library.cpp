@@ -3,6 +3,7 @@
 #include "netbase/exception.h"
 #include "netbase/use_winsock.h"
 #include "netbase/version.h"
+#include "text/ansi.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -74,8 +75,9 @@ bool library_initialised() { return g_library.initialised; }
 
 log_handle library_log() { return g_library.log; }
 
+// The lines are UTF-8 here; the programs' logs hold the ANSI code page.
 void write_log(int level, const std::string& text) {
-    if (g_library.log != nullptr) log_write(g_library.log, text.c_str(), level, 1);
+    if (g_library.log != nullptr) log_write(g_library.log, text::to_ansi(text::from_utf8(text)).c_str(), level, 1);
 }
 
 }  // namespace zorvclt

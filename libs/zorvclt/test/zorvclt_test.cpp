@@ -1,6 +1,8 @@
 #include "peer.h"
 #include "zorvclt.h"
 
+#include "text/ansi.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -27,7 +29,7 @@ std::vector<log_line> log_lines() {
     std::ifstream in(log_file, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string all = ss.str();
+    const std::string all = text::to_utf8(text::from_ansi(ss.str()));  // the log holds the ANSI code page
     std::vector<log_line> out;
     std::size_t at = 0;
     while (at < all.size()) {

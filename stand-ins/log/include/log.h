@@ -1,6 +1,9 @@
 // The logging library: a log stamps each line and hands it to the devices
 // bound to it whose level mask holds the line's level. Levels are single
-// bits: 1, 2, 4, 8, 16. Texts are written as given (the suite writes UTF-8).
+// bits: 1, 2, 4, 8, 16. Texts are narrow and files keep them as given, so a
+// program gives all the lines of a log in one encoding: the table frame, the
+// lobby and the wish program (with the client library) the ANSI code page.
+// The console takes UTF-8 (the server library's lines).
 // Every function may be called from any thread; a null handle does nothing.
 #pragma once
 
