@@ -99,13 +99,22 @@ void CTabletopDlg::on_CMD_Login_Rsp(wirepack::IMsgReader* r) {
         app.Logf(false, " 登录完成后，请求旁观[id:%lld]玩家", static_cast<long long>(app.args.lookOnId));
         return;
     }
+    const auto signUp = [&](const char* line) {
+        SendSignUp();
+        app.Logf(false, line, static_cast<long long>(app.planId), static_cast<long long>(app.args.matchId),
+                 static_cast<long long>(app.args.myID));
+    };
     if (app.install.newprocess == 1) {
-        app.Log(" ++++新流程++++ setting.ini中配置了newprocess=1");
-        if (app.args.signUp != 0) SendSignUp();
-        else SendMatchAction(protocol::CMD_MatchActionReq::kTakePart, 0);
+        app.Logf(false, " ++++新流程++++ setting.ini中配置了newprocess=1 【%s %d】", TABLETOP_HERE);
+        if (app.args.signUp != 0) {
+            signUp(" 登录后申请报名: nPlanId=%lld, nMatchId=%lld, nWho=%lld");
+        } else {
+            SendMatchAction(protocol::CMD_MatchActionReq::kTakePart, 0);
+            app.Logf(false, " 登录后发送赛事动作请求的比赛ID: u64MatchId= %lld", static_cast<long long>(app.args.matchId));
+        }
     } else if (app.args.signUp == 1) {
         app.Log(" #### 人满开赛 #### ");
-        SendSignUp();
+        signUp(" (非断线续连)登录后申请报名: nPlanId=%lld, nMatchId=%lld, nWho=%lld");
     } else {
         app.Log(" #### 非人满开赛 #### ");
         SendMatchAction(protocol::CMD_MatchActionReq::kTakePart, 0);

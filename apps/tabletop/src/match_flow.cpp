@@ -17,6 +17,8 @@ namespace {
 using namespace protocol;
 
 std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+// A text for a "%s" of a log line (the log lines are built in UTF-8).
+std::string U8(const std::u16string& s) { return text::to_utf8(s); }
 
 std::wstring Fmt(const wchar_t* format, ...) {
     wchar_t buf[512];
@@ -59,13 +61,27 @@ void SetOwnValue(CTabletopDlg& dlg, int layout) {
     dlg.Panel().SetInfoPos(layout, theApp().healthByView[0]);
 }
 
-// Rows of the seats going round the table, for players with no row yet.
-void AddSeatRows(CTabletopDlg& dlg) {
+// Every entry of the id-to-nickname map, each line ending with the place.
+#define LOG_NICKNAMES(prefix)                                                                                   \
+    for (const auto& [id, nick] : theApp().m_matchplayer_info)                                                \
+    theApp().Logf(false, prefix "玩家id=%lld, 昵称:%s 【%s %d】", static_cast<long long>(id), U8(nick).c_str(), \
+                  TABLETOP_HERE)
+
+// Rows of the seats going round the table, for players with no row yet;
+// with `logRows`, a line for each row added.
+void AddSeatRows(CTabletopDlg& dlg, bool logRows) {
     CTabletopApp& app = theApp();
+    const bool fromOwn = ValidSeat(app.myseatid);
     for (int seat : SeatsFromOwn(app.myseatid)) {
         const PlayerData& p = app.seats[seat];
         if (p.nPlayerId == 0 || dlg.HasRow(p.nPlayerId)) continue;
         dlg.AddRow({p.nPlayerId, p.rank, p.nScore, NameOf(p.nPlayerId)});
+        if (!logRows) continue;
+        const std::string name = U8(NameOf(p.nPlayerId));
+        app.Logf(false,
+                 fromOwn ? " Add_UserToList 22222 m_matchplayer_info[name]=%s, i+1=%d, id=%llu, idname=%s"
+                         : " Add_UserToList 11 m_matchplayer_info[name]=%s, seat=%d, id=%llu, idname=%s",
+                 name.c_str(), seat, static_cast<unsigned long long>(p.nPlayerId), U8(p.nickname).c_str());
     }
 }
 
@@ -84,11 +100,18 @@ void OnSignUpRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         app.awardReceived = false;
         app.args.matchId = m.nMatchId;
         if (app.args.matchType == 1) {
+            app.Log(" 游戏客户端报名成功后: 人满开赛时申请查询赛事信息");
             CMDMS_MatchInfoReq q;
             q.nQuery = CMDMS_MatchInfoReq::kAfterSignUp;
             app.send_game_cmd(q);
         }
-        if (app.install.newprocess == 1 && app.args.signUp) dlg.SendMatchAction(CMD_MatchActionReq::kTakePart, 0);
+        if (app.install.newprocess == 1) {
+            app.Logf(false, " ++++新流程++++ setting.ini中配置了newprocess=1 【%s %d】", TABLETOP_HERE);
+            if (app.args.signUp) {
+                dlg.SendMatchAction(CMD_MatchActionReq::kTakePart, 0);
+                app.Logf(false, " 报名成功后发送赛事动作请求的比赛ID: u64MatchId= %lld", static_cast<long long>(app.args.matchId));
+            }
+        }
     } else {
         static const wchar_t* const kTexts[] = {nullptr, L"报名所需费用（经验）不足，报名失败！", L"报名已结束，报名失败！",
                                                 L"您已经报名本场比赛，无需再报名！", L"系统错误，请稍后重试！",
@@ -115,6 +138,8 @@ void OnMatchInfoRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     }
     app.planId = m.plan_id;
     app.matchName = m.strMatchName;
+    app.Logf(false, " 查询赛事相关数据返回成功: plan_id=%lld, need_player_count=%d, current_player_count=%d",
+             static_cast<long long>(m.plan_id), m.need_player_count, m.current_player_count);
     dlg.Panel().SetText(1003, W(m.strMatchName));
     dlg.SystemLine(L"欢迎来到[" + W(m.strMatchName) + L"]比赛场");
     dlg.SetMatchTitle();
@@ -136,6 +161,8 @@ void OnMatchStart(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     dlg.largestCount = 0;
     dlg.StopPoll();
     app.args.matchId = m.match_id;
+    app.Logf(false, " 赛事开始通知CMDMS_MatchStart: m_planid=%lld, match_id=%lld, has_right=%d",
+             static_cast<long long>(app.planId), static_cast<long long>(m.match_id), m.has_right ? 1 : 0);
     if (!m.has_right) {
         app.Log(" 赛事开始通知：无权限，关闭客户端 ");
         dlg.Post(WM_FRAME_EXIT, 1, 0);
@@ -150,6 +177,8 @@ void OnMatchInfo(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     if (!Read(m, r, "赛事详细数据打印开始", "CMD_MatchInfo")) return;
     app.args.matchId = m.nMatchId;
     app.planId = m.nPlanId;
+    app.Logf(false, " -------赛事详细数据CMD_MatchInfo nPlanId=%lld, nMatchId=%lld", static_cast<long long>(m.nPlanId),
+             static_cast<long long>(m.nMatchId));
     app.matchName = m.strMatchName;
     panel.SetText(1003, W(m.strMatchName));
     panel.matchDetail = W(m.strMatchDetail);
@@ -176,6 +205,10 @@ void OnMatchInfo(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     app.baseInForce = m.nBase;
     panel.SetText(1047, std::to_wstring(m.TurnNo()));
     panel.SetText(1048, std::to_wstring(m.RoundNo()));
+    app.Logf(false, " 轮局定义nTurnAndRound = %u(16进制:%x)", static_cast<unsigned>(m.nTurnAndRound),
+             static_cast<unsigned>(m.nTurnAndRound));
+    app.Logf(false, " 剩余桌子数:%s  【%s %d】", std::to_string(m.nTablesPlaying).c_str(), TABLETOP_HERE);
+    LOG_NICKNAMES(" 赛事详细信息CMD_MatchInfo ");
     End("赛事详细数据打印开始");
 }
 
@@ -191,6 +224,7 @@ void OnStageStart(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         return;
     }
     dlg.Panel().outScorePercent = static_cast<std::uint32_t>(m.nOutScorePercent);
+    app.Logf(false, " 出局分数与当前基数的百分比 mOutScorePercent=%u ", dlg.Panel().outScorePercent);
     app.stageName = m.strStageName;
     app.endingCounter = 0;
     app.stageStarted = true;
@@ -204,6 +238,9 @@ void OnStageStart(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         dlg.SystemLine(Fmt(L"恭喜您晋级成功\n请稍候，比赛马上开始\n\n第%u阶段:%ls现在开始了", unsigned(m.nStageNo),
                            W(m.strStageName).c_str()));
     app.preliminary = !dlg.reconnect && m.u32TurnInfoData == 0;
+    app.Logf(false, " 阶段开始: 是否断线续连=%d, u32TurnInfoData=%d(16进制:%x)", dlg.reconnect ? 1 : 0, m.u32TurnInfoData,
+             static_cast<unsigned>(m.u32TurnInfoData));
+    app.Logf(false, " 阶段开始:晋级人数:%d, 截止人数:%d ", m.nPromoted, m.nCutOff);
     End("一个阶段开始");
 }
 
@@ -211,6 +248,7 @@ void OnTableSetup(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CTabletopApp& app = theApp();
     CMD_TableSetup m;
     if (!Read(m, r, "配桌指示打印开始", "CMD_TableSetup")) return;
+    if (app.args.matchType != 0) app.Logf(false, " 人满----------界面隐藏 【%s %d】", TABLETOP_HERE);
     const std::int32_t kind = m.nSetupKind & 0xFF;
     if (kind == CMD_TableSetup::kBrokenUp) {
         app.tableState = 1;
@@ -218,11 +256,18 @@ void OnTableSetup(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         app.runType = 2;
         return;
     }
-    if (kind == CMD_TableSetup::kSeated) app.tableState = 0;
+    if (kind == CMD_TableSetup::kSeated) {
+        app.Log(" 配桌指示: 配桌完成#");
+        app.tableState = 0;
+    }
     dlg.SetMatchTitle();
+    app.Logf(false, " 配桌指示: arrPlayers.size()=%d", static_cast<int>(m.arrPlayers.size()));
     const std::int64_t who = app.args.lookOn ? app.args.lookOnId : app.args.myID;
-    for (size_t i = 0; i < m.arrPlayers.size() && i < 6; ++i)
+    for (size_t i = 0; i < m.arrPlayers.size() && i < 6; ++i) {
+        app.Logf(false, " 配桌指示: arrPlayers[%d].nPlayerId=%lld, nSeatIndex=%d", static_cast<int>(i),
+                 static_cast<long long>(m.arrPlayers[i].nPlayerId), m.arrPlayers[i].nSeatIndex);
         if (m.arrPlayers[i].nPlayerId == who && ValidSeat(m.arrPlayers[i].nSeatIndex)) app.myseatid = m.arrPlayers[i].nSeatIndex;
+    }
     for (const PlayerData& p : m.arrPlayers) {
         app.m_matchplayer_info[p.nPlayerId] = p.nickname;
         ReplaceOrAppend(app.m_player_list, p);
@@ -243,12 +288,13 @@ void OnTableSetup(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         }
         const int v = ViewSeat(p.nSeatIndex, app.myseatid);
         if (v >= 0) app.healthByView[v] = p.nHealth;
-        app.seats[p.nSeatIndex] = p;
-        app.seats[p.nSeatIndex].seated = true;
+        app.seats[p.nSeatIndex] = p;  // seated or not, as the record says
+        app.Logf(false, " 配桌指示CMD_TableSetup: arrPlayers[i].nPlayerId=%lld, nScore=%d, nSeatIndex = %d, seat=%d ",
+                 static_cast<long long>(p.nPlayerId), static_cast<int>(p.nScore), p.nSeatIndex, v);
     }
     SetOwnValue(dlg, 0);
     dlg.BeginListUpdate();
-    AddSeatRows(dlg);
+    AddSeatRows(dlg, false);
     dlg.sortPlayerList();
     dlg.EndListUpdate();
     End("配桌指示打印开始");
@@ -286,7 +332,7 @@ void OnTakeSeatInfo(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     app.Logf(false, " seat_count=%d, uid_in_seats.size()=%d, playing_in_seats.size()=%d", m.seat_count,
              int(m.uid_in_seats.size()), int(m.playing_in_seats.size()));
     dlg.BeginListUpdate();
-    AddSeatRows(dlg);
+    AddSeatRows(dlg, true);
     dlg.sortPlayerList();
     dlg.EndListUpdate();
     End("当桌入座情况");
@@ -297,8 +343,13 @@ void OnNewPlayer(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CMDMS_NewPlayer m;
     if (!Read(m, r, "玩家出入场报文", "CMDMS_NewPlayer")) return;
     dlg.largestCount = std::max(dlg.largestCount, m.u32TotalPalyerNum);
-    for (size_t i = 0; i < m.arrPlayerId.size() && i < m.arrNickName.size(); ++i)
+    app.Logf(false, " 111111 on_pro_CMD_MsNewPlayer pro.u32TotalPalyerNum=%d", m.u32TotalPalyerNum);
+    for (size_t i = 0; i < m.arrPlayerId.size() && i < m.arrNickName.size(); ++i) {
         app.m_matchplayer_info[m.arrPlayerId[i]] = m.arrNickName[i];
+        app.Logf(false, " on_pro_CMD_MsNewPlayer pro.u32PalyerNum=%d, 玩家id=%lld, 昵称:%s", m.u32PalyerNum,
+                 static_cast<long long>(m.arrPlayerId[i]), U8(m.arrNickName[i]).c_str());
+    }
+    LOG_NICKNAMES(" ");
     End("玩家出入场报文");
 }
 
@@ -307,7 +358,11 @@ void OnUpdatePlayerData(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CMD_UpdatePlayerData m;
     if (!Read(m, r, "玩家数据更新", "CMD_UpdatePlayerData")) return;
     const PlayerData* own = nullptr;
+    app.Logf(false, " 玩家数据更新 pro.playerData.size=%d", static_cast<int>(m.playerData.size()));
     for (const PlayerData& p : m.playerData) {
+        app.Logf(false, " 玩家数据更新 nPlayerId = %llu, theApp.myID=%lld, name=%s, health=%lld, score=%lld",
+                 static_cast<unsigned long long>(p.nPlayerId), static_cast<long long>(app.args.myID),
+                 U8(p.nickname).c_str(), static_cast<long long>(p.nHealth), static_cast<long long>(p.nScore));
         app.m_matchplayer_info[p.nPlayerId] = p.nickname;
         if (p.nPlayerId == app.args.myID) own = &p;
         ReplaceOrAppend(app.m_player_list, p);
@@ -332,6 +387,7 @@ void OnFreeGameStep(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         dlg.Panel().clockSeconds = s;
         dlg.Panel().ShowClock(true);
         dlg.Panel().StartTimer(501);
+        app.Logf(false, " 自由赛进程: nSecondsForEnd:%d", m.nSecondsForEnd);
     }
     if (s == 0) {
         dlg.Separator();
@@ -355,6 +411,9 @@ void OnTurnRoundStart(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     dlg.StopPoll();
     app.awardReceived = false;
     app.runType = 2;
+    app.Logf(false, " 某轮某局开始: 本局游戏中当前基数=%u, 比赛当前基数pro.base=%u, nTurnNo=%u, nRoundNo=%u",
+             static_cast<unsigned>(app.baseInForce), static_cast<unsigned>(m.base), static_cast<unsigned>(m.nTurnNo),
+             static_cast<unsigned>(m.nRoundNo));
     const bool changed = m.base != app.baseInForce && m.nRoundNo > 1;
     app.baseInForce = m.base;
     if (app.myseatid != 0) SetOwnValue(dlg, (m.nTurnNo == 0 || app.preliminary) ? 0 : 1);
@@ -376,7 +435,7 @@ void OnTurnRoundEnd(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CTabletopApp& app = theApp();
     CMD_TurnRoundEnd m;
     if (!Read(m, r, "某轮某局结束", "CMD_TurnRoundEnd")) return;
-    // The results.
+    app.Log("----------showReslt begin----------");
     for (const PlayerData& p : m.arrTablePlayers) {
         ReplaceOrAppend(app.m_player_list, p);
         for (int s = 1; s <= kSeats; ++s)
@@ -397,6 +456,9 @@ void OnTurnRoundEnd(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         app.healthByView[v] = app.seats[seat].nHealth;
         if (m.arrResults[k].nPlayerId == app.args.myID) SetOwnValue(dlg, 0);
     }
+    app.Log("----------showReslt end----------");
+    app.Logf(false, " 某轮某局结束: arrTablePlayers.size()=%d, 本桌第几名：%d", static_cast<int>(m.arrTablePlayers.size()),
+             app.tableRank);
     // The own place at the table.
     std::vector<std::int64_t> points;
     bool haveOwn = false;
@@ -420,10 +482,16 @@ void OnEndingStage(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     dlg.Panel().ownRank = static_cast<std::uint32_t>(std::max(0, m.nRank));
     dlg.Panel().ShowOwnRank(true);
     ++app.endingCounter;
+    app.Logf(false, "一个淘汰阶段结束：pro.nDieCount=%u, 本阶段需要淘汰的人数=%u, 是否是海选=%d, 是否在游戏中=%d",
+             static_cast<unsigned>(m.nDieCount), static_cast<unsigned>(app.stageCutOff), app.preliminary ? 1 : 0,
+             app.runType == 2 ? 1 : 0);
     if (app.endingCounter == 1 && app.preliminary) {
         dlg.Separator();
         dlg.SystemLine(L"出局人数已满，本局结束后将等待其他桌比赛结束并确定晋级者");
     }
+    app.Logf(false, " 比赛是否马上结束match_ending=%d ", m.match_ending ? 1 : 0);
+    app.Logf(false, " match_ending = %d, matchtype=%d, nLeftTable=%d", m.match_ending ? 1 : 0, app.matchMode, m.nLeftTable);
+    if (app.matchMode != 0) app.Logf(false, " 剩余桌子数:%s  【%s %d】", std::to_string(m.nLeftTable).c_str(), TABLETOP_HERE);
     End("一个淘汰阶段结束");
 }
 
@@ -436,52 +504,79 @@ void OnRank(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     panel.SetText(1005, std::to_wstring(app.matchMode != 0 ? dlg.largestCount : m.u32TotalPalyerNum));
     dlg.BeginListUpdate();
     dlg.ClearRows();
+    app.Logf(false, " 玩家排名报文 pro.arrRanks.size() = %d, (游戏运行状态)theApp.runType=%d, 玩家总数u32TotalPalyerNum=%d",
+             static_cast<int>(m.arrRanks.size()), app.runType, m.u32TotalPalyerNum);
+    const std::uint32_t total = static_cast<std::uint32_t>(std::max(0, m.u32TotalPalyerNum));
     panel.ShowOwnRank(false);
-    panel.total = static_cast<std::uint32_t>(std::max(0, m.u32TotalPalyerNum));
+    panel.total = total;
     panel.ShowOwnRank(true);
     // Rows: bounded by every list read.
     const size_t n = std::min({static_cast<size_t>(std::max(0, m.u32PalyerNum)), m.arrPalyerId.size(), m.arrScore.size()});
     const auto setOwnRank = [&](std::int32_t rank) {
         panel.ShowOwnRank(false);
         panel.ownRank = static_cast<std::uint32_t>(std::max(0, rank));
+        panel.total = total;
         panel.ShowOwnRank(true);
     };
+    const RankEntry* ownEntry = nullptr;
+    for (const RankEntry& e : m.arrRanks)
+        if (e.nPlayerId == app.args.myID) ownEntry = ownEntry ? ownEntry : &e;
     if (app.runType == 2) {
         for (int seat : SeatsFromOwn(app.myseatid)) {
             const std::int64_t id = app.seats[seat].nPlayerId;
             for (const RankEntry& e : m.arrRanks) {
                 if (e.nPlayerId != id || id == 0) continue;
                 if (!dlg.HasRow(id)) dlg.AddRow({id, e.nRank, e.nScore, NameOf(id)});
+                app.Logf(false, " 玩家ID=%lld 当前名次：%d", static_cast<long long>(id), e.nRank);
                 break;
             }
         }
-        for (const RankEntry& e : m.arrRanks)
-            if (e.nPlayerId == app.args.myID) setOwnRank(e.nRank);
-    }
-    bool ownFound = false;
-    for (size_t i = 0; i < n; ++i) {
-        const std::int64_t id = m.arrPalyerId[i];
-        if (id == app.args.myID) {
-            ownFound = true;
-            setOwnRank(static_cast<std::int32_t>(i + 1));
+        for (const RankEntry& e : m.arrRanks) {
+            if (e.nPlayerId != app.args.myID) continue;
+            setOwnRank(e.nRank);
+            app.Logf(false, " 玩家自身排名/名次总数 = %d/%d 【%s %d】", static_cast<int>(panel.ownRank),
+                     static_cast<int>(panel.total), TABLETOP_HERE);
         }
-        if (!dlg.HasRow(id)) dlg.AddRow({id, static_cast<std::int32_t>(i + 1), m.arrScore[i], NameOf(id)});
+        for (size_t i = 0; i < n; ++i) {
+            const std::int64_t id = m.arrPalyerId[i];
+            if (id == app.args.myID) setOwnRank(static_cast<std::int32_t>(i + 1));
+            if (!dlg.HasRow(id)) dlg.AddRow({id, static_cast<std::int32_t>(i + 1), m.arrScore[i], NameOf(id)});
+        }
+    } else {
+        // Not at a table: the own place from the arrays, else from the ranking
+        // list, which then also gives the own row.
+        const auto inArrays = std::find(m.arrPalyerId.begin(), m.arrPalyerId.begin() + n, app.args.myID);
+        if (inArrays != m.arrPalyerId.begin() + n) {
+            setOwnRank(static_cast<std::int32_t>(inArrays - m.arrPalyerId.begin() + 1));
+        } else if (ownEntry) {
+            setOwnRank(ownEntry->nRank);
+            if (!dlg.HasRow(app.args.myID))
+                dlg.AddRow({app.args.myID, ownEntry->nRank, ownEntry->nScore, NameOf(app.args.myID)});
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const std::int64_t id = m.arrPalyerId[i];
+            if (dlg.HasRow(id)) continue;
+            const PlayerRow row{id, static_cast<std::int32_t>(i + 1), m.arrScore[i], NameOf(id)};
+            if (id == app.args.myID) dlg.StoreRow(row);
+            else dlg.AddRow(row);
+        }
     }
-    if (!ownFound && app.runType != 2)
-        for (const RankEntry& e : m.arrRanks)
-            if (e.nPlayerId == app.args.myID) setOwnRank(e.nRank);
     dlg.sortPlayerList();
     dlg.EndListUpdate();
+    app.Logf(false, " 排名报文 arrRanks个数: %u, arrPromoptStat个数:%u", static_cast<unsigned>(m.arrRanks.size()),
+             static_cast<unsigned>(m.arrPromoptStat.size()));
     if (app.myseatid == 0)
         if (const PlayerData* own = FindPlayer(app.m_player_list, app.args.myID)) panel.SetInfoPos(0, own->nHealth);
     // The match detail list.
     dlg.Detail().Clear();
     for (size_t i = 0; i < n && i < m.arrPromoptStat.size(); ++i) {
         const std::uint8_t st = m.arrPromoptStat[i];
+        const bool playing = i < m.arrPlaying.size() && m.arrPlaying[i];
         std::u16string state = st == 1 ? u"晋级" : st == 2 ? u"待定" : st == 4 ? u"被淘汰" : u"状态未知";
-        if (i < m.arrPlaying.size() && m.arrPlaying[i]) state += u" (比赛中)";
+        if (playing) state += u" (比赛中)";
         dlg.Detail().AddRow({m.arrPalyerId[i], static_cast<std::int32_t>(i + 1), m.arrScore[i], NameOf(m.arrPalyerId[i]),
                              state, false});
+        app.Logf(false, " 晋级状态(1-晋级 2-待定 4-淘汰): %u, 是否在比赛中:%d", static_cast<unsigned>(st), playing ? 1 : 0);
     }
     if (app.matchMode == 0) {
         for (size_t i = 0; i < n && i < m.arrBlood.size(); ++i) {
@@ -492,6 +587,7 @@ void OnRank(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
                 app.seats[s].nHealth = m.arrBlood[i];
                 const int v = ViewSeat(s, app.myseatid);
                 if (v >= 0) app.healthByView[v] = m.arrBlood[i];
+                app.Logf(false, " 排名报文更新玩家血量:MsRank seat=%d, nHealth= %lld", s, static_cast<long long>(m.arrBlood[i]));
                 if (app.myseatid != 0) SetOwnValue(dlg, 0);
             }
         }
@@ -548,6 +644,7 @@ void OnMatchActionRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CTabletopApp& app = theApp();
     CMD_MatchActionRsp m;
     if (!Read(m, r, "玩家赛事动作回复", "CMD_MatchActionRsp")) return;
+    app.Logf(false, " 玩家赛事动作回复u32ActResult=%d", m.u32ActResult);
     switch (m.u32ActResult) {
     case 0: if (m.nAction != CMD_MatchActionReq::kWatch) app.runType = 2; break;
     case 1: dlg.ShowInfoBox(L"您还没有报名"); break;
@@ -570,6 +667,7 @@ void OnRegularActRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CMD_RegularActRsp m;
     if (!Read(m, r, "接收常规动作回复报文", "CMD_RegularActRsp")) return;
     if (m.nActType == 5 && m.act_result == 1) dlg.Panel().Output(L"您血量不足，请及时补血!", true, RGB(255, 0, 0));
+    theApp().Logf(false, " 常规动作回复报文，act_result = %d, pro.nActType = %d", m.act_result, m.nActType);
     End("接收常规动作回复报文");
 }
 
@@ -577,7 +675,9 @@ void OnCastMagicRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CTabletopApp& app = theApp();
     CMD_CastMagic_Rsp m;
     if (!Read(m, r, "加血打印开始", "CMD_CastMagic_Rsp")) return;
+    app.Logf(false, " 补血返回结果: u32Result = %d", m.u32Result);
     if (m.u32Result == 0) {
+        app.Logf(false, " 补血成功，当前血量:%lld", static_cast<long long>(m.nHealth));
         for (int s = 1; s <= kSeats; ++s)
             if (app.seats[s].nPlayerId == app.args.myID) app.seats[s].nHealth = m.nHealth;
         for (auto& p : app.m_player_list)
@@ -592,10 +692,50 @@ void OnCastMagicRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     End("加血打印开始");
 }
 
-template <class Msg>
-void LogOnly(CTabletopDlg&, wirepack::IMsgReader* r) {
-    Msg m;
-    if (!Read(m, r, "报文", "报文")) return;
+void OnBaseChanged(CTabletopDlg&, wirepack::IMsgReader* r) {
+    CMD_BaseChanged m;
+    if (!Read(m, r, "基数变化指示", "CMD_BaseChanged")) return;
+    // The next game start compares the base it carries.
+    theApp().Logf(false, " 基数发生变化，当前的基数为%u", static_cast<unsigned>(m.nBase));
+    End("基数变化指示");
+}
+
+void OnTurnEnd(CTabletopDlg&, wirepack::IMsgReader* r) {
+    CTabletopApp& app = theApp();
+    CMD_OnTurnEnd m;
+    if (!Read(m, r, "一轮结束报文", "CMD_OnTurnEnd")) return;
+    if (app.matchMode != 0) {
+        app.Logf(false, " 剩余桌子数:%s  【%s %d】", std::to_string(m.nstilltablecount).c_str(), TABLETOP_HERE);
+        app.Logf(false, " 一轮结束报文: 还有%u桌未完成比赛, 晋级人数%u,截至人数%u", static_cast<unsigned>(m.nstilltablecount),
+                 static_cast<unsigned>(m.nPromoted), static_cast<unsigned>(m.nCutOff));
+    }
+    app.Logf(false, " match_ending = %d, matchtype=%d, nstilltablecount=%d 【%s %d】", m.match_ending ? 1 : 0,
+             app.matchMode, m.nstilltablecount, TABLETOP_HERE);
+    End("一轮结束报文");
+}
+
+void OnRankTable(CTabletopDlg&, wirepack::IMsgReader* r) {
+    CMDMS_Rank_Table m;
+    if (!Read(m, r, "当桌积分排名", "on_pro_CMD_MSRankTable")) return;
+    theApp().Logf(false, " ------当桌积分排名 pro.arrRanks.size=%d", static_cast<int>(m.arrRanks.size()));
+    End("当桌积分排名");
+}
+
+void OnPlayerCountRsp(CTabletopDlg&, wirepack::IMsgReader* r) {
+    CMDMS_PlayerCountRsp m;
+    if (!Read(m, r, "查询回复：当前报名人数", "CMDMS_PlayerCountRsp")) return;
+    if (m.nResult != kDataFollow) theApp().Log("-------####---查询当前报名人数失败---------------");
+    End("查询回复：当前报名人数");
+}
+
+void OnPrizeInfo(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
+    CTabletopApp& app = theApp();
+    CMDMS_PrizeInfo m;
+    if (!Read(m, r, "查询回复：奖励与流程", "CMDMS_PrizeInfo")) return;
+    app.Logf(false, "process_detail = %s", U8(m.process_detail).c_str());
+    for (const std::u16string& line : m.prize_arr) app.Logf(false, " prize_arr = %s", U8(line).c_str());
+    if (m.nResult != kDataFollow) dlg.SystemLine(L"查询奖励与流程信息失败！");
+    End("查询回复：奖励与流程");
 }
 
 }  // namespace
@@ -607,16 +747,16 @@ void DispatchMatch(wirepack::IMsgReader* r, CTabletopDlg& dlg) {
         Handler handler;
     } kHandlers[] = {
         {270, OnCastMagicRsp},      {1090, OnRegularActRsp},
-        {1094, OnMatchInfo},        {1096, LogOnly<CMD_BaseChanged>},
+        {1094, OnMatchInfo},        {1096, OnBaseChanged},
         {1098, OnTableSetup},       {1102, OnFreeGameStep},
         {1106, OnPrize},            {1108, OnTurnRoundEnd},
         {1110, OnEndingStage},      {1112, OnTurnRoundStart},
-        {1114, LogOnly<CMD_OnTurnEnd>}, {1116, OnMatchActionRsp},
+        {1114, OnTurnEnd}, {1116, OnMatchActionRsp},
         {1118, OnPromptNotify},     {1122, OnNewPlayer},
-        {1124, OnRank},             {1125, LogOnly<CMDMS_Rank_Table>},
+        {1124, OnRank},             {1125, OnRankTable},
         {1126, OnUpdatePlayerData}, {1128, OnStageStart},
-        {1130, OnMatchInfoRsp},     {1132, LogOnly<CMDMS_PlayerCountRsp>},
-        {1134, LogOnly<CMDMS_PrizeInfo>}, {1135, OnMatchStart},
+        {1130, OnMatchInfoRsp},     {1132, OnPlayerCountRsp},
+        {1134, OnPrizeInfo}, {1135, OnMatchStart},
         {1146, OnTakeSeatInfo},     {1147, OnChatAct},
         {1282, OnSignUpRsp},
     };

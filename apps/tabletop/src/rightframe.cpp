@@ -177,7 +177,11 @@ void CRightFrame::ShowClock(bool show) {
 }
 
 void CRightFrame::ShowOwnRank(bool show) {
-    theApp().Logf(false, " 玩家自身排名=%u，名次总数=%u", ownRank, total);
+    CTabletopApp& app = theApp();
+    app.Logf(false, " 玩家自身排名=%u，名次总数=%u", ownRank, total);
+    if (ownRank > total) app.Log(" !!!!!玩家自身排名 > 名次总数");
+    if (ownRank == 0) app.Logf(false, " !!!!!玩家自身排名数据有误 = %u", ownRank);
+    if (total == 0) app.Logf(false, " !!!!!所有玩家总数数据有误 = %u", ownRank);
     const auto own = RankItems(ownRank), all = RankItems(total, kNoTotalItem);
     for (int i = 0; i < 4; ++i) {
         dsSetDrawItemVisible(Item(kRankFirst + i), kDigitItem, kNoTotalItem, 0, 0);
@@ -302,6 +306,8 @@ void CTabletopDlg::AddRow(const PlayerRow& row) {
     Add_UserToList(row);
 }
 
+void CTabletopDlg::StoreRow(const PlayerRow& row) { rows_.push_back(row); }
+
 void CTabletopDlg::ClearRows() {
     rows_.clear();
     panel_.List().DeleteAllItems();
@@ -329,7 +335,7 @@ void CTabletopDlg::Add_UserToList(const PlayerRow& row) {
     const std::wstring rank = row.rank == 0 ? L"-" : std::to_wstring(row.rank);
     std::wstring nick(row.nickname.begin(), row.nickname.end());
     if (nick.empty()) {
-        app.Logf(false, " !!!!!玩家昵称为空, id = %lld", static_cast<long long>(row.userId));
+        app.Logf(false, " !!!!!玩家昵称为空, id = %lld   【%s %d】", static_cast<long long>(row.userId), TABLETOP_HERE);
         nick = L" ";
     }
     list.InsertItem(n, rank);

@@ -173,6 +173,13 @@ bool CTabletopApp::InitInstance() {
     return false;
 }
 
+const char* SourceName(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info) {
     SYSTEMTIME t;
     ::GetLocalTime(&t);

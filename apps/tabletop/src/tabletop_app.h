@@ -110,6 +110,11 @@ private:
 
 CTabletopApp& theApp();
 
+// The file name of a source path (the lines that end "【%s %d】" name the
+// place that wrote them).
+const char* SourceName(const char* path);
+#define TABLETOP_HERE ::tabletop::SourceName(__FILE__), __LINE__
+
 // Writes a full-memory dump to the crash folder of the frame, then lets the
 // process end.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info);

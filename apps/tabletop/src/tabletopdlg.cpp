@@ -478,9 +478,9 @@ LRESULT CTabletopDlg::OnGameDisconnect(WPARAM, LPARAM report) {
     }
     app.Logf(false,
              " 玩家已断开连接____ 是否接收到奖状:%d,比赛类型(0-自由赛 非0-锦标赛):%d, 玩家血量:%lld, 出局血量:%d, "
-             "是否请求不断连接服务器:%d",
+             "是否请求不断连接服务器:%d  【%s %d】",
              app.awardReceived, app.matchMode, static_cast<long long>(app.healthByView[0]), panel_.elimination,
-             app.install.requestconnect);
+             app.install.requestconnect, TABLETOP_HERE);
     return 0;
 }
 

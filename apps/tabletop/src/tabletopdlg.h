@@ -142,6 +142,7 @@ public:
     // The player rows behind the panel's list.
     void Add_UserToList(const PlayerRow& row);
     void AddRow(const PlayerRow& row);  // stored and shown
+    void StoreRow(const PlayerRow& row);  // stored only (shown by the next sortPlayerList)
     bool HasRow(std::int64_t id) const;
     void ClearRows();
     void sortPlayerList();
