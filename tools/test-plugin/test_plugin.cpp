@@ -6,7 +6,10 @@
 // disconnect text to the chat pane, the exit request when the player closes.
 // Every call it gets is also written as one line to "testplugin.trace" in
 // the current folder, so a test can see what reached the plug-in and when.
-// "testplugin.ini" [plugin] initfail=1 makes Init fail.
+// "testplugin.ini" [plugin] initfail=1 makes Init fail; linger=MS keeps its
+// loop dispatching the frame's messages that long after Shutdown (as a
+// loop that ends at its next frame does), and any call that reaches the
+// object meanwhile is traced as "after shutdown".
 #include "gamelogic/game_logic.h"
 #include "protocol/game_messages.h"
 #include "protocol/table_messages.h"
@@ -44,14 +47,24 @@ public:
                                 area->right - area->left, area->bottom - area->top, main_, nullptr, g_module, this);
         Log(text::to_ansi(u"测试插件：开始").c_str());  // the plug-in's lines are in the ANSI code page
         Request(LOGIC_REQ_READY, 0);
+        const UINT linger = GetPrivateProfileIntW(L"plugin", L"linger", 0, L".\\testplugin.ini");
+        ULONGLONG lingerEnds = 0;
         MSG msg;
-        while (!ended_) {
-            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-            if (got == 0) {  // the program quits: hand the quit on to the frame
+        for (;;) {
+            if (ended_) {
+                if (!lingerEnds) lingerEnds = GetTickCount64() + linger;
+                if (GetTickCount64() >= lingerEnds) break;
+                if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+                    continue;
+                }
+            } else if (GetMessageW(&msg, nullptr, 0, 0) < 0) {
+                break;
+            }
+            if (msg.message == WM_QUIT) {  // the program quits: hand the quit on to the frame
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 break;
             }
-            if (got < 0) break;
             OnWindowMessage(&msg);
             if (!(host_->preTranslate && host_->preTranslate(&msg))) {
                 TranslateMessage(&msg);
@@ -64,6 +77,7 @@ public:
 
     void OnMessage(wirepack::IMsgReader* r) override {
         if (!r) return;
+        if (ended_) Trace("after shutdown: message " + std::to_string(r->GetId()));
         ++messages_;
         Trace("message " + std::to_string(r->GetKind()) + " " + std::to_string(r->GetId()) + " serial " +
               std::to_string(r->MessageSerial()));
@@ -84,6 +98,7 @@ public:
 
     void OnFrameEvent(protocol::CMD_base* e) override {
         if (!e) return;
+        if (ended_) Trace("after shutdown: event " + std::to_string(e->id));
         if (e->id == CMD_Gamesound::kId) {
             auto* s = static_cast<CMD_Gamesound*>(e);
             Trace("sound " + std::to_string(s->nSoundType) + " " + std::to_string(s->bOpen ? 1 : 0));

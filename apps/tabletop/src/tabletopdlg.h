@@ -130,7 +130,8 @@ public:
 
     CRightFrame& Panel() { return panel_; }
     CMatchDetail& Detail() { return detail_; }
-    IGameLogicBase* Logic() const { return logic_; }
+    // The plug-in while it runs; none once it has asked to end (or was ended).
+    IGameLogicBase* Logic() const { return pluginEnded_ ? nullptr : logic_; }
     HWND ChatPane() const { return panel_.ChatPane(); }
 
     void ShowFatalBox(const std::wstring& text);

@@ -256,6 +256,31 @@ TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
     EXPECT_EQ(frame.WaitExit(), 0u);
 }
 
+// The plug-in asks to end the game and its loop goes on a while: the
+// messages that arrive meanwhile (a chat line the player sends then) reach
+// the frame alone, no longer the plug-in.
+TEST(TabletopEndToEnd, NothingReachesThePlugInAfterItsExitRequest) {
+    PlayerFolder folder("exit");
+    WritePrivateProfileStringW(L"plugin", L"linger", L"3000", (folder.Dir() / "testplugin.ini").c_str());
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port());
+    ASSERT_TRUE(frame.Started());
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().bets > 0; }, 20000));
+    HWND panel = Panel(main);
+    ASSERT_TRUE(panel);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(wd::WaitUntil([&] { return folder.Trace().find("shutdown") != std::string::npos; }));
+    HWND pane = wd::Control(panel, 101);
+    wd::SetText(wd::Control(pane, 3002), L"再见");
+    wd::Click(wd::Control(pane, 3000));
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：再见"); }));
+    EXPECT_EQ(frame.WaitExit(), 0u);
+    const std::string trace = folder.Trace();
+    EXPECT_EQ(trace.find("after shutdown"), std::string::npos) << trace.substr(trace.find("shutdown"));
+}
+
 TEST(TabletopEndToEnd, WrongPasswordEndsWithTheFatalBox) {
     PlayerFolder folder("password");
     LoopbackServer server{MatchScript{}};
