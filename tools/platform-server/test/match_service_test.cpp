@@ -7,6 +7,9 @@
 #include "niuniu/dealer.h"
 #include "platform/match_service.h"
 #include "protocol/game_messages.h"
+#include "protocol/match_messages.h"
+#include "protocol/notice_messages.h"
+#include "protocol/session_messages.h"
 #include "protocol/table_messages.h"
 
 #include <algorithm>
@@ -41,6 +44,18 @@ TEST(MatchScriptText, ValuesAndRefusals) {
         {"[hand]\nbotDelay = -1\n", false},
         {"[match]\nmode = 0\noutHealth = 300\n", true},
         {"[match]\noutHealth = -1\n", false},
+        {"[match]\nwaitPolls = 3\nneedPlayers = 6\nsignedUp = 2\nplayerCountResult = 0\nprizeInfoResult = 0\nhasRight = 0\n", true},
+        {"[match]\nwaitPolls = 100\n", false},
+        {"[match]\nhasRight = 2\n", false},
+        {"[match]\nactionResult = 5\n", true},
+        {"[match]\nevents = freeStep:330, lowHealth, castMagic:99, noReconnect, webToken:1, webTokenOther, "
+         "anotherLogin, speedProbe, speedEcho\n", true},
+        {"[match]\nevents = \n", true},
+        {"[match]\nevents = fireworks\n", false},
+        {"[match]\nevents = freeStep\n", false},
+        {"[match]\nevents = lowHealth:1\n", false},
+        {"[match]\nevents = freeStep:-5\n", false},
+        {"[match]\nevents = castMagic:x\n", false},
     };
     for (const auto& c : cases) {
         MatchScript s;
@@ -53,18 +68,32 @@ TEST(MatchScriptText, ValuesAndRefusals) {
     EXPECT_EQ(s.rounds, 5);
     EXPECT_EQ(s.matchName, u"冬季赛");
     EXPECT_EQ(s.dropAfterRound, 2);
+    ASSERT_TRUE(ParseMatchScript("[match]\nevents = freeStep:330, SpeedProbe ,webToken:1\n", &s, &problem)) << problem;
+    ASSERT_EQ(s.events.size(), 3u);
+    EXPECT_EQ(s.events[0].kind, MatchEvent::Kind::FreeStep);
+    EXPECT_EQ(s.events[0].value, 330);
+    EXPECT_EQ(s.events[1].kind, MatchEvent::Kind::SpeedProbe);
+    EXPECT_EQ(s.events[2].kind, MatchEvent::Kind::WebToken);
+    EXPECT_EQ(s.events[2].value, 1);
 }
 
-TEST(MatchScriptText, TheInstalledScript) {
-    std::ifstream in("scenario/match.ini", std::ios::binary);
-    ASSERT_TRUE(in);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    MatchScript s;
-    std::string problem;
-    ASSERT_TRUE(ParseMatchScript(text, &s, &problem)) << problem;
-    EXPECT_EQ(s.minBet, 100);
-    EXPECT_EQ(s.maxBet, 500);
-    EXPECT_GT(s.resultPauseMs, 0) << "a person sees the result";
+TEST(MatchScriptText, TheInstalledScripts) {
+    struct Case {
+        const char* file;
+        std::int32_t waitPolls;
+    } cases[] = {{"scenario/match.ini", 0}, {"scenario/match-full.ini", 3}};
+    for (const Case& c : cases) {
+        std::ifstream in(c.file, std::ios::binary);
+        ASSERT_TRUE(in) << c.file;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        MatchScript s;
+        std::string problem;
+        ASSERT_TRUE(ParseMatchScript(text, &s, &problem)) << c.file << ": " << problem;
+        EXPECT_EQ(s.minBet, 100) << c.file;
+        EXPECT_EQ(s.maxBet, 500) << c.file;
+        EXPECT_GT(s.resultPauseMs, 0) << c.file << ": a person sees the result";
+        EXPECT_EQ(s.waitPolls, c.waitPolls) << c.file;
+    }
 }
 
 class MatchFixture : public ::testing::Test {
@@ -236,6 +265,134 @@ TEST_F(MatchFixture, AMatchInTheFramesOrder) {
         EXPECT_EQ(serial, game ? ++expected : 0u) << FrameId(f);
     }
     EXPECT_GT(expected, 20u);
+}
+
+// A start-when-full script: the sign-up, then the waiting room's replies to
+// the frame's queries, the match start after the polls, then the match.
+TEST_F(MatchFixture, TheWaitingRoomOfAStartWhenFullMatch) {
+    MatchScript s;
+    s.waitPolls = 2;
+    s.signedUp = 4;
+    Start(s);
+    LogIn(u"secret");
+    link_.sent.clear();
+    CMD_SignUpReq signUp;
+    signUp.nWho = s.me.id;
+    Send(signUp);
+    EXPECT_EQ(Ids(), (std::vector<std::uint16_t>{CMD_SignUpRsp::kId}));  // no match yet
+    CMDMS_MatchInfoReq query;
+    query.nQuery = CMDMS_MatchInfoReq::kAfterSignUp;
+    Send(query);
+    const auto room = Last<CMDMS_MatchInfoRsp>();
+    EXPECT_EQ(room.nResult, kDataFollow);
+    EXPECT_EQ(room.strMatchName, s.matchName);
+    EXPECT_EQ(room.need_player_count, 6);
+    EXPECT_EQ(room.current_player_count, 4);
+    query.nQuery = CMDMS_MatchInfoReq::kAfterReply;
+    Send(query);
+    EXPECT_EQ(Last<CMDMS_PlayerCountRsp>().nResult, kDataFollow);
+    EXPECT_EQ(Last<CMDMS_PrizeInfo>().nResult, kDataFollow);
+    EXPECT_EQ(Last<CMDMS_PrizeInfo>().prize_arr.size(), 3u);
+    query.nQuery = CMDMS_MatchInfoReq::kPoll;
+    Send(query);
+    EXPECT_TRUE(All<CMDMS_MatchStart>().empty());
+    EXPECT_TRUE(All<CMD_MatchInfo>().empty());
+    Send(query);
+    ASSERT_EQ(All<CMDMS_MatchStart>().size(), 1u);
+    EXPECT_TRUE(Last<CMDMS_MatchStart>().has_right);
+    EXPECT_EQ(Last<CMDMS_MatchStart>().match_id, s.matchId);
+    EXPECT_EQ(All<CMD_MatchInfo>().size(), 1u);  // the match itself
+    EXPECT_EQ(service_->Observed().matchQueries, (std::vector<std::int32_t>{1, 2, 0, 0}));
+    Send(query);  // a late poll changes nothing
+    EXPECT_EQ(All<CMDMS_MatchStart>().size(), 1u);
+}
+
+TEST_F(MatchFixture, AWaitingRoomThatRefuses) {
+    MatchScript s;
+    s.waitPolls = 1;
+    s.playerCountResult = 0;
+    s.prizeInfoResult = 0;
+    s.hasRight = false;
+    Start(s);
+    LogIn(u"secret");
+    Send(CMD_SignUpReq{});
+    CMDMS_MatchInfoReq query;
+    query.nQuery = CMDMS_MatchInfoReq::kAfterReply;
+    Send(query);
+    EXPECT_EQ(Last<CMDMS_PlayerCountRsp>().nResult, 0);
+    EXPECT_EQ(Last<CMDMS_PrizeInfo>().nResult, 0);
+    EXPECT_TRUE(Last<CMDMS_PrizeInfo>().prize_arr.empty());
+    query.nQuery = CMDMS_MatchInfoReq::kPoll;
+    Send(query);
+    ASSERT_EQ(All<CMDMS_MatchStart>().size(), 1u);
+    EXPECT_FALSE(Last<CMDMS_MatchStart>().has_right);
+    EXPECT_TRUE(All<CMD_MatchInfo>().empty());
+}
+
+// Without a waiting room the queries get no answer: the sign-up starts the match.
+TEST_F(MatchFixture, NoWaitingRoomNoReplies) {
+    Start();
+    LogIn(u"secret");
+    Send(CMD_SignUpReq{});
+    CMDMS_MatchInfoReq query;
+    query.nQuery = CMDMS_MatchInfoReq::kAfterSignUp;
+    Send(query);
+    EXPECT_TRUE(All<CMDMS_MatchInfoRsp>().empty());
+    EXPECT_EQ(All<CMD_MatchInfo>().size(), 1u);
+}
+
+TEST_F(MatchFixture, ARefusedMatchActionStartsNothing) {
+    MatchScript s;
+    s.actionResult = 3;
+    Start(s);
+    LogIn(u"secret");
+    Send(CMD_MatchActionReq{});
+    EXPECT_EQ(Last<CMD_MatchActionRsp>().u32ActResult, 3);
+    EXPECT_TRUE(All<CMD_MatchInfo>().empty());
+}
+
+// The script's notices come once, after the seating and before the first
+// round, in the script's order; the frame's speed answers are counted.
+TEST_F(MatchFixture, NoticesOnceAfterTheSeating) {
+    MatchScript s;
+    std::string problem;
+    ASSERT_TRUE(ParseMatchScript("[match]\nevents = freeStep:330, lowHealth, castMagic:99, noReconnect, webToken:1, "
+                                 "webTokenOther, anotherLogin, speedProbe, speedEcho\n[faults]\ndropAfterRound = 1\n",
+                                 &s, &problem))
+        << problem;
+    Start(s);
+    LogIn(u"secret");
+    link_.sent.clear();
+    Send(CMD_MatchActionReq{});
+    const std::vector<std::uint16_t> notices{1102, 1090, 270, 1118, 272, 272, 277, 265, 266, 1112};
+    auto ids = Ids();
+    const auto at = std::find(ids.begin(), ids.end(), CMDMS_ChatAct::kId);  // the greeting after the seating
+    ASSERT_NE(at, ids.end());
+    EXPECT_EQ(std::vector<std::uint16_t>(at + 1, at + 1 + std::ptrdiff_t(notices.size())), notices);
+    EXPECT_EQ(Last<CMD_FreeGameStep>().nSecondsForEnd, 330);
+    EXPECT_EQ(Last<CMD_CastMagic_Rsp>().u32Result, 99);
+    EXPECT_TRUE(Last<CMDMS_PromptNotify>().bNoReconnect);
+    const auto tokens = All<CMD_OSSTokenRsp>();
+    ASSERT_EQ(tokens.size(), 2u);
+    EXPECT_EQ(tokens[0].nUserId, s.me.id);
+    EXPECT_EQ(tokens[0].nRet, 1);
+    EXPECT_NE(tokens[1].nUserId, s.me.id);
+    Send(CMD_SpeedRsp{});
+    Send(CMD_SpeedReq{});
+    Send(CMD_SpeedReq{});
+    EXPECT_EQ(service_->Observed().speedEchoes, 1);
+    EXPECT_EQ(service_->Observed().speedProbes, 2);
+    // Back after a lost connection: no notice again.
+    Send(pro_bet_money{});
+    Send(pro_spell_cards{});
+    service_->OnDisconnect(1);
+    service_->OnConnect(1);
+    LogIn(u"secret");
+    link_.sent.clear();
+    Send(CMD_MatchActionReq{});
+    ids = Ids();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), CMD_FreeGameStep::kId), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), CMD_OSSTokenRsp::kId), 0);
 }
 
 TEST_F(MatchFixture, DropAndHoldFaults) {

@@ -2,6 +2,9 @@
 
 #include "crypto/login_cipher.h"
 #include "protocol/game_messages.h"
+#include "protocol/match_messages.h"
+#include "protocol/notice_messages.h"
+#include "protocol/session_messages.h"
 #include "protocol/table_messages.h"
 #include "text/ansi.h"
 #include "wirepack/qwirepack.h"
@@ -25,6 +28,52 @@ constexpr std::int64_t kStartHealth = 1000;
 constexpr std::int32_t kActDone = 0;
 constexpr std::int32_t kSeatTaken = 1;
 constexpr std::int32_t kPlayingOrOut = 5;
+
+// "name" or "name:value" items separated by commas; false with the problem
+// for an unknown name, a value where none goes or a missing one.
+bool ParseEvents(const std::string& text, std::vector<MatchEvent>* out, std::string* problem) {
+    using Kind = MatchEvent::Kind;
+    static const struct {
+        const char* name;
+        Kind kind;
+        bool valued;
+    } kNames[] = {{"freestep", Kind::FreeStep, true},          {"lowhealth", Kind::LowHealth, false},
+                  {"castmagic", Kind::CastMagic, true},        {"noreconnect", Kind::NoReconnect, false},
+                  {"webtoken", Kind::WebToken, true},          {"webtokenother", Kind::WebTokenOther, false},
+                  {"anotherlogin", Kind::AnotherLogin, false}, {"speedprobe", Kind::SpeedProbe, false},
+                  {"speedecho", Kind::SpeedEcho, false}};
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        std::size_t end = text.find(',', at);
+        if (end == std::string::npos) end = text.size();
+        std::string item = text.substr(at, end - at);
+        at = end + 1;
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        if (item.empty()) continue;
+        const std::size_t colon = item.find(':');
+        std::string name = item.substr(0, colon);
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto known = std::find_if(std::begin(kNames), std::end(kNames), [&](const auto& n) { return name == n.name; });
+        if (known == std::end(kNames) || known->valued != (colon != std::string::npos)) {
+            *problem = "events: \"" + item + "\" is no event" + (known == std::end(kNames) ? "" : known->valued ? " without its value" : " with a value");
+            return false;
+        }
+        MatchEvent event{known->kind, 0};
+        if (known->valued) {
+            const std::string value = item.substr(colon + 1);
+            char* stop = nullptr;
+            const long long v = std::strtoll(value.c_str(), &stop, 10);
+            if (value.empty() || *stop || v < 0 || v > 1000000) {
+                *problem = "events: the value of \"" + item + "\" must be a number from 0 to 1000000";
+                return false;
+            }
+            event.value = static_cast<std::int32_t>(v);
+        }
+        out->push_back(event);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -64,6 +113,19 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             else if (where == "match.table") ok = number(0, INT32_MAX, &s.tableNo);
             else if (where == "match.base") ok = number(1, 1000000, &s.base);
             else if (where == "match.rounds") ok = number(1, 99, &s.rounds);
+            else if (where == "match.waitpolls") ok = number(0, 99, &s.waitPolls);
+            else if (where == "match.needplayers") ok = number(1, 10000, &s.needPlayers);
+            else if (where == "match.signedup") ok = number(0, 10000, &s.signedUp);
+            else if (where == "match.playercountresult") ok = number(0, 99, &s.playerCountResult);
+            else if (where == "match.prizeinforesult") ok = number(0, 99, &s.prizeInfoResult);
+            else if (where == "match.hasright") {
+                ok = number(0, 1, &flag);
+                s.hasRight = flag;
+            } else if (where == "match.actionresult") ok = number(0, 99, &s.actionResult);
+            else if (where == "match.events") {
+                ok = ParseEvents(e.value, &s.events, problem);
+                if (!ok) *problem = "line " + std::to_string(e.line) + ": " + *problem;
+            }
             else if (where == "hand.seed") ok = number(0, INT64_MAX, &s.seed);
             else if (where == "hand.minbet") ok = number(1, 1000000, &s.minBet);
             else if (where == "hand.maxbet") ok = number(1, 1000000, &s.maxBet);
@@ -252,18 +314,31 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
         rsp.nMatchId = sc_.matchId;
         if (req.nOper == 1) ++seen_.withdrawals;
         Reply(conn, rsp);
-        if (req.nOper == 0 && loggedIn_ && !Out(0)) StartMatch(conn);
+        // A waiting room starts its match after its polls.
+        if (req.nOper == 0 && loggedIn_ && !Out(0) && (sc_.waitPolls == 0 || matchStarted_)) StartMatch(conn);
         break;
     }
+    case CMDMS_MatchInfoReq::kId: {
+        CMDMS_MatchInfoReq req;
+        if (req.FromReader(&r) && loggedIn_) OnMatchQuery(conn, req.nQuery);
+        break;
+    }
+    case CMD_SpeedReq::kId:
+        ++seen_.speedProbes;
+        break;
+    case CMD_SpeedRsp::kId:
+        ++seen_.speedEchoes;
+        break;
     case CMD_MatchActionReq::kId: {
         CMD_MatchActionReq req;
         if (!req.FromReader(&r)) break;
         CMD_MatchActionRsp rsp;
         rsp.nAction = req.nAction;
         rsp.nMatchId = sc_.matchId;
+        rsp.u32ActResult = sc_.actionResult;
         if (Out(0)) rsp.u32ActResult = kPlayingOrOut;  // the player is out of this match
         Reply(conn, rsp);
-        if (loggedIn_ && !Out(0)) StartMatch(conn);
+        if (loggedIn_ && rsp.u32ActResult == kActDone) StartMatch(conn);
         break;
     }
     case CMDMS_ChatAct::kId: {
@@ -344,12 +419,121 @@ void MatchService::StartMatch(ConnId conn) {
         hello.strChat = text::to_ansi(u"各位好，祝大家好运！");
         Reply(conn, hello);
     }
-    if (round_ == 0) round_ = 1;
+    if (round_ == 0) {
+        SendEvents(conn);
+        round_ = 1;
+    }
     if (phase_ != Phase::None) {
         SendSnapshot(conn);  // back in the middle of a hand
         return;
     }
     StartRound(conn);
+}
+
+void MatchService::OnMatchQuery(ConnId conn, std::int32_t kind) {
+    seen_.matchQueries.push_back(kind);
+    if (sc_.waitPolls == 0 || matchStarted_) return;  // no waiting room, or no longer
+    CMDMS_PlayerCountRsp count;
+    count.nResult = sc_.playerCountResult;
+    count.nPlanId = sc_.planId;
+    count.nSignedUp = sc_.signedUp + polls_;
+    count.nAverageWait = 60;
+    count.nSecondsToStart = 30;
+    switch (kind) {
+    case CMDMS_MatchInfoReq::kAfterSignUp: {
+        CMDMS_MatchInfoRsp room;
+        room.nResult = kDataFollow;
+        room.plan_id = sc_.planId;
+        room.strMatchName = sc_.matchName;
+        room.need_player_count = sc_.needPlayers;
+        room.current_player_count = sc_.signedUp;
+        room.strText5 = u"人满即开";
+        Reply(conn, room);
+        break;
+    }
+    case CMDMS_MatchInfoReq::kAfterReply: {
+        Reply(conn, count);
+        CMDMS_PrizeInfo prizes;
+        prizes.nResult = sc_.prizeInfoResult;
+        prizes.nPlanId = sc_.planId;
+        prizes.process_detail = u"人满开赛，预赛三局，前三名晋级决赛";
+        prizes.prize_arr = {u"冠军: 500 晶豆", u"亚军: 200 晶豆", u"季军: 100 晶豆"};
+        Reply(conn, prizes);
+        break;
+    }
+    default:  // the frame's poll
+        Reply(conn, count);
+        if (++polls_ < sc_.waitPolls) break;
+        matchStarted_ = true;
+        CMDMS_MatchStart start;
+        start.has_right = sc_.hasRight;
+        start.nPlanId = sc_.planId;
+        start.match_id = sc_.matchId;
+        Reply(conn, start);
+        if (sc_.hasRight && !Out(0)) StartMatch(conn);
+        break;
+    }
+}
+
+void MatchService::SendEvents(ConnId conn) {
+    using Kind = MatchEvent::Kind;
+    for (const MatchEvent& e : sc_.events) {
+        switch (e.kind) {
+        case Kind::FreeStep: {
+            CMD_FreeGameStep step;
+            step.nSecondsForEnd = e.value;
+            Reply(conn, step);
+            break;
+        }
+        case Kind::LowHealth: {
+            CMD_RegularActRsp act;
+            act.nActType = 5;
+            act.act_result = 1;
+            Reply(conn, act);
+            break;
+        }
+        case Kind::CastMagic: {
+            CMD_CastMagic_Rsp magic;
+            magic.u32Result = e.value;
+            magic.nHealth = Health(0) + 500;
+            Reply(conn, magic);
+            break;
+        }
+        case Kind::NoReconnect: {
+            CMDMS_PromptNotify prompt;
+            prompt.bNoReconnect = true;
+            prompt.nKinds = 1;
+            prompt.strPrompt = u"本桌结束后不再重连";
+            Reply(conn, prompt);
+            break;
+        }
+        case Kind::WebToken:
+        case Kind::WebTokenOther: {
+            CMD_OSSTokenRsp token;
+            token.nUserId = e.kind == Kind::WebToken ? sc_.me.id : sc_.me.id + 1;
+            token.nServerToken = 777;
+            token.nLinkKind = 5;
+            token.nRet = e.value;
+            Reply(conn, token);
+            break;
+        }
+        case Kind::AnotherLogin:
+            Reply(conn, CMD_AnontherLogin{});
+            break;
+        case Kind::SpeedProbe: {
+            CMD_SpeedReq probe;
+            probe.nCounter = 1;
+            Reply(conn, probe);
+            break;
+        }
+        case Kind::SpeedEcho: {
+            CMD_SpeedRsp echo;
+            echo.nCounter = 1;
+            Reply(conn, echo);
+            break;
+        }
+        }
+    }
 }
 
 void MatchService::SendSeats(ConnId conn) {

@@ -21,6 +21,14 @@
 // marks them eliminated, and for the player the match ends there with the
 // stage end and prize.
 //
+// A start-when-full script (waitPolls above 0) is a waiting room first: the
+// sign-up is answered, the frame's match data query gets the room's data,
+// its next query the sign-up count and the prizes and course, each poll the
+// count; after the last poll the match start, and the match itself when the
+// player has the right to play. A script may refuse the frame's match
+// action, and send notices once after the seating: free-game time slots,
+// prompts, web tokens, health top-up results, speed probes and the like.
+//
 // Faults of the script: a dropped connection after a round, a message with
 // a field of the wrong type, seats and counts out of range.
 //
@@ -45,6 +53,24 @@
 
 namespace platform {
 
+// A notice the match service sends once, after the seating of the match's
+// first start: its kind and, for some, a value.
+struct MatchEvent {
+    enum class Kind {
+        FreeStep,       // CMD_FreeGameStep: seconds left in the time slot
+        LowHealth,      // CMD_RegularActRsp: the add-health action, health too low
+        CastMagic,      // CMD_CastMagic_Rsp: the health top-up's result
+        NoReconnect,    // CMDMS_PromptNotify: no reconnection after the next loss
+        WebToken,       // CMD_OSSTokenRsp for the player: its result
+        WebTokenOther,  // CMD_OSSTokenRsp for another user
+        AnotherLogin,   // CMD_AnontherLogin
+        SpeedProbe,     // CMD_SpeedReq (the frame echoes it)
+        SpeedEcho,      // CMD_SpeedRsp (the frame probes back)
+    };
+    Kind kind = Kind::FreeStep;
+    std::int32_t value = 0;
+};
+
 struct MatchScript {
     std::uint16_t port = 0;  // the service's port on 127.0.0.1, 0: a free one
     struct Player {
@@ -64,6 +90,15 @@ struct MatchScript {
     std::int32_t base = 10;
     std::int32_t rounds = 3;
     std::int32_t token = 4242;
+    // The waiting room of a start-when-full match (0 polls: none).
+    std::int32_t waitPolls = 0;
+    std::int32_t needPlayers = 6, signedUp = 3;
+    std::int32_t playerCountResult = 1;  // result of the sign-up count replies (1: data follow)
+    std::int32_t prizeInfoResult = 1;    // result of the prizes and course reply
+    bool hasRight = true;                // the match start lets the player play
+    // The answer to the frame's match action: 0 accepted, 1 to 5 the refusals.
+    std::int32_t actionResult = 0;
+    std::vector<MatchEvent> events;
     // The hands: each shuffles with seed + its number; the bet range and
     // the countdowns (the time-outs) the table announces; the bots act
     // botDelayMs apart and the result stays resultPauseMs before the
@@ -111,6 +146,9 @@ public:
         int heartbeats = 0;
         int logouts = 0;
         int withdrawals = 0;
+        std::vector<std::int32_t> matchQueries;  // the kinds of the frame's match data queries
+        int speedEchoes = 0;  // the frame's answers to a speed probe
+        int speedProbes = 0;  // the frame's own speed probes
         int bets = 0;
         int roundsPlayed = 0;
         bool prizeSent = false;
@@ -152,6 +190,8 @@ private:
     void Reply(ConnId conn, const protocol::CMD_base& m, int retype = -1);
     void SendGame(ConnId conn, const protocol::CMD_base& m);
     void StartMatch(ConnId conn);
+    void OnMatchQuery(ConnId conn, std::int32_t kind);
+    void SendEvents(ConnId conn);
     void StartRound(ConnId conn);
     void EndRound(ConnId conn);
     void SendRank(ConnId conn);
@@ -203,6 +243,8 @@ private:
     bool loggedIn_ = false;
     bool dropped_ = false;
     bool held_ = false;
+    int polls_ = 0;
+    bool matchStarted_ = false;  // the waiting room's match start was sent
     int round_ = 0;  // the round being played, 0 before the first
     std::uint32_t gameSerial_ = 0;
     std::vector<std::int64_t> points_;  // by table index: me, then the others
