@@ -2,124 +2,17 @@
 // libraries, its configuration and the test plug-in; the match service on a
 // loopback port plays a whole match; the frame is started with the lobby's
 // command line and driven through the window driver.
-#include "crypto/login_cipher.h"
-#include "text/ansi.h"
-#include "frame_panel.h"
-#include "platform/match_service.h"
-#include "platform/platform.h"
-#include "match_server.h"
-#include "testkit/child_process.h"
-#include "testkit/window_test.h"
-#include "windriver/windriver.h"
+#include "frame_e2e.h"
 
 #include <gtest/gtest.h>
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <commctrl.h>
 
-#include <atomic>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using platform::MatchScript;
-using platform::MatchService;
-
-fs::path BinDir() { return testkit::ModuleDir(); }
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The match service on a free loopback port, its lines kept quiet.
-class LoopbackServer final : public platform::LogSink {
-public:
-    explicit LoopbackServer(MatchScript script) : server_(std::move(script), *this) {
-        std::string error;
-        started_ = server_.Start("127.0.0.1", 0, &error);
-    }
-    bool Started() const { return started_; }
-    std::uint16_t Port() const { return server_.Port(); }
-    MatchService& Service() { return server_.Service(); }
-    void Line(const std::string&) override {}
-
-private:
-    platform::MatchServer server_;
-    bool started_ = false;
-};
-
-// A player's folder: the frame, its libraries, the test plug-in and the
-// game's configuration, made fresh for each test.
-class PlayerFolder {
-public:
-    explicit PlayerFolder(const std::string& name) : dir_(BinDir() / ("tabletop-e2e-" + name)) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        const fs::path bin = BinDir();
-        for (const char* f : {"Tabletop.exe", "chat.dll", "skin.dll", "log.dll", "zorvclt.dll", "zorv_mem.dll",
-                              "veleng2d.dll"})
-            fs::copy_file(bin / f, dir_ / f);
-        fs::copy_file(bin / "test-plugin" / "GameLogicBRDLL.dll", dir_ / "GameLogicBRDLL.dll");
-        const fs::path res = bin / "tabletop-resources";
-        for (const auto& e : fs::recursive_directory_iterator(res)) {
-            const fs::path to = dir_ / fs::relative(e.path(), res);
-            if (e.is_directory()) fs::create_directories(to);
-            else fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
-        }
-        Setting("logwrite", "1");
-    }
-    const fs::path& Dir() const { return dir_; }
-    void Setting(const char* key, const char* value) {
-        WritePrivateProfileStringA("Setting", key, value, (dir_ / "bullrush" / "setting.ini").string().c_str());
-    }
-    std::string Trace() const { return ReadFile(dir_ / "testplugin.trace"); }
-    // The frame's log (its lines in the ANSI code page) as UTF-8.
-    std::string Log() const {
-        std::string all;
-        if (fs::exists(dir_ / "bullrush" / "tabletoplog"))
-            for (const auto& e : fs::directory_iterator(dir_ / "bullrush" / "tabletoplog")) all += ReadFile(e.path());
-        return text::to_utf8(text::from_ansi(all));
-    }
-
-private:
-    fs::path dir_;
-};
-
-// The frame, started as the lobby starts it.
-class Frame {
-public:
-    Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret",
-          const std::wstring& extra = L"")
-        : process_(CommandLine(folder, port, password, extra), folder.Dir().wstring()) {}
-    bool Started() const { return process_.Started(); }
-    DWORD Pid() const { return process_.Pid(); }
-    // The exit code, or STILL_ACTIVE when it did not end within the bound.
-    DWORD WaitExit(DWORD boundMs = 15000) { return process_.ExitCode(boundMs); }
-    HWND Main() { return wd::WaitForWindow(process_.Pid(), {}, 15000); }
-
-private:
-    static std::wstring CommandLine(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password,
-                                    const std::wstring& extra) {
-        const std::u16string hex = *crypto::EncryptToHex(password);
-        const std::int32_t ip = platform::AddressWord("127.0.0.1");
-        return L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:10001/pwd:" +
-               std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" + std::to_wstring(port) +
-               L"/nettype:1/matchid:7001" + extra + L"/feetype:0/feecnt:0";
-    }
-
-    testkit::ChildProcess process_;
-};
-
+using namespace frame_e2e;
 using frame_panel::ChatOutput;
 using frame_panel::Contains;
 using frame_panel::Panel;
@@ -189,13 +82,9 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     EXPECT_NE(log.find("----------赛事详细数据打印开始 begin----------"), std::string::npos);
 
     // Chat both ways, with the flood control in between.
-    HWND pane = wd::Control(panel, 101);
-    ASSERT_TRUE(pane);
-    wd::SetText(wd::Control(pane, 3002), L"大家好");
-    wd::Click(wd::Control(pane, 3000));
+    SendChat(panel, L"大家好");
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：大家好"); }));
-    wd::SetText(wd::Control(pane, 3002), L"再来一局");
-    wd::Click(wd::Control(pane, 3000));
+    SendChat(panel, L"再来一局");
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"您说话太快，请稍做休息!"); }));
     EXPECT_EQ(server.Service().Observed().chats.size(), 1u);
 
@@ -214,16 +103,6 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
 }  // namespace
 
 namespace {
-
-// Confirms a message box of the frame by its caption.
-bool Confirm(DWORD pid, const wchar_t* caption) {
-    HWND box = wd::WaitForWindow(pid, {caption, L""}, 20000);
-    // The box is found once it has its caption: Enter until it has gone.
-    return box && wd::WaitUntil([&] {
-        wd::PressKey(box, VK_RETURN);
-        return wd::WaitUntil([&] { return !::IsWindow(box); }, 500);
-    }, 20000);
-}
 
 TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
     PlayerFolder folder("faults");
@@ -264,17 +143,13 @@ TEST(TabletopEndToEnd, NothingReachesThePlugInAfterItsExitRequest) {
     WritePrivateProfileStringW(L"plugin", L"linger", L"3000", (folder.Dir() / "testplugin.ini").c_str());
     LoopbackServer server{MatchScript{}};
     Frame frame(folder, server.Port());
-    ASSERT_TRUE(frame.Started());
     HWND main = frame.Main();
     ASSERT_TRUE(main);
     ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().bets > 0; }, 20000));
     HWND panel = Panel(main);
-    ASSERT_TRUE(panel);
     ::PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(wd::WaitUntil([&] { return folder.Trace().find("shutdown") != std::string::npos; }));
-    HWND pane = wd::Control(panel, 101);
-    wd::SetText(wd::Control(pane, 3002), L"再见");
-    wd::Click(wd::Control(pane, 3000));
+    SendChat(panel, L"再见");
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：再见"); }));
     EXPECT_EQ(frame.WaitExit(), 0u);
     const std::string trace = folder.Trace();

@@ -73,6 +73,17 @@ void SaveShotIfAsked(const char* variable, HWND window, const char* name) {
     SaveWindowShot(window, std::wstring(folder) + L"\\" + std::wstring(name, name + std::char_traits<char>::length(name)) + L".bmp");
 }
 
+void PauseForShot(const char* variable, const char* name) {
+    wchar_t folder[MAX_PATH] = {};
+    const std::wstring wide(variable, variable + std::char_traits<char>::length(variable));
+    if (!::GetEnvironmentVariableW(wide.c_str(), folder, MAX_PATH)) return;
+    const std::wstring stem(name, name + std::char_traits<char>::length(name));
+    std::ofstream((std::wstring(folder) + L"\\ready-" + stem).c_str()).put('1');
+    const std::wstring go = std::wstring(folder) + L"\\go-" + stem;
+    const ULONGLONG end = ::GetTickCount64() + 60000;
+    while (::GetFileAttributesW(go.c_str()) == INVALID_FILE_ATTRIBUTES && ::GetTickCount64() < end) ::Sleep(100);
+}
+
 const wchar_t* PlainWindowClass(const wchar_t* name) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);

@@ -27,6 +27,13 @@ bool SaveWindowShot(HWND window, const std::wstring& file);
 // window there as NAME.bmp; nothing without it.
 void SaveShotIfAsked(const char* variable, HWND window, const char* name);
 
+// For other processes' windows, which only the X screen shows whole: with
+// the environment variable `variable` naming a folder (as Windows sees it),
+// writes "ready-NAME" there and goes on once "go-NAME" appears (or after a
+// minute), so that a person can take the screen (import -window root)
+// meanwhile. Nothing without it.
+void PauseForShot(const char* variable, const char* name);
+
 // Registers, once, a window class of that name with the default window
 // procedure and an arrow cursor; the name again, for CreateWindow.
 const wchar_t* PlainWindowClass(const wchar_t* name);
