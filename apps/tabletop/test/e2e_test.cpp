@@ -68,6 +68,9 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     EXPECT_EQ(seen.roundsPlayed, 3);
     EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 3, 5}));  // in-game sends count from 1
     EXPECT_EQ(seen.spellSerials, (std::vector<std::uint32_t>{2, 4, 6}));
+    // The panel reaches a pixel past the window's client area (the layout that gives
+    // the plug-in its 794 pixels): its full-width name line is read as shown.
+    EXPECT_TRUE(::IsWindowVisible(wd::Control(panel, 1003)));
     EXPECT_EQ(wd::Text(wd::Control(panel, 1003)), L"周末牛牛锦标赛");
     EXPECT_EQ(wd::Text(main), L" - 牛牛 - 周末牛牛锦标赛 - 第[12]桌");
     const std::wstring chat = ChatOutput(panel);
@@ -186,7 +189,7 @@ TEST(TabletopEndToEnd, FailedInitShowsTheGraphicsBox) {
     LoopbackServer server{MatchScript{}};
     Frame frame(folder, server.Port());
     ASSERT_TRUE(frame.Started());
-    ASSERT_TRUE(Confirm(frame.Pid(), L"错误"));
+    EXPECT_EQ(ConfirmBox(frame.Pid(), L"错误"), L"游戏初始化失败，显卡不支持或显卡驱动版本过低!");
     EXPECT_EQ(frame.WaitExit(), 0u);
     EXPECT_NE(folder.Log().find("游戏初始化失败"), std::string::npos);
 }
@@ -228,8 +231,8 @@ TEST(TabletopEndToEnd, FreeGameShowsHealth) {
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"欢迎来到自由赛[欢乐自由赛]"); }));
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"获得了第1名") ||
                                            Contains(ChatOutput(panel), L"奖励如下："); }));
-    EXPECT_EQ(wd::Text(wd::Control(panel, 1039)), L"当前血量:");
-    EXPECT_EQ(wd::Text(wd::Control(panel, 1042)), L"血量出局");
+    EXPECT_TRUE(wd::ShowsText(wd::Control(panel, 1039), L"当前血量:"));
+    EXPECT_TRUE(wd::ShowsText(wd::Control(panel, 1042), L"血量出局"));
     ::PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(frame.WaitExit(), 0u);
 }

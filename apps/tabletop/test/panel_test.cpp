@@ -130,16 +130,16 @@ TEST_F(PanelTest, ValueDisplayShiftsByDigits) {
     g_app.matchMode = 0;
     panel_.elimination = 200;
     panel_.SetInfoPos(0, 12345);
-    EXPECT_EQ(wd::Text(panel_.Item(1040)), L"12345");
+    EXPECT_EQ(wd::Text(panel_.Item(1040)), L"12345");  // placed to reach past the panel's edge, left-aligned
     EXPECT_EQ(wd::Place(panel_.Item(1040)).left, 20 + 118);
-    EXPECT_EQ(wd::Text(panel_.Item(1039)), L"当前血量:");
-    EXPECT_EQ(wd::Text(panel_.Item(1043)), L"200");
-    EXPECT_EQ(wd::Text(panel_.Item(1042)), L"血量出局");
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1039), L"当前血量:"));
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1043), L"200"));
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1042), L"血量出局"));
     g_app.matchMode = 1;
     panel_.outScorePercent = 50;
     panel_.SetInfoPos(0, -12345);
     EXPECT_EQ(wd::Place(panel_.Item(1040)).left, 30 + 118);
-    EXPECT_EQ(wd::Text(panel_.Item(1043)), L"-6172");
+    EXPECT_TRUE(wd::ShowsText(panel_.Item(1043), L"-6172"));
     EXPECT_EQ(wd::SkinOf(panel_.Item(1040)).item, L"gameTxtStaticBig2AlignLeft");
 }
 
@@ -154,7 +154,7 @@ TEST_F(PanelTest, FloodControlAnswersInThePane) {
     enter(L"你好");
     enter(L"再见");
     enter(L"   ");
-    const std::wstring out = wd::Text(::GetDlgItem(pane, 3001));
+    const std::wstring out = wd::SeenText(::GetDlgItem(pane, 3001));
     EXPECT_NE(out.find(L"您说话太快，请稍做休息!"), std::wstring::npos);
     EXPECT_EQ(out.find(L"友情提醒"), std::wstring::npos);
 }
