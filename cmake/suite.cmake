@@ -100,7 +100,9 @@ function(suite_leave_out_tools dir)
 endfunction()
 
 # suite_real_input(<test>...): tests that move the Wine desktop's one pointer
-# or type into its one keyboard (the driver's real input) run one at a time.
+# or type into its one keyboard (the driver's real input), or read the
+# screen's pixels, run alone: another program's window shown meanwhile takes
+# the activation and may cover the point.
 function(suite_real_input)
-  set_tests_properties(${ARGN} PROPERTIES RESOURCE_LOCK real_input)
+  set_tests_properties(${ARGN} PROPERTIES RUN_SERIAL TRUE)
 endfunction()

@@ -216,6 +216,11 @@ bool MovePointer(HWND window, POINT client) {
     return SendInputs(&move, 1);
 }
 
+bool ParkPointer() {
+    INPUT move = PointerAt({::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1});
+    return SendInputs(&move, 1);
+}
+
 bool RealClick(HWND window, POINT client) {
     POINT screen{};
     if (!ReachablePoint(window, client, &screen)) return false;

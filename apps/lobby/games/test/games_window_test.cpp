@@ -58,6 +58,8 @@ protected:
     static void TearDownTestSuite() { dsExitSkin(); }
 
     void SetUp() override {
+        // No hover left over from an earlier test's real pointer.
+        wd::ParkPointer();
         root = MakeProgramFolder();
         ::DeleteFileW((root + L"\\Tabletop.exe.cmdline.txt").c_str());
         ::DeleteFileW((root + L"\\ddz\\ddz.exe.cmdline.txt").c_str());

@@ -58,6 +58,9 @@ bool ShowsText(HWND window, const std::wstring& text);
 // the point or the input cannot be sent. Use it for hover, and for clicks
 // and keys whose road (hit tests, dialog keys, focus) is what is tested.
 bool MovePointer(HWND window, POINT client);
+// The pointer to the screen's bottom right corner, where no window of a test
+// lies, so that nothing starts in a hover state an earlier test left.
+bool ParkPointer();
 bool RealClick(HWND window, POINT client);
 bool RealClick(HWND window);
 // A key pressed and released for the window's top-level window once it is in
