@@ -106,11 +106,17 @@ TEST_F(Table, ClockStartedWhileDealingShowsWithTheArrangePromptOnTheFirstTickOfA
     EXPECT_NE(table->menu()->getChildByTag(kTagArranged), nullptr);
 }
 
+// The table tips' labels on the table, in the order they came.
+std::vector<CCNode*> TipLabels(const CCNode& table) {
+    std::vector<CCNode*> labels;
+    for (CCNode* n : table.getChildren())
+        if (n->getTag() == kTagTableTip) labels.push_back(n);
+    return labels;
+}
+
 TEST_F(Table, TableTipOfTwoPartsMakesTwoLabelsThatLeaveAfterFiveSeconds) {
     table->showTableTip(text::to_ansi(u"庄家离开|调庄").c_str());
-    std::vector<CCNode*> labels;
-    for (CCNode* n : table->getChildren())
-        if (n->getTag() == kTagTableTip) labels.push_back(n);
+    const std::vector<CCNode*> labels = TipLabels(*table);
     ASSERT_EQ(labels.size(), 2u);
     Frame(0.01);
     Seconds(2.5);
@@ -130,9 +136,7 @@ TEST_F(Table, TableTipWhileAnotherIsShownGoesBelowIt) {
     Frame(0.01);
     Seconds(1);
     table->showTableTip(text::to_ansi(u"庄家离开|调庄").c_str());
-    std::vector<CCNode*> labels;
-    for (CCNode* n : table->getChildren())
-        if (n->getTag() == kTagTableTip) labels.push_back(n);
+    const std::vector<CCNode*> labels = TipLabels(*table);
     ASSERT_EQ(labels.size(), 3u);
     Frame(0.01);
     Seconds(2.5);
