@@ -96,16 +96,6 @@ private:
     std::atomic<std::int64_t> ms_{0};
 };
 
-// The second line answers the speed test later, so the lobby takes the
-// first: the local platform server plays the matches' own servers on the
-// first line's address only.
-constexpr char kFirstLineWins[] = R"(
-[fault tour-slow-line2]
-on = 265
-action = delay 150
-listener = line2
-)";
-
 std::string Utf8(const std::wstring& w) {
     const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
     std::string s(n, '\0');
@@ -172,7 +162,7 @@ private:
         std::ifstream in(scenario_, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (text.empty()) return Fail("no scenario at " + Utf8(scenario_.wstring()), kNoLog);
-        if (!platform_.Start(text + kFirstLineWins, scenario_.parent_path()))
+        if (!platform_.Start(text, scenario_.parent_path()))
             return Fail("the platform server did not start: " + platform_.Problems(), kNoLog);
         table_ = platform_.Server().AddTable(kMatchId, TableScript(), &tableClock_);
         if (!table_) return Fail("match " + std::to_string(kMatchId) + " of the scenario has no server of its own", kNoLog);

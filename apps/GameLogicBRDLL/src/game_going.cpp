@@ -8,6 +8,7 @@
 
 #include "text/ansi.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -435,7 +436,12 @@ void GameGoing::showTableTip(const char* ansiText) {
     if (!ansiText || std::strcmp(ansiText, " ") == 0) return;
     std::string all = Utf8FromAnsi(ansiText) + "|";
     const CCPoint centre = VisibleCenter();
-    int k = 0;
+    // A new tip starts below the lines of the tips still shown.
+    const auto& children = getChildren();
+    for (CCNode*& shown : tipLines_)
+        if (shown && std::find(children.begin(), children.end(), shown) == children.end()) shown = nullptr;
+    while (!tipLines_.empty() && !tipLines_.back()) tipLines_.pop_back();
+    int k = static_cast<int>(tipLines_.size());
     for (std::size_t start = 0, bar; (bar = all.find('|', start)) != std::string::npos; start = bar + 1, ++k) {
         std::string line = all.substr(start, bar - start);
         CCLabelTTF* label = CCLabelTTF::labelWithString(line.c_str(), res::kFontTableTip, 26);
@@ -443,6 +449,7 @@ void GameGoing::showTableTip(const char* ansiText) {
         label->setScale(0.01f);
         label->setColor(ccc3(255, 255, 240));
         addChild(label, 200, kTagTableTip);
+        tipLines_.push_back(label);
         float height = label->getContentSize().height;
         label->runAction(CCMoveTo::actionWithDuration(2, ccp(centre.x, centre.y + 86 - height * k)));
         label->runAction(CCSequence::actionOneTwo(

@@ -192,6 +192,8 @@ private:
     cocos2d::CCSprite* betPrompt_ = nullptr;
     cocos2d::CCSprite* arrangePrompt_ = nullptr;
     CCSpriteforNum* clockNumber_ = nullptr;
+    // The table tips' labels still shown, by their line (null: gone).
+    std::vector<cocos2d::CCNode*> tipLines_;
     std::array<cocos2d::CCSprite*, kSeats> bubbles_{};
     std::array<cocos2d::CCSprite*, kSeats> animations_{};
     IGameLogicBR* logic_ = nullptr;

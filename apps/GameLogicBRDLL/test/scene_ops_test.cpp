@@ -106,11 +106,17 @@ TEST_F(Table, ClockStartedWhileDealingShowsWithTheArrangePromptOnTheFirstTickOfA
     EXPECT_NE(table->menu()->getChildByTag(kTagArranged), nullptr);
 }
 
+// The table tips' labels on the table, in the order they came.
+std::vector<CCNode*> TipLabels(const CCNode& table) {
+    std::vector<CCNode*> labels;
+    for (CCNode* n : table.getChildren())
+        if (n->getTag() == kTagTableTip) labels.push_back(n);
+    return labels;
+}
+
 TEST_F(Table, TableTipOfTwoPartsMakesTwoLabelsThatLeaveAfterFiveSeconds) {
     table->showTableTip(text::to_ansi(u"庄家离开|调庄").c_str());
-    std::vector<CCNode*> labels;
-    for (CCNode* n : table->getChildren())
-        if (n->getTag() == kTagTableTip) labels.push_back(n);
+    const std::vector<CCNode*> labels = TipLabels(*table);
     ASSERT_EQ(labels.size(), 2u);
     Frame(0.01);
     Seconds(2.5);
@@ -121,6 +127,34 @@ TEST_F(Table, TableTipOfTwoPartsMakesTwoLabelsThatLeaveAfterFiveSeconds) {
     EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
     table->showTableTip(" ");
     EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+}
+
+// A tip that comes while another is still shown goes below it, so neither
+// is drawn over the other (the welcome and the banker tip of a new table).
+TEST_F(Table, TableTipWhileAnotherIsShownGoesBelowIt) {
+    table->showTableTip(text::to_ansi(u"欢迎来到[牛牛定时赛]比赛场").c_str());
+    Frame(0.01);
+    Seconds(1);
+    table->showTableTip(text::to_ansi(u"庄家离开|调庄").c_str());
+    const std::vector<CCNode*> labels = TipLabels(*table);
+    ASSERT_EQ(labels.size(), 3u);
+    Frame(0.01);
+    Seconds(2.5);
+    const float height = labels[0]->getContentSize().height;
+    for (std::size_t k = 0; k < labels.size(); ++k)
+        EXPECT_FLOAT_EQ(labels[k]->getPosition().y, 352 + 86 - height * float(k)) << k;
+    // Below the lowest line still shown; the top again once all have gone.
+    Seconds(2);
+    table->showTableTip(text::to_ansi(u"随机设定庄家").c_str());
+    CCNode* below = table->getChildren().back();
+    Seconds(2.5);
+    EXPECT_FLOAT_EQ(below->getPosition().y, 352 + 86 - height * 3);
+    Seconds(3);
+    EXPECT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+    table->showTableTip(text::to_ansi(u"随机设定庄家").c_str());
+    CCNode* top = table->getChildren().back();
+    Seconds(2.5);
+    EXPECT_FLOAT_EQ(top->getPosition().y, 352 + 86);
 }
 
 TEST_F(Table, SeatsTakeHeadsNamesAndBloodOnlyWhenSomebodySits) {

@@ -653,9 +653,11 @@ void CMatchShowDlg::ShowMatch(std::uint32_t key) {
         Item(IDC_SHOW_LIFE).SetText(afx::Format(L"%d", r->initialLife));
         Item(IDC_SHOW_REFILL).SetText(afx::Format(L"%I64d", std::int64_t(r->initialLife) * 5));
         Item(IDC_SHOW_EXCHANGE).SetText(Wide(matchdata::FormatExchangeRatio(r->feeAmount, r->exchangePercent)));
-        ApplyStake(m_hWnd, matchdata::ChooseStake(*r, logic_.Model().wallet), IDC_SHOW_FEE_RADIO1, IDC_SHOW_FEE_RADIO2,
-                   IDC_SHOW_FEE_TEXT1, IDC_SHOW_FEE_TEXT2, IDC_SHOW_CONDITION, IDC_SHOW_QUICK_SIGNUP);
     }
+    // Every match has its fees and condition (a timed one of the table's
+    // game too): without them its radio buttons stay up without a label.
+    ApplyStake(m_hWnd, matchdata::ChooseStake(*r, logic_.Model().wallet), IDC_SHOW_FEE_RADIO1, IDC_SHOW_FEE_RADIO2,
+               IDC_SHOW_FEE_TEXT1, IDC_SHOW_FEE_TEXT2, IDC_SHOW_CONDITION, IDC_SHOW_QUICK_SIGNUP);
     if (rules_.IsWindow()) rules_.Navigate(PageOf(r));
 }
 

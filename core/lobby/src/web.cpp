@@ -2,7 +2,9 @@
 
 #include "text/ansi.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 namespace lobby {
 namespace {
@@ -149,6 +151,22 @@ std::u16string TrimmedWide(const std::string& s) {
     return text::from_utf8(v);
 }
 
+// Drops the text's last line when nothing but separators is on it: what
+// stood between links, which are listed apart.
+void DropSeparatorLine(std::string& text) {
+    static const std::string_view kSeparators[] = {" ", "|", "/", "-", ",", "\xC2\xB7", "\xC2\xA0", "\xE2\x80\x93",
+                                                   "\xE2\x80\x94", "\xE2\x80\xA2", "\xE3\x80\x81", "\xEF\xBC\x8C"};
+    const std::size_t start = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
+    for (std::size_t at = start; at < text.size();) {
+        std::size_t width = 0;
+        for (auto sep : kSeparators)
+            if (std::string_view(text).substr(at, sep.size()) == sep) width = sep.size();
+        if (width == 0) return;
+        at += width;
+    }
+    text.erase(start);
+}
+
 }  // namespace
 
 PageText ParsePage(std::string_view html) {
@@ -156,7 +174,7 @@ PageText ParsePage(std::string_view html) {
     PageText page;
     std::string text, title, linkText;
     std::string linkHref;
-    bool inTitle = false, inLink = false;
+    bool inTitle = false, inLink = false, linkOnLine = false;
     std::size_t i = 0;
     while (i < html.size()) {
         if (html[i] != '<') {
@@ -210,18 +228,23 @@ PageText ParsePage(std::string_view html) {
                 linkText.clear();
             } else if (inLink) {
                 inLink = false;
-                if (!linkHref.empty() && page.links.size() < kMaxPageLinks)
+                if (!linkHref.empty() && page.links.size() < kMaxPageLinks) {
                     page.links.push_back({TrimmedWide(linkHref), TrimmedWide(linkText)});
+                    linkOnLine = true;
+                }
             }
             continue;
         }
         static const std::string_view kBlocks[] = {"p", "br", "div", "li", "h1", "h2", "h3", "h4", "tr", "ul", "ol", "table", "hr"};
-        for (auto b : kBlocks)
-            if (name == b && !text.empty() && text.back() != '\n' && text.size() < kMaxPageText) {
-                while (!text.empty() && text.back() == ' ') text.pop_back();
-                text += '\n';
-            }
+        const bool block = std::find(std::begin(kBlocks), std::end(kBlocks), name) != std::end(kBlocks);
+        if (block && linkOnLine) DropSeparatorLine(text);
+        if (block) linkOnLine = false;
+        if (block && !text.empty() && text.back() != '\n' && text.size() < kMaxPageText) {
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            text += '\n';
+        }
     }
+    if (linkOnLine) DropSeparatorLine(text);
     page.title = TrimmedWide(title);
     page.text = TrimmedWide(text);
     return page;

@@ -21,6 +21,23 @@ TEST(PageText, TitleTextAndLinks) {
     EXPECT_EQ(page.links[1].href, u"app:gourl:http://x/");
 }
 
+// Links are listed apart from the text: what only separated them on their
+// line leaves no line of its own; a line with words keeps its separators.
+TEST(PageText, SeparatorsBetweenLinksLeaveNoLine) {
+    struct Case { const char* html; const char16_t* text; std::size_t links; };
+    for (const Case& c : {
+             Case{"<p>冠军 1000 晶豆！</p><p><a href=a>规则</a> · <a href=b>官网</a></p>", u"冠军 1000 晶豆！", 2},
+             Case{"<a href=a>a</a> | <a href=b>b</a> / <a href=c>c</a><br>下一行", u"下一行", 3},
+             Case{"<div><a href=a>a</a>、<a href=b>b</a></div><div>x · y</div>", u"x · y", 2},
+             Case{"<p>see <a href=a>a</a> · more</p>", u"see · more", 1},
+             Case{"<p>· 只有文字 ·</p>", u"· 只有文字 ·", 0},
+         }) {
+        const auto page = ParsePage(c.html);
+        EXPECT_EQ(page.text, c.text) << c.html;
+        EXPECT_EQ(page.links.size(), c.links) << c.html;
+    }
+}
+
 TEST(PageText, BrokenInputIsTotal) {
     for (const char* html : {"<", "<a href=", "<a href='x", "&#99999999999;", "<script>", "<title>t", "</a>"})
         ParsePage(html);

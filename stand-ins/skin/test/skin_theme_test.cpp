@@ -192,22 +192,46 @@ TEST(SkinTheme, PatternNames) {
     EXPECT_EQ(Substitute(cell->value, cap), L"zone.101");
 }
 
-// The skin the suite installs loads, and has the items its windows name.
-TEST(SkinTheme, InstalledSkinLoads) {
+// The skin the suite installs, over the built-in one.
+void LoadInstalledSkin(Theme& builtin, Theme& theme) {
     std::ifstream in("resource/skin/skin.ini", std::ios::binary);
     ASSERT_TRUE(in) << "resource/skin/skin.ini beside the test";
     std::stringstream ss;
     ss << in.rdbuf();
-    Theme builtin, theme;
     std::wstring error;
     ASSERT_TRUE(LoadText(BuiltinSkinText(), builtin, error));
     ASSERT_TRUE(LoadText(ss.str(), theme, error, &builtin)) << U8(error);
+}
+
+// The skin the suite installs loads, and has the items its windows name.
+TEST(SkinTheme, InstalledSkinLoads) {
+    Theme builtin, theme;
+    ASSERT_NO_FATAL_FAILURE(LoadInstalledSkin(builtin, theme));
     for (const wchar_t* item : {L"tipsdialog", L"nomoneytipsdialog", L"myqndialog", L"tipdlgcenterstatic",
                                 L"tipdlgboldcenterstatic", L"commonbutton", L"tipczbtn", L"tiptgfhbtn", L"tipmfsbtn",
                                 L"myqnbtn_grzh", L"myqnbtn_wszl", L"myqnbtn_ltjl", L"myqnbtn_yjfk", L"myqnbtn_fhtg",
                                 L"myqnbtn_hjcx", L"myqnbtn_yxbz", L"myqnbtn_gfwz"})
         EXPECT_NE(theme.Item(item), nullptr) << std::string(item, item + wcslen(item));
     ASSERT_NE(theme.Font(L"#default"), nullptr);
+}
+
+// The zone list's rows show the platform's zones by name in every state.
+TEST(SkinTheme, InstalledSkinNamesThePlatformZones) {
+    Theme builtin, theme;
+    ASSERT_NO_FATAL_FAILURE(LoadInstalledSkin(builtin, theme));
+    struct Zone { const wchar_t* id; const wchar_t* name; };
+    for (const Zone& z : {Zone{L"1", L"牛牛赛区"}, Zone{L"2", L"休闲赛区"}}) {
+        for (const wchar_t* state : {L"", L".over", L".check"}) {
+            const std::wstring image = std::wstring(L"zone.") + z.id + state;
+            std::wstring cap;
+            const ImageDef* def = theme.Image(image, &cap);
+            ASSERT_NE(def, nullptr) << U8(image);
+            std::wstring shown;
+            for (const Shape& shape : def->shapes)
+                if (shape.type == ShapeType::Text) shown += Substitute(shape.value, cap);
+            EXPECT_EQ(shown, z.name) << U8(image);
+        }
+    }
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ ConnId MakeConn(std::size_t listener, int id) { return (ConnId(listener) << 32) 
 
 struct NetServer::Listener {
     NetServer* owner = nullptr;
-    std::size_t index = 0;
+    std::size_t slot = 0;   // its place in listeners_, the high word of its connections
+    std::size_t index = 0;  // the platform's listener it serves
     std::string name;
     std::string host;
     std::uint16_t port = 0;
@@ -47,15 +48,26 @@ bool NetServer::Open(Platform& platform, std::string* error) {
     platform_ = &platform;
     mgr_ = pa_create_mgr();
 
-    // Ports first: line 2 shares line 1's port when both are left open.
     const auto& specs = platform.Listeners();
+    // A match's own server on line 1's address answers on line 2's too: the
+    // lobby maps it there when it is logged in on line 2.
+    const auto alsoOnLine2 = [&](std::size_t i) -> const std::string* {
+        if (specs.size() < 2 || specs[i].kind != ListenerKind::Match) return nullptr;
+        if (specs[i].endpoint.host != specs[0].endpoint.host || specs[1].endpoint.host == specs[0].endpoint.host)
+            return nullptr;
+        return &specs[1].endpoint.host;
+    };
+
+    // Ports first: line 2 shares line 1's port when both are left open.
     for (std::size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].endpoint.port != 0) continue;
         std::uint16_t port = 0;
         const bool pairLines = i == 0 && specs.size() > 1 && specs[1].endpoint.port == 0;
+        const std::string* second = alsoOnLine2(i);
         for (int tries = 0; tries < 20 && port == 0; ++tries) {
             port = FreePort(specs[i].endpoint.host);
             if (pairLines && port != 0 && !PortIsFree(specs[1].endpoint.host, port)) port = 0;
+            if (second && port != 0 && !PortIsFree(*second, port)) port = 0;
         }
         if (i == 1 && PortIsFree(specs[1].endpoint.host, specs[0].endpoint.port)) port = specs[0].endpoint.port;
         if (port == 0) {
@@ -67,16 +79,21 @@ bool NetServer::Open(Platform& platform, std::string* error) {
 
     for (std::size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].refused) continue;
-        auto l = std::make_unique<Listener>();
-        l->owner = this;
-        l->index = i;
-        l->name = specs[i].name;
-        l->host = specs[i].endpoint.host;
-        l->port = specs[i].endpoint.port;
-        listeners_.push_back(std::move(l));
-        if (!OpenOne(*listeners_.back(), error)) {
-            Stop();
-            return false;
+        std::vector<std::string> hosts{specs[i].endpoint.host};
+        if (const std::string* second = alsoOnLine2(i)) hosts.push_back(*second);
+        for (const auto& host : hosts) {
+            auto l = std::make_unique<Listener>();
+            l->owner = this;
+            l->slot = listeners_.size();
+            l->index = i;
+            l->name = specs[i].name;
+            l->host = host;
+            l->port = specs[i].endpoint.port;
+            listeners_.push_back(std::move(l));
+            if (!OpenOne(*listeners_.back(), error)) {
+                Stop();
+                return false;
+            }
         }
     }
     return true;
@@ -139,10 +156,8 @@ void NetServer::Stop() {
 }
 
 NetServer::Listener* NetServer::ListenerOf(ConnId conn) {
-    const std::size_t index = std::size_t(conn >> 32);
-    for (auto& l : listeners_)
-        if (l->index == index) return l.get();
-    return nullptr;
+    const std::size_t slot = std::size_t(conn >> 32);
+    return slot < listeners_.size() ? listeners_[slot].get() : nullptr;
 }
 
 void NetServer::Send(ConnId conn, const Frame& frame) {
@@ -172,14 +187,14 @@ int NetServer::OnConnect(void* user, svr_handle server, int id) {
         }
     }
     svr_set_nodata_timeout(server, id, 0);  // the lobby's connections may idle
-    if (!l.owner->platform_->OnConnect(MakeConn(l.index, id), l.index, Dotted(peer), peer.sin_addr.s_addr))
+    if (!l.owner->platform_->OnConnect(MakeConn(l.slot, id), l.index, Dotted(peer), peer.sin_addr.s_addr))
         svr_sock_close(server, id, false);
     return 0;
 }
 
 int NetServer::OnPacket(void* user, svr_handle, int id, const char* frame, int length) {
     auto& l = *static_cast<Listener*>(user);
-    if (length > 0) l.owner->platform_->OnFrame(MakeConn(l.index, id), frame, std::size_t(length));
+    if (length > 0) l.owner->platform_->OnFrame(MakeConn(l.slot, id), frame, std::size_t(length));
     return 0;
 }
 
@@ -189,7 +204,7 @@ void NetServer::OnDisconnect(void* user, svr_handle, int id) {
         std::lock_guard<std::mutex> lock(l.probeMutex);
         if (l.probeIds.erase(id)) return;
     }
-    l.owner->platform_->OnDisconnect(MakeConn(l.index, id));
+    l.owner->platform_->OnDisconnect(MakeConn(l.slot, id));
 }
 
 void NetServer::OnStop(void* user, svr_handle) { static_cast<Listener*>(user)->stopped = true; }

@@ -220,6 +220,24 @@ TEST(Server, LogsInListsSignsUpAndReceivesTheMatchStart) {
     EXPECT_EQ(log.find(std::string(proof.begin(), proof.end())), std::string::npos);
 }
 
+// A lobby on the second line reaches a match's own server through the
+// second line's address (gamesvrlist.cfg): the server answers there too.
+TEST(Server, MatchServerAnswersOnBothLines) {
+    TempFolder folder;
+    Running run(kScenario, folder);
+    ASSERT_TRUE(run.platform.Started());
+    const auto& own = run.platform.Listener("match 5001").endpoint;
+    for (const std::string& host : {own.host, run.platform.Listener("line2").endpoint.host}) {
+        SCOPED_TRACE(host);
+        TestClient wealth;
+        ASSERT_EQ(wealth.Connect(host, own.port), 0);
+        wealth.Send(CMD_MatchStatusQuery{});
+        CMD_MatchListRsp tables;
+        ASSERT_TRUE(wealth.Wait(tables));
+        EXPECT_EQ(tables.tables.size(), 1u);
+    }
+}
+
 TEST(Server, EachInjectedFaultIsObservedByTheClient) {
     TempFolder folder;
     Running run(kScenario + R"(

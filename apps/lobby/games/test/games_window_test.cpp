@@ -404,6 +404,23 @@ TEST_F(GamesWindowTest, TablesPanelScrollsWithinItsContent) {
     }
 }
 
+// A timed match's display shows its fee and condition; no radio button is
+// left without a label.
+TEST_F(GamesWindowTest, TimedMatchDisplayShowsItsStake) {
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 5001)->key, false);
+    host.Pane().ShowMatchTables(RoomTables(4), 6);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    ASSERT_TRUE(show.IsVisible());
+    EXPECT_TRUE(wd::ShowsText(wd::Control(show, IDC_SHOW_FEE_TEXT1), L"100晶豆"));
+    EXPECT_TRUE(wd::ShowsText(wd::Control(show, IDC_SHOW_CONDITION), L"无"));
+    for (int radio : {IDC_SHOW_FEE_RADIO1, IDC_SHOW_FEE_RADIO2}) {
+        const HWND button = wd::Control(show, radio);
+        EXPECT_TRUE(!wd::IsSeen(button) || !wd::SeenText(button).empty()) << radio;
+    }
+    EXPECT_TRUE(wd::IsSeen(wd::Control(show, IDC_SHOW_QUICK_SIGNUP)));
+    EXPECT_TRUE(::IsWindowEnabled(wd::Control(show, IDC_SHOW_QUICK_SIGNUP)));
+}
+
 // A list that comes while the display is hidden is built from the top, and
 // the panel leaves the scroll bar free whenever the list needs it.
 TEST_F(GamesWindowTest, TablesPanelRebuildsUnscrolledBesideItsScrollBar) {
