@@ -153,8 +153,8 @@ TEST_F(GamesWindowTest, ZonesTreeAndRoomsShowTheLobby) {
     EXPECT_EQ(Value(rooms, 2, L"btnsignup"), L"room.listbox.item.btn_roomsignup");
     EXPECT_EQ(wd::Place(rooms).bottom - wd::Place(rooms).top, 3 * 80 + 4);
 
-    EXPECT_EQ(wd::Text(wd::Control(host.Pane(), IDC_RANK_NAME)), L"棋手");
-    EXPECT_EQ(wd::Text(wd::Control(host.Pane(), IDC_RANK_EXP)), L"经验: 1200/5000");
+    EXPECT_EQ(wd::SeenText(wd::Control(host.Pane(), IDC_RANK_NAME)), L"棋手");
+    EXPECT_EQ(wd::SeenText(wd::Control(host.Pane(), IDC_RANK_EXP)), L"经验: 1200/5000");
 }
 
 TEST_F(GamesWindowTest, RemovedMatchAndRepeatedAddRebuildTheTree) {
