@@ -3,9 +3,15 @@
 //   echo-host.exe PORT [WORKERS [MAX_SECONDS]]
 // Listens on 127.0.0.1:PORT until its standard input ends or MAX_SECONDS
 // (default 600) have passed, then stops and exits with 0.
+// Built on the library's static form (echo-host-turns.exe), it also takes
+// the engine's turn settings, for the benchmark to try others:
+//   echo-host-turns.exe PORT WORKERS MAX_SECONDS IN_PLACE TURNS_BETWEEN_POLLS
 #include "input_end.h"
 #include "zorv_mem.h"
 #include "zorvnet/zorvnet.h"
+#ifdef ZORVNET_STATIC
+#include "zorvnet_impl.h"
+#endif
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -49,6 +55,9 @@ int main(int argc, char** argv) {
         uninit_zorvnet();
         return 1;
     }
+#ifdef ZORVNET_STATIC
+    if (argc > 5) static_cast<zorvnet_impl*>(server)->set_turns(std::atoi(argv[4]), std::atoi(argv[5]));
+#endif
     svr_set_connect_cb(server, &on_connect, nullptr);
     svr_set_handle_pack_cb(server, &on_frame, nullptr);
     svr_start(server);

@@ -38,8 +38,8 @@ void io_completion_port::post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* r
                             static_cast<int>(GetLastError()));
 }
 
-bool io_completion_port::get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got) {
-    return GetQueuedCompletionStatusEx(m_port, entries, max, got, INFINITE, FALSE) != FALSE;
+bool io_completion_port::get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got, DWORD ms) {
+    return GetQueuedCompletionStatusEx(m_port, entries, max, got, ms, FALSE) != FALSE;
 }
 
 // ---- timer thread -------------------------------------------------------
@@ -99,18 +99,77 @@ unsigned zorvnet_worker::run() {
     return 0;
 }
 
+void iocpss::queue_turn(zorvnet_sock_impl* s) {
+    s->add_ref();
+    std::size_t waiting;
+    {
+        scoped_lock guard(&m_turns_lock);
+        m_turns.push_back(s);
+        waiting = m_turns.size();
+    }
+    // The worker that queued it takes the front next; a second one waiting
+    // wants another worker, and one asleep on the port is woken for it.
+    if (waiting < 2 || m_sleeping.load() == 0 || m_wake_posted.exchange(true)) return;
+    try {
+        post(work_wake, 0);
+    } catch (const my_exception& e) {
+        m_wake_posted = false;
+        log_line(zorvnet::level_error, name() + "\r\n" + zorvnet::failure_text(e));
+    }
+}
+
+void iocpss::drop_turns() {
+    scoped_lock guard(&m_turns_lock);
+    m_turns.clear();  // their objects go with the pool
+}
+
+zorvnet_sock_impl* iocpss::next_turn() {
+    scoped_lock guard(&m_turns_lock);
+    if (m_turns.empty()) return nullptr;
+    zorvnet_sock_impl* s = m_turns.front();
+    m_turns.pop_front();
+    return s;
+}
+
 void iocpss::worker_loop() {
     const std::string who = zorvnet_worker::thread_name + std::string("[") +
                             std::to_string(GetCurrentThreadId()) + "]";
     OVERLAPPED_ENTRY entries[batch];
+    unsigned turns = 0;  // taken from the turn queue since the port was looked at
     for (;;) {
+        // Connections waiting their turn first; between them, every so
+        // often, a look at the port without waiting; with none waiting, a
+        // wait on the port. Under Wine a look that finds the port empty is
+        // a server request of its own, so it is not made at every turn.
+        if (turns < m_turns_between_polls) {
+            if (zorvnet_sock_impl* s = next_turn()) {
+                ++turns;
+                try {
+                    s->take_turn();
+                } catch (...) {
+                    log_line(zorvnet::level_error, who + "\r\n" + zorvnet::current_failure_text());
+                }
+                continue;
+            }
+        }
+        turns = 0;
+        bool idle;
+        {
+            scoped_lock guard(&m_turns_lock);
+            idle = m_turns.empty();
+        }
         ULONG got = 0;
-        if (!m_port.get_io_status(entries, batch, &got)) {
+        if (idle) ++m_sleeping;
+        const bool ok = m_port.get_io_status(entries, batch, &got, idle ? INFINITE : 0);
+        const DWORD error = ok ? 0 : GetLastError();
+        if (idle) --m_sleeping;
+        if (!ok && error == WAIT_TIMEOUT) continue;
+        if (!ok) {
             // The port itself failed: nothing more can come from it.
             log_line(zorvnet::level_error,
                      who + "\r\n" +
                          zorvnet::failure_text(win_exception("iocpss_worker_thread::run()::get_io_status()",
-                                                             static_cast<int>(GetLastError()))));
+                                                             static_cast<int>(error))));
             return;
         }
         // Everything taken is handled, quit items included, before leaving;
@@ -161,6 +220,9 @@ void iocpss::handle_work(DWORD code, ULONG_PTR key) {
     switch (code) {
     case work_timer:
         on_timer(static_cast<int>(static_cast<std::intptr_t>(key)));
+        return;
+    case work_wake:
+        m_wake_posted = false;  // this worker now serves the turn queue
         return;
     case work_call: {
         auto* call = reinterpret_cast<posted_call*>(key);
@@ -227,6 +289,7 @@ void iocpss::free_left_behind() {
     if (workers_alive()) return;
     m_workers.clear();
     if (!m_pool) return;
+    drop_turns();
     abandon_sockets();
     scoped_lock guard(&m_pool_lock);
     m_pool.reset();
@@ -472,7 +535,10 @@ void iocpss::end_run() {
         return;
     }
     m_workers.clear();
-    if (abandon) abandon_sockets();  // no worker touches them any more
+    if (abandon) {  // no worker touches them any more
+        drop_turns();
+        abandon_sockets();
+    }
     {
         scoped_lock guard(&m_pool_lock);
         m_pool.reset();

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,9 +37,9 @@ public:
 
     void associate(SOCKET s, ULONG_PTR key);
     void post_io_status(DWORD code, ULONG_PTR key, OVERLAPPED* record);
-    // Waits without limit for up to `max` completions; false with last error
-    // set when the port itself failed.
-    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got);
+    // Waits up to `ms` for up to `max` completions; false with last error set
+    // when none came (WAIT_TIMEOUT) or the port itself failed.
+    bool get_io_status(OVERLAPPED_ENTRY* entries, ULONG max, ULONG* got, DWORD ms);
 
 private:
     HANDLE m_port;
@@ -60,7 +61,8 @@ private:
 class iocpss {
 public:
     // Work items: the code travels in the byte count, the key in the completion key.
-    enum : DWORD { work_quit = 0, work_connect = 1, work_disconnect = 2, work_timer = 3, work_call = 101 };
+    // work_wake only wakes a worker for connections waiting their turn.
+    enum : DWORD { work_quit = 0, work_connect = 1, work_disconnect = 2, work_timer = 3, work_wake = 4, work_call = 101 };
     static constexpr long max_connections = 50000;
     static constexpr std::uint32_t sweep_timer = 1000;  // no-data sweep, every second
     static constexpr std::uint32_t count_timer = 1001;  // connection count line, every 900 s
@@ -71,6 +73,8 @@ public:
     static constexpr ULONG batch = 1;
     // Receive buffers kept by connections with nothing held (16 MiB of them).
     static constexpr std::size_t recv_buffer_budget = 256;
+    // Connections served from the turn queue between two looks at the port.
+    static constexpr unsigned default_turns_between_polls = 16;
     static constexpr DWORD drain_wait_ms = 30000;      // for open connections and workers at a stop
     static constexpr DWORD max_accept_pause_ms = 1000; // backing off after accept errors
 
@@ -118,8 +122,9 @@ public:
     void stop(bool wait);
 
     void post(DWORD code, ULONG_PTR key);
-    // Queues a completion of a connection's own operation, as the platform would.
-    void post_completion(DWORD bytes, ULONG_PTR key, OVERLAPPED* record) { m_port.post_io_status(bytes, key, record); }
+    // A connection whose frames have gone to the host waits here for its
+    // next receive, behind the others (the queue holds a reference).
+    void queue_turn(zorvnet_sock_impl* s);
     // Runs fn(server, argument) on a worker; false when it cannot be posted.
     bool post_call(call_fn fn, void* argument);
     bool is_posting_record(const OVERLAPPED* record) const { return record == &m_posting; }
@@ -152,6 +157,16 @@ public:
     int worker_count() const { return m_worker_count; }
     std::uint32_t server_thread_id() const { return m_thread.id(); }
     timer_thread& timers() { return m_timers; }
+
+    // How receives that finish at once are served: so many in a row in place
+    // (the default 0: none, every connection waits its turn), and so many
+    // turns between two looks at the port. Set before the server starts;
+    // the benchmark tries others.
+    void set_turns(unsigned in_place, unsigned between_polls) {
+        m_in_place = in_place;
+        m_turns_between_polls = between_polls > 0 ? between_polls : 1;
+    }
+    unsigned in_place_receives() const { return m_in_place; }
 
     // The worker count a server uses when none is given: processors + 1, at most 3.
     static int default_worker_count();
@@ -201,6 +216,8 @@ private:
     void end_run();
     void worker_loop();
     void handle_completion(const OVERLAPPED_ENTRY& entry, const std::string& who);
+    zorvnet_sock_impl* next_turn();
+    void drop_turns();  // once no worker runs
     void handle_work(DWORD code, ULONG_PTR key);
     void pause_accepting(DWORD ms);  // returns early at a stop
     static int CALLBACK accept_condition(LPWSABUF caller_id, LPWSABUF caller_data, LPQOS sqos,
@@ -221,6 +238,15 @@ private:
     buffer_pool m_recv_buffers{iocpss_socket::recv_buffer_size, recv_buffer_budget};
     std::unique_ptr<object_pool<zorvnet_sock_impl>> m_pool;
     netbase::lock m_pool_lock;
+    // The turn queue: connections whose next receive is due, oldest first.
+    // Every receive that brought frames sends its connection to the back,
+    // so a peer that answers at once is served no sooner than the others.
+    netbase::lock m_turns_lock;
+    std::deque<zorvnet_sock_impl*> m_turns;
+    std::atomic<int> m_sleeping{0};          // workers waiting on the port without limit
+    std::atomic<bool> m_wake_posted{false};  // a work_wake is on its way
+    unsigned m_in_place = 0;
+    unsigned m_turns_between_polls = default_turns_between_polls;
     timer_thread m_timers;
     netbase::event m_running{nullptr, nullptr, true};
     netbase::event m_stopping{nullptr, nullptr, true};

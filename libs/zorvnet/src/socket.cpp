@@ -127,7 +127,7 @@ iocpss_socket::started iocpss_socket::start_recv(DWORD* bytes) {
         DWORD received = 0;
         if (WSARecv(m_handle, &buf, 1, &received, &flags, &m_recv_record, nullptr) == SOCKET_ERROR) {
             const int code = WSAGetLastError();
-            m_inline_receives = 0;
+            m_in_place = 0;
             if (code == WSA_IO_PENDING) return started::pending;
             m_zero_recv = false;
             io_failed(code);
@@ -150,22 +150,6 @@ iocpss_socket::started iocpss_socket::start_recv(DWORD* bytes) {
             post_disconnect();
             return started::ended;
         }
-        if (++m_inline_receives > inline_receive_limit) {
-            // Served at once too often in a row: go to the back of the
-            // port's queue, so that a peer that answers fast cannot keep a
-            // worker from what waits there.
-            m_inline_receives = 0;
-            m_recv_record.Internal = 0;  // the outcome the worker reads: success
-            add_ref();
-            try {
-                m_server->post_completion(received, reinterpret_cast<ULONG_PTR>(this), &m_recv_record);
-            } catch (const my_exception&) {
-                release();
-                *bytes = received;
-                return started::data;
-            }
-            return started::pending;
-        }
         *bytes = received;
         return started::data;
     }
@@ -180,11 +164,25 @@ bool iocpss_socket::begin_delivery() {
 
 void iocpss_socket::finish_delivery() {
     DWORD more = 0;
-    if (finish_delivery(&more)) on_recv_done(more);
+    if (finish_delivery(&more, false)) on_recv_done(more);
 }
 
-bool iocpss_socket::finish_delivery(DWORD* more) {
-    enum { receive, repost, report_end } next;
+void iocpss_socket::take_turn() {
+    bool open;
+    {
+        scoped_lock h(&m_lock_handle);
+        open = !m_disconnected && !m_aborted;
+    }
+    DWORD more = 0;
+    if (!open)
+        post_disconnect();  // closed at once while it waited: nothing else reports the end
+    else if (start_recv(&more) == started::data)
+        on_recv_done(more);
+    release();  // the queue's
+}
+
+bool iocpss_socket::finish_delivery(DWORD* more, bool wait_turn) {
+    enum { receive, turn, repost, report_end } next;
     {
         scoped_lock h(&m_lock_handle);
         m_delivering = false;
@@ -192,12 +190,15 @@ bool iocpss_socket::finish_delivery(DWORD* more) {
             m_deferred_disconnect = false;
             next = repost;
         } else {
-            next = m_aborted ? report_end : receive;
+            next = m_aborted ? report_end : wait_turn ? turn : receive;
         }
     }
     switch (next) {
     case receive:
         return start_recv(more) == started::data;
+    case turn:
+        m_server->queue_turn(static_cast<zorvnet_sock_impl*>(this));
+        break;
     case repost:
         // The deferred disconnect item still holds its reference.
         try {
@@ -251,8 +252,13 @@ void iocpss_socket::on_recv_done(DWORD bytes) {
         if (m_close_state.load() != state_open) m_frames.reset();  // nothing more goes to the host
         m_frames.compact();
         m_bytes_handled.fetch_add(bytes, std::memory_order_release);
+        // After data the next receive waits for the connection's turn (unless
+        // the server serves some in place); after a zero-byte receive's
+        // wake-up it reads what is there at once.
+        const bool wait_turn = bytes > 0 && ++m_in_place > m_server->in_place_receives();
+        if (wait_turn) m_in_place = 0;
         bytes = 0;
-        if (!finish_delivery(&bytes)) return;
+        if (!finish_delivery(&bytes, wait_turn)) return;
     }
 }
 

@@ -9,8 +9,11 @@
 // Threads: completions and work items run on the server's workers, one
 // receive and one send at a time; send, close and look-ups come from any
 // thread. Where the platform skips the completion packet of an operation
-// that finishes at once, the thread that started it finishes it in place. The host's connect, frame and disconnect callbacks for one
-// connection never overlap, and no frame follows the disconnect.
+// that finishes at once, the thread that started it finishes it in place;
+// a receive that brought frames is followed by the next one only at the
+// connection's turn in the server's turn queue. The host's connect, frame
+// and disconnect callbacks for one connection never overlap, and no frame
+// follows the disconnect.
 #pragma once
 
 #include "netbase/framing.h"
@@ -35,8 +38,6 @@ public:
     static constexpr std::uint32_t max_frame = 65535;
     static constexpr int max_send_buffers = 64;
     static constexpr std::size_t compact_room = 2048;
-    // Receives finished at once in a row before the next one queues behind the others.
-    static constexpr int inline_receive_limit = 4;
 
     // send_limit: bytes that may wait in the send queue; 0: no limit.
     iocpss_socket(zorvnet_impl* server, SOCKET s, std::uint32_t send_limit);
@@ -64,6 +65,9 @@ public:
     // After the connect callback: start receiving, or report the end of a
     // connection that was closed meanwhile.
     void finish_delivery();
+    // Its turn in the server's turn queue: the next receive, or the end of
+    // a connection closed meanwhile; drops the queue's reference.
+    void take_turn();
     // The disconnect work item: false when it must wait for the frame in hand
     // (it is posted again when that is done, keeping its reference).
     bool begin_disconnect();
@@ -113,8 +117,9 @@ private:
     void shut_after_drain();
     bool begin_delivery();
     // Starts the next receive (or reports the end); true when it finished
-    // at once with *more bytes to cut.
-    bool finish_delivery(DWORD* more);
+    // at once with *more bytes to cut. After frames went to the host
+    // (wait_turn) the receive waits for the connection's turn instead.
+    bool finish_delivery(DWORD* more, bool wait_turn);
 
     SOCKET m_handle;
     zorvnet_impl* m_server;
@@ -128,7 +133,7 @@ private:
     bool m_zero_recv = false;     // the receive outstanding is a zero-byte one
     bool m_data_waiting = false;  // a zero-byte receive finished: read into a buffer
     bool m_skips = false;         // no completion packet for what finishes at once
-    int m_inline_receives = 0;    // receives finished at once in a row
+    unsigned m_in_place = 0;      // receives with frames served in place in a row
     OVERLAPPED m_send_record{};
     OVERLAPPED m_recv_record{};
     netbase::lock m_lock_send;    // queue, descriptors, in-flight count

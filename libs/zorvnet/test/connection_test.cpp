@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -324,6 +327,64 @@ TEST(Workers, AHandlerThatThrowsIsLoggedAndTheWorkerGoesOn) {
     }
     ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() >= 1; }));
     EXPECT_EQ(s.events.violations, 0);
+}
+
+TEST(Workers, ConnectionsWhoseFramesWaitAreServedInTurn) {
+    // One worker and three peers that each have their next frame waiting
+    // before the last one's callback returns: once all three are known,
+    // the worker takes a frame of each in turn, however fast a peer is.
+    constexpr int peers = 3, frames_each = 60;
+    server s(1);
+    std::mutex lock;
+    std::map<int, client*> by_id;
+    std::vector<int> order;
+    std::map<int, int> served;
+    s.events.keep_frames = false;
+    s.events.on_frame = [&](svr_handle, int id, const std::string& f) {
+        client* peer;
+        int n;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            order.push_back(id);
+            n = ++served[id];
+            peer = by_id[id];
+        }
+        if (n < frames_each) peer->send_all(f);
+    };
+    s.start();
+    std::vector<std::unique_ptr<client>> clients;
+    for (int i = 0; i < peers; ++i) {
+        clients.push_back(std::make_unique<client>(s.port()));
+        ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == static_cast<std::size_t>(i + 1); }));
+        std::lock_guard<std::mutex> g(lock);
+        by_id[s.events.last_connect()] = clients.back().get();
+    }
+    for (auto& c : clients) ASSERT_TRUE(c->send_all(frame_of(16, 'f')));
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> g(lock);
+        return order.size() == static_cast<std::size_t>(peers * frames_each);
+    }));
+    std::lock_guard<std::mutex> g(lock);
+    // From the frame after all three have been served once to the first
+    // peer's last frame.
+    std::map<int, int> seen;
+    std::size_t from = 0, to = order.size();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ++seen[order[i]];
+        if (from == 0 && seen.size() == static_cast<std::size_t>(peers)) from = i + 1;
+        if (seen[order[i]] == frames_each) {
+            to = i;
+            break;
+        }
+    }
+    ASSERT_GT(to, from + 3 * peers);
+    std::string window;
+    int repeats = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        window += std::to_string(order[i]) + " ";
+        if (i > from && order[i] == order[i - 1]) ++repeats;
+    }
+    EXPECT_EQ(repeats, 0) << "the peers served, in order: " << window;
 }
 
 TEST(ServerLife, AFailedListenIsLoggedAndEndsInTheStopCallback) {
