@@ -315,8 +315,9 @@ public:
         return login;
     }
     HWND Main() { return wd::WaitForWindow(pid(), {kMainTitle, L"#32770"}, kBound); }
-    // The tip box (not the close dialog) and its text (the second line; the
-    // first into line1 when asked); closes it with OK.
+    // The tip box (not the close dialog) and the text it shows (the second
+    // line; the first into line1 when asked; a hidden line shows nothing);
+    // closes it with OK.
     std::wstring TakeTip(std::wstring* line1 = nullptr) {
         HWND tip = nullptr;
         wd::WaitUntil([&] {
@@ -324,8 +325,8 @@ public:
             return tip && !wd::Control(tip, kCloseSwitch);
         }, kBound);
         if (!tip) return L"(no tip)";
-        const std::wstring text = wd::Text(wd::Control(tip, kTipLine2));
-        if (line1) *line1 = wd::Text(wd::Control(tip, kTipLine1));
+        const std::wstring text = wd::SeenText(wd::Control(tip, kTipLine2));
+        if (line1) *line1 = wd::SeenText(wd::Control(tip, kTipLine1));
         wd::Click(wd::Control(tip, IDOK));
         wd::WaitForClose(tip, kBound);
         return text;
@@ -351,7 +352,7 @@ public:
         return wd::WaitUntil([&] {
             HWND main = wd::FindWindowOf(pid(), {kMainTitle, L"#32770"});
             HWND n = main ? Descendant(main, kNick) : nullptr;
-            return n && ::IsWindowVisible(n) && wd::Text(n).rfind(nick, 0) == 0;
+            return n && wd::IsSeen(n) && wd::SeenText(n).rfind(nick, 0) == 0;
         }, kBound);
     }
     // The games: the game list and the match servers' lines of the install

@@ -3,6 +3,7 @@
 #include "../lobby_messages.h"
 #include "../res/resource.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -101,6 +102,11 @@ TipsLayout LayoutTips(const TipsSettings& s) {
         line1 = Hidden(IDC_TIPS_LINE1);
         line2 = Placed(IDC_TIPS_LINE2, 5, 53, 406, 45);
         break;
+    }
+    // A line wider than the window would be cut at its right edge and drawn
+    // off centre: it ends at the edge instead.
+    for (TipsControl* line : {&line1, &line2}) {
+        if (line->placed) line->width = std::max(0, std::min(line->width, w - line->x));
     }
     TipsControl countdown = Placed(IDC_TIPS_COUNTDOWN, 180, 155, 40, 24);
     countdown.visible = s.countdown > 0;  // hidden in the template

@@ -24,9 +24,10 @@ std::u16string Printf(const char* format, Values... values) {
     return text::from_utf8(buffer);
 }
 
+// The plain notice: its layout shows the second line only.
 TipRequest Notice(std::u16string line) {
     TipRequest t;
-    t.line1 = std::move(line);
+    t.line2 = std::move(line);
     return t;
 }
 

@@ -11,6 +11,18 @@
 
 namespace matchdata::test {
 
+// The text a tip box shows of a request: its notice layout (mode 0 or any
+// other but 1 to 3) shows the second line only, modes 1 and 2 both lines,
+// mode 3 none.
+inline std::string Shown(const TipRequest& t) {
+    switch (t.mode) {
+    case 1:
+    case 2: return text::to_utf8(t.line1 + t.line2);
+    case 3: return "";
+    default: return text::to_utf8(t.line2);
+    }
+}
+
 struct FakeHost : ILobbyHost {
     std::int64_t userId = 10001;
     bool loggedIn = true;

@@ -13,6 +13,7 @@ using namespace protocol;
 using test::FakeHost;
 using test::FakeStarter;
 using test::FakeViews;
+using test::Shown;
 
 constexpr std::int32_t kOtherGame = 2301;
 
@@ -163,7 +164,7 @@ TEST_F(MatchLobbyTest, SignupSuccessInTwoZonesUpdatesBothThenShowsOneTip) {
     };
     lobby.OnSignUpRsp(Reply(500, 70, 0));
     ASSERT_EQ(host.tips.size(), 1u);
-    EXPECT_EQ(text::to_utf8(host.tips[0].line1), "恭喜您报名成功!");
+    EXPECT_EQ(Shown(host.tips[0]), "恭喜您报名成功!请在赛前5分钟开启游戏，预祝您取得佳绩.");
     EXPECT_EQ(host.tips[0].countdown, 5);
     EXPECT_EQ(views.refreshed.size(), 2u);
     EXPECT_EQ(lobby.Model().Signups(2)->size(), 1u);
@@ -172,7 +173,7 @@ TEST_F(MatchLobbyTest, SignupSuccessInTwoZonesUpdatesBothThenShowsOneTip) {
     host.onTip = nullptr;
     lobby.OnSignUpRsp(Reply(500, 70, 0, 1));
     ASSERT_EQ(host.tips.size(), 1u);
-    EXPECT_EQ(text::to_utf8(host.tips[0].line1), "退赛成功。");
+    EXPECT_EQ(Shown(host.tips[0]), "退赛成功。");
     EXPECT_FALSE(lobby.Model().FindMatch64(1, 500)->signedUp);
 }
 
@@ -202,11 +203,11 @@ TEST_F(MatchLobbyTest, RefusalsPickTheirTexts) {
         lobby.OnSignUpRsp(Reply(500, 70, c.result));
         ASSERT_EQ(host.tips.size(), 1u) << c.result;
         EXPECT_EQ(text::to_utf8(host.tips[0].skin), c.skin) << c.result;
-        EXPECT_EQ(text::to_utf8(host.tips[0].line1), c.line) << c.result;
+        EXPECT_EQ(Shown(host.tips[0]), c.line) << c.result;
     }
     host.tips.clear();
     lobby.OnSignUpRsp(Reply(500, 70, 3, 1));
-    EXPECT_EQ(text::to_utf8(host.tips.at(0).line1), "您退赛 赛 失败");
+    EXPECT_EQ(Shown(host.tips.at(0)), "您退赛 赛 失败");
 }
 
 TEST_F(MatchLobbyTest, InMatchAsksToReenterAndStartsLocally) {
@@ -263,7 +264,7 @@ TEST_F(MatchLobbyTest, ServerStartLaunchesTheGameAndAnswers) {
     starter.succeed = false;
     start.nMatchId = 500;
     EXPECT_FALSE(lobby.InitGameProc(start, false));
-    EXPECT_EQ(text::to_utf8(host.tips.back().line1), "#155");
+    EXPECT_EQ(Shown(host.tips.back()), "#155");
     EXPECT_TRUE(host.Logged(" -------GetLastError:2"));
 
     lobby.TerminateGameProcesses();
@@ -304,7 +305,7 @@ TEST_F(MatchLobbyTest, ConfirmOfAFullMatchChecksTheWallet) {
     r.chosenFeeCurrency = 1;
     lobby.Model().wallet = {{1, 99}};
     lobby.MatchOper(r.key, 70);
-    EXPECT_EQ(text::to_utf8(host.tips.at(1).line1), "#158");
+    EXPECT_EQ(Shown(host.tips.at(1)), "#158");
     EXPECT_TRUE(starter.lines.empty());
     lobby.Model().wallet.clear();  // an empty wallet passes
     lobby.MatchOper(r.key, 70);
@@ -435,6 +436,7 @@ TEST_F(MatchLobbyTest, WalletRepliesFeedTheRank) {
     w.nResult = 2;
     host.onTip = [&](const TipRequest& t) {
         EXPECT_EQ(t.countdown, 3);
+        EXPECT_EQ(Shown(t), "您晶豆余额不足1000,系统赠送补助金500(每日限3次)");
         EXPECT_EQ(lobby.Model().wallet.size(), 1u);
     };
     lobby.OnFundAgentMoneyInfoRsp(w);

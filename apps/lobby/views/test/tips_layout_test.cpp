@@ -63,7 +63,7 @@ TEST(TipsLayout, NoticeShowsOneCentredLine) {
     ExpectControls(l, {{IDOK, true, 144, 116, 108, 35},
                        {IDCANCEL, false, 0, 0, 0, 0},
                        {IDC_TIPS_LINE1, false, 0, 0, 0, 0},
-                       {IDC_TIPS_LINE2, true, 5, 53, 406, 45},
+                       {IDC_TIPS_LINE2, true, 5, 53, 392, 45},  // cut to the window's right edge
                        {IDC_TIPS_COUNTDOWN, false, 0, 0, 0, 0}});
     ExpectHidden(l, kMoneyLinks);
     ExpectHidden(l, kAccountLinks);
@@ -79,18 +79,20 @@ TEST(TipsLayout, ModesPlaceButtonsAndLines) {
     const Case cases[] = {
         {"two lines", Settings(1, 5, L"tipsdialog", 397, 201),
          {{IDOK, true, 144, 116, 108, 35}, {IDCANCEL, false, 0, 0, 0, 0},
-          {IDC_TIPS_LINE1, true, 0, 45, 411, 24}, {IDC_TIPS_LINE2, true, 0, 75, 411, 24},
+          {IDC_TIPS_LINE1, true, 0, 45, 397, 24}, {IDC_TIPS_LINE2, true, 0, 75, 397, 24},
           {IDC_TIPS_COUNTDOWN, true, 180, 155, 40, 24}}},
         {"question", Settings(2, 0, L"tipsdialog", 397, 201),
          {{IDOK, true, 91, 115, 108, 35}, {IDCANCEL, true, 206, 115, 108, 35},
-          {IDC_TIPS_LINE1, true, 0, 45, 411, 24}, {IDC_TIPS_LINE2, true, 0, 75, 411, 24},
+          {IDC_TIPS_LINE1, true, 0, 45, 397, 24}, {IDC_TIPS_LINE2, true, 0, 75, 397, 24},
           {IDC_TIPS_COUNTDOWN, false, 0, 0, 0, 0}}},
         {"links only", Settings(3, 0, L"tipsdialog", 397, 201),
          {{IDOK, false, 0, 0, 0, 0}, {IDCANCEL, false, 0, 0, 0, 0},
           {IDC_TIPS_LINE1, false, 0, 0, 0, 0}, {IDC_TIPS_LINE2, false, 0, 0, 0, 0}}},
         {"unknown mode is a notice", Settings(7, 0, L"tipsdialog", 397, 201),
          {{IDOK, true, 144, 116, 108, 35}, {IDC_TIPS_LINE1, false, 0, 0, 0, 0},
-          {IDC_TIPS_LINE2, true, 5, 53, 406, 45}}},
+          {IDC_TIPS_LINE2, true, 5, 53, 392, 45}}},
+        // The lines keep their widths where the window holds them.
+        {"wide notice", Settings(0, 0, L"tipsdialog", 469, 201), {{IDC_TIPS_LINE2, true, 5, 53, 406, 45}}},
         // Only OK (modes 0 and 1) and the link buttons follow the size.
         {"other size, two lines", Settings(1, 0, L"tipsdialog", 500, 260),
          {{IDOK, true, 196, 175, 108, 35}, {IDC_TIPS_LINE1, true, 0, 45, 411, 24},

@@ -20,7 +20,7 @@ namespace matchdata {
 
 // A tip box (the lobby's skinned message box), run modally.
 struct TipRequest {
-    int mode = 0;       // 1 two lines, 2 question (OK and Cancel), other: notice
+    int mode = 0;       // 1 two lines, 2 question (OK and Cancel), other: notice (line 2 only)
     int countdown = 0;  // seconds until it closes by itself; 0 none
     std::u16string skin;  // empty: the tip dialog's own
     int width = 0, height = 0;  // 0: the tip dialog's own
