@@ -134,7 +134,7 @@ BOOL CLobbyDlg::OnInitDialog() {
     const RECT client = ClientRect();
     LayoutMainWindow(client.right, client.bottom);
     selfInfo_.Show(false);
-    for (int id : {IDC_MAIN_GUEST, IDC_MAIN_LOGIN, IDC_MAIN_REGISTER}) Item(id).Show(true);
+    ShowGuestControls(true);
     const int logo = app.cfg.logoIdx + 10;
     dsSetDrawItemVisible(m_hWnd, logo, logo, 1, 1);
     return TRUE;
@@ -230,6 +230,28 @@ void CLobbyDlg::ShowLoginWindow() {
     login_.Show(true);
 }
 
+void CLobbyDlg::CenterOnScreen() {
+    RECT area{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const RECT own = WindowRect();
+    const int x = area.left + (area.right - area.left - (own.right - own.left)) / 2;
+    const int y = area.top + (area.bottom - area.top - (own.bottom - own.top)) / 2;
+    // A move makes the skin paint the whole window again: none when it is there.
+    if (own.left != x || own.top != y) MoveTo(x, y);
+}
+
+void CLobbyDlg::ShowGuestControls(bool show) {
+    // On a shown window, one repaint for the three, later: each change alone
+    // would erase the skinned background at once. (Redrawing on again marks
+    // a window visible, so a hidden one is left as it is.)
+    const bool shown = IsVisible();
+    if (shown) Send(WM_SETREDRAW, FALSE);
+    for (int id : {IDC_MAIN_GUEST, IDC_MAIN_LOGIN, IDC_MAIN_REGISTER}) Item(id).Show(show);
+    if (!shown) return;
+    Send(WM_SETREDRAW, TRUE);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 void CLobbyDlg::ShowInfoText(const std::wstring& text) {
     if (!info_.IsWindow()) info_.Create(m_hWnd);
     info_.SetInfo(text);
@@ -265,7 +287,7 @@ void CLobbyDlg::ResetSession() {
     if (indulge_.IsWindow() && indulge_.IsVisible()) indulge_.Show(false);
     selfInfo_.Show(false);
     clock_.SetLoginTime(0);
-    for (int id : {IDC_MAIN_GUEST, IDC_MAIN_LOGIN, IDC_MAIN_REGISTER}) Item(id).Show(true);
+    ShowGuestControls(true);
 }
 
 // ---- closing ---------------------------------------------------------------------

@@ -93,6 +93,9 @@ private:
     void SkinMainWindow();
     void CreateViewPanes();
     void LayoutMainWindow(int width, int height);
+    void CenterOnScreen();
+    // The guest text and the login and register buttons of a logged-out window.
+    void ShowGuestControls(bool show);
     LRESULT OnSize(WPARAM, LPARAM);
     LRESULT OnMove(WPARAM, LPARAM);
     LRESULT OnPaint(WPARAM, LPARAM);
@@ -163,6 +166,7 @@ private:
     bool speedTimerArmed_ = false;
     lobby::ConnectAttempts attempts_;
     MachineReports reports_;
+    std::wstring connectionMac_;  // of the adapter that holds the lobby connection
     bool layoutReady_ = false;
     int playSeconds_ = 0;
     HICON icon_ = nullptr;

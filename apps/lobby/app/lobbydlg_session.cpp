@@ -164,12 +164,12 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
     }
     if (result == 0) {
         attempts_.OnConnected();
+        connectionMac_ = cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle())));
         if (App().session.guest == 1) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            reports_.ReportInstallGuid(
-                cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
+            reports_.ReportInstallGuid(connectionMac_);
         }
         return 0;
     }
@@ -217,7 +217,7 @@ void CLobbyDlg::SendLoginReq() {
         req.strPassword = crypto::MakePasswordProof(U(password), static_cast<std::uint32_t>(app.session.token));
         req.nToken = static_cast<std::int32_t>(app.session.token);
     }
-    req.strMac = U(cltsock::GetMacByIp(cltsock::LocalAddress(clt_sock_handle(LobbySocket()->handle()))));
+    req.strMac = U(connectionMac_);
     req.nSourceId = app.sourceId;
     req.nNetLine = app.session.line == 0 ? 1 : 2;
     req.nPlatform = login_.platformValue;
@@ -236,8 +236,8 @@ void CLobbyDlg::SendLogoutReq() {
 void CLobbyDlg::LoginReplyArrived() {
     KillTimer(kReplyTimer);
     Enable(true);
-    CenterWindow();
-    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    CenterOnScreen();
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     HideInfoText();
     if (login_.IsVisible()) login_.EnableLoginControls(true);
 }
@@ -273,6 +273,9 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     LogLine(notice);
     FetchPageText(notice);  // on a worker: its answer is not used, so nothing waits for it
 
+    // The login window hides below: its controls change without painting first.
+    const bool loginShown = login_.IsVisible();
+    if (loginShown) login_.Send(WM_SETREDRAW, FALSE);
     if (session.guest == 1) {
         session.keptPassword = W(lobby::EncipherPassword(m.info.guestPassword));
     } else {
@@ -295,11 +298,12 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     }
 
     login_.ClearPasswords();
+    if (loginShown) login_.Send(WM_SETREDRAW, TRUE);
     login_.Show(false);
     selfInfo_.ShowUserInfo(session.player, GetSkinMainDir());
     selfInfo_.ShowWallet(session.wallet);
     selfInfo_.Show(true);
-    for (int id : {IDC_MAIN_GUEST, IDC_MAIN_LOGIN, IDC_MAIN_REGISTER}) Item(id).Show(false);
+    ShowGuestControls(false);
     session.loggedIn = true;
 
     playSeconds_ = m.nOnlineSeconds;

@@ -103,7 +103,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("lobby, start to login window shown:            %8.1f ms  ratio %.2f (goal <= 3)\n", Median(shown),
                 reference > 0 ? Median(shown) / reference : 0);
     std::printf("lobby, start to login usable (speed test, update check): %8.1f ms\n", Median(usable));
-    std::printf("lobby, login OK to main window shown:          %8.1f ms\n", Median(loggedIn));
+    std::printf("lobby, login OK to main window shown:          %8.1f ms  (goal <= 300)\n", Median(loggedIn));
     std::printf("lobby, working set logged in:                  %8.1f MiB\n", Median(workingSet));
     return 0;
 }

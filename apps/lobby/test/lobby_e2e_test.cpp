@@ -40,11 +40,11 @@ TEST(LobbyEndToEnd, AccountSessionFromSpeedTestToClose) {
     EXPECT_TRUE(lobby.log.Has("line2 <- CMD_LoginReq"));
     HWND main = lobby.Main();
     ASSERT_TRUE(main);
-    EXPECT_TRUE(wd::WaitUntil([&] { return wd::Text(Descendant(main, kCoin1)) == L"晶币:5000"; }, kBound));
-    EXPECT_TRUE(wd::WaitUntil([&] { return wd::Text(Descendant(main, kOnline)).rfind(L"已在线  01:0", 0) == 0; }, kBound));
-    EXPECT_FALSE(::IsWindowVisible(Descendant(main, kDate)));
-    EXPECT_FALSE(::IsWindowVisible(wd::Control(main, kMainLogin)));
-    EXPECT_FALSE(::IsWindowVisible(login));
+    EXPECT_TRUE(wd::WaitUntil([&] { return wd::ShowsText(Descendant(main, kCoin1), L"晶币:5000"); }, kBound));
+    EXPECT_TRUE(wd::WaitUntil([&] { return wd::SeenText(Descendant(main, kOnline)).rfind(L"已在线  01:0", 0) == 0; }, kBound));
+    EXPECT_FALSE(wd::IsSeen(Descendant(main, kDate)));
+    EXPECT_FALSE(wd::IsSeen(wd::Control(main, kMainLogin)));
+    EXPECT_FALSE(wd::IsSeen(login));
 
     // userlist.ini keeps the account and only the cipher of its password.
     const std::wstring saved = lobby.UserList();
@@ -57,22 +57,22 @@ TEST(LobbyEndToEnd, AccountSessionFromSpeedTestToClose) {
     PROCESS_INFORMATION second = lobby.Start();
     EXPECT_EQ(::WaitForSingleObject(second.hProcess, kBound), WAIT_OBJECT_0);
     EXPECT_EQ(::WaitForSingleObject(lobby.process(), 0), WAIT_TIMEOUT);
-    EXPECT_TRUE(::IsWindowVisible(main));
+    EXPECT_TRUE(wd::IsSeen(main));
 
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_HeartBeat"); }, 15000));
 
     // Change the account: log out, the login window comes back.
     ASSERT_TRUE(lobby.CloseMain(main, true));
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_Logout_Req"); }, kBound));
-    EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
-    EXPECT_EQ(wd::Text(wd::Control(login, kPassword)), L"test123");  // the remembered password is offered again
+    EXPECT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(login); }, kBound));
+    EXPECT_EQ(wd::SeenText(wd::Control(login, kPassword)), L"test123");  // the remembered password is offered again
 
     // Delete the saved account through the list's delete box.
     wd::Click(wd::Control(login, kDropDown));
     HWND list = wd::Control(login, kAccountList);
-    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(list) != FALSE; }, kBound));
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(list); }, kBound));
     const SIZE size = wd::ClientSize(list);
-    wd::ClickAt(list, {size.cx - 9, 17});
+    ASSERT_TRUE(wd::RealClick(list, {size.cx - 9, 17}));
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.UserList().find(L"Count=0") != std::wstring::npos; }, kBound));
     EXPECT_EQ(lobby.UserList().find(L"User0"), std::wstring::npos);
     EXPECT_EQ(lobby.UserList().find(L"Pwd0"), std::wstring::npos);
@@ -152,10 +152,10 @@ TEST(LobbyEndToEnd, DroppedConnectionThenLoginAgain) {
     HWND main = lobby.Main();
     ASSERT_TRUE(main);
     HWND loginButton = wd::Control(main, kMainLogin);
-    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(loginButton) != FALSE; }, kBound));
-    EXPECT_FALSE(::IsWindowVisible(Descendant(main, kNick)));
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(loginButton); }, kBound));
+    EXPECT_FALSE(wd::IsSeen(Descendant(main, kNick)));
     wd::Click(loginButton);
-    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(login); }, kBound));
     lobby.LogIn(login, L"test", L"test123");
     EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
 }
@@ -229,11 +229,11 @@ TEST(LobbyEndToEnd, MissingCheckListCanBeSkipped) {
     lobby.Start();
     HWND box = wd::WaitForWindow(lobby.pid(), {L"信息", L""}, kBound);
     ASSERT_TRUE(box);
-    EXPECT_EQ(wd::Text(wd::Control(box, 0xFFFF)), L"很抱歉,大厅更新失败! 是否跳过更新?");
+    EXPECT_EQ(wd::SeenText(wd::Control(box, 0xFFFF)), L"很抱歉,大厅更新失败! 是否跳过更新?");
     wd::Click(wd::Control(box, IDYES));
     HWND login = lobby.ReadyLogin();
     ASSERT_TRUE(login);
-    EXPECT_TRUE(wd::WaitUntil([&] { return !::IsWindowVisible(wd::Control(login, 1006)); }, kBound));  // the bar goes
+    EXPECT_TRUE(wd::WaitUntil([&] { return !wd::IsSeen(wd::Control(login, 1006)); }, kBound));  // the bar goes
     EXPECT_FALSE(fs::exists(lobby.dir() / "renewer.cmdline.txt"));
 }
 
@@ -254,7 +254,7 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     HWND main = lobby.Main();
     HWND zones = Descendant(main, kZoneList), tree = Descendant(main, kMatchTree);
     ASSERT_TRUE(zones && tree);
-    EXPECT_TRUE(::IsWindowVisible(tree));
+    EXPECT_TRUE(wd::IsSeen(tree));
     ASSERT_TRUE(wd::WaitUntil([&] { return ::SendMessageW(zones, LB_GETCOUNT, 0, 0) == 3; }, kBound));
     RemoteTree remote(tree, lobby.pid());
     ASSERT_TRUE(wd::WaitUntil([&] { return remote.Count() > 0; }, kBound));
@@ -263,7 +263,7 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     auto chooseZone = [&](int index) {
         RECT row{};
         ASSERT_NE(::SendMessageW(zones, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&row)), LB_ERR);
-        wd::ClickAt(zones, POINT{row.left + 20, row.top + 20});
+        wd::RealClick(zones, POINT{row.left + 20, row.top + 20});
     };
     chooseZone(0);
     ASSERT_TRUE(wd::WaitUntil([&] { return remote.Find(L"牛牛定时赛") != nullptr; }, kBound));
@@ -279,7 +279,7 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     ASSERT_TRUE(wd::WaitUntil([&] {
         if (HTREEITEM row = remote.Find(L"斗地主晚场")) evening = row;
         const RECT r = remote.Rect(evening);
-        wd::ClickAt(tree, POINT{r.left + 380, r.top + 15});
+        wd::RealClick(tree, POINT{r.left + 380, r.top + 15});
         return (signup = wd::WaitForWindow(lobby.pid(), {L"快捷报名", L"#32770"}, 3000)) != nullptr;
     }, kBound));
     wd::Click(wd::Control(signup, IDOK));
@@ -306,5 +306,5 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     // An account change ends the game.
     ASSERT_TRUE(lobby.CloseMain(main, true));
     EXPECT_EQ(::WaitForSingleObject(game.handle, kBound), WAIT_OBJECT_0);
-    EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(login) != FALSE; }, kBound));
+    EXPECT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(login); }, kBound));
 }

@@ -203,8 +203,9 @@ public:
     // The login window once its controls are usable (the update check ended).
     HWND ReadyLogin() { return testkit::lobby::ReadyLogin(pid(), kBound); }
     HWND Main() { return wd::WaitForWindow(pid(), {kMainTitle, L"#32770"}, kBound); }
-    // The tip box (not the close dialog) and its text (the second line; the
-    // first into line1 when asked); closes it with OK.
+    // The tip box (not the close dialog) and the text it shows (the second
+    // line; the first into line1 when asked; a hidden line shows nothing);
+    // closes it with OK.
     std::wstring TakeTip(std::wstring* line1 = nullptr) {
         HWND tip = nullptr;
         wd::WaitUntil([&] {
@@ -212,8 +213,8 @@ public:
             return tip && !wd::Control(tip, kCloseSwitch);
         }, kBound);
         if (!tip) return L"(no tip)";
-        const std::wstring text = wd::Text(wd::Control(tip, kTipLine2));
-        if (line1) *line1 = wd::Text(wd::Control(tip, kTipLine1));
+        const std::wstring text = wd::SeenText(wd::Control(tip, kTipLine2));
+        if (line1) *line1 = wd::SeenText(wd::Control(tip, kTipLine1));
         wd::Click(wd::Control(tip, IDOK));
         wd::WaitForClose(tip, kBound);
         return text;

@@ -162,7 +162,7 @@ int TipBoxes(DWORD pid) {
         auto* c = reinterpret_cast<Count*>(p);
         DWORD owner = 0;
         ::GetWindowThreadProcessId(w, &owner);
-        if (owner == c->pid && ::IsWindowVisible(w) && wd::Text(w) == kTipTitle) ++c->n;
+        if (owner == c->pid && wd::IsSeen(w) && wd::Text(w) == kTipTitle) ++c->n;
         return TRUE;
     }, reinterpret_cast<LPARAM>(&count));
     return count.n;
@@ -365,12 +365,12 @@ TEST(LoginWindow, PartnerTabAndEditLimits) {
     EXPECT_EQ(Height(partner), 25);
     EXPECT_EQ(::SendMessageW(partner, CB_GETITEMHEIGHT, 0, 0), 19);
     EXPECT_EQ(::SendMessageW(partner, CB_GETCOUNT, 0, 0), 6);
-    ASSERT_TRUE(wd::RealClick(partner));
+    ::SendMessageW(partner, CB_SHOWDROPDOWN, TRUE, 0);
     HWND list = nullptr;
     ASSERT_TRUE(wd::WaitUntil([&] { return (list = ShownComboList(lobby.pid())) != nullptr; }, kBound));
     EXPECT_EQ(Height(list), 80);
     HoldForPicture("partner list");
-    wd::RealKey(partner, VK_ESCAPE);
+    ::SendMessageW(partner, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 // A userlist.ini that counts one account whose row is empty: the guest

@@ -205,7 +205,7 @@ TEST(LobbyToTable, MatchStartPushRunsTheFrameThroughTheMatch) {
     // The close box is the frame's own, not under one of its buttons.
     const POINT box = CloseBox(main);
     EXPECT_EQ(::ChildWindowFromPointEx(main, box, CWP_SKIPINVISIBLE), main);
-    ASSERT_TRUE(wd::ClickAt(main, box));
+    ASSERT_TRUE(wd::RealClick(main, box));
     ASSERT_EQ(::WaitForSingleObject(frame->handle, kBound), WAIT_OBJECT_0);
     DWORD code = STILL_ACTIVE;
     ::GetExitCodeProcess(frame->handle, &code);
@@ -228,7 +228,7 @@ TEST(LobbyToTable, RoomTableJoinStartsTheFrameThatSignsUp) {
     ASSERT_TRUE(wd::WaitUntil([&] { return ::SendMessageW(rooms, LB_GETCOUNT, 0, 0) == 1; }, kBound));
     RECT row{};
     ASSERT_NE(::SendMessageW(rooms, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row)), LB_ERR);
-    ASSERT_TRUE(wd::ClickAt(rooms, POINT{row.left + 110, row.top + 25}));
+    ASSERT_TRUE(wd::RealClick(rooms, POINT{row.left + 110, row.top + 25}));
 
     // The match display shows the tiles once the room's server sent its tables.
     HWND show = wd::WaitForWindow(road.lobby.pid(), {L"新手房", L"#32770"}, kBound);
@@ -274,7 +274,7 @@ TEST(LobbyToTable, StartWhenFullFrameWithdrawsWhenClosed) {
     EXPECT_TRUE(road.lobby.log.Has("match 5002 <- CMD_SignUpReq"));
     HWND frameMain = wd::WaitForWindow(::GetProcessId(frame->handle), {kFrameTitle, L""}, kBound);
     ASSERT_TRUE(frameMain);
-    ASSERT_TRUE(wd::ClickAt(frameMain, CloseBox(frameMain)));
+    ASSERT_TRUE(wd::RealClick(frameMain, CloseBox(frameMain)));
     ASSERT_EQ(::WaitForSingleObject(frame->handle, kBound), WAIT_OBJECT_0);
     EXPECT_TRUE(wd::WaitUntil([&] { return table->Observed().withdrawals == 1; }, kBound));
     EXPECT_EQ(table->Observed().logouts, 1);

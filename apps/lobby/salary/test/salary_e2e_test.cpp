@@ -148,7 +148,8 @@ TEST(SalaryEndToEnd, InstallationIdAndMachineReport) {
     ASSERT_TRUE(lobby.ShowsPlayer(L"游客甲"));
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_SalaryInfoReq"); }, kBound));
     EXPECT_FALSE(lobby.log.Has("CMD_GuidInfo"));
-    EXPECT_TRUE(lobby.log.Has("<- CMD_ClientSoftAndHardWareInfo"));  // after the login reply, for guests too
+    // After the login reply once the machine's probes have ended, for guests too.
+    EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_ClientSoftAndHardWareInfo"); }, kBound));
 
     HWND main = lobby.Main();
     ASSERT_TRUE(lobby.CloseMain(main, true));

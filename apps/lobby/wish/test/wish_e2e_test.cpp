@@ -150,8 +150,8 @@ protected:
             for (int r = 0; r < 3; ++r) {
                 HWND name = Descendant(main, kAwardName + r);
                 const bool want = r < int(names.size());
-                if (!name || wd::IsShown(name) != want || (want && wd::Text(name) != names[std::size_t(r)])) return false;
-                if (wd::IsShown(Descendant(main, kAwardPlus + r)) == want) return false;
+                if (!name || wd::IsSeen(name) != want || (want && !wd::ShowsText(name, names[std::size_t(r)]))) return false;
+                if (wd::IsSeen(Descendant(main, kAwardPlus + r)) == want) return false;
             }
             return true;
         }, kBound);
@@ -265,9 +265,9 @@ TEST_F(WishEndToEnd, MissingWishProgramIsReported) {
     // The award tip shows, its rows hidden.
     HWND plus = Descendant(main, kAwardPlus);
     ASSERT_TRUE(plus);
-    EXPECT_TRUE(wd::IsShown(::GetParent(plus)));
-    EXPECT_FALSE(wd::IsShown(plus));
-    EXPECT_FALSE(wd::IsShown(Descendant(main, kAwardName)));
+    EXPECT_TRUE(wd::IsSeen(::GetParent(plus)));
+    EXPECT_FALSE(wd::IsSeen(plus));
+    EXPECT_FALSE(wd::IsSeen(Descendant(main, kAwardName)));
     ASSERT_TRUE(lobby->CloseMain(main, false));
     ASSERT_TRUE(lobby->Exited());
     EXPECT_EQ(Count(LobbyLog(), "wish record"), 0u);

@@ -169,7 +169,7 @@ inline bool ShowsPlayer(DWORD pid, const std::wstring& nick, DWORD boundMs) {
     return wd::WaitUntil([&] {
         HWND main = wd::FindWindowOf(pid, {kMainTitle, L"#32770"});
         HWND n = main ? Descendant(main, kNick) : nullptr;
-        return n && ::IsWindowVisible(n) && wd::Text(n).rfind(nick, 0) == 0;
+        return n && wd::SeenText(n).rfind(nick, 0) == 0;
     }, boundMs);
 }
 
