@@ -384,7 +384,7 @@ TEST(LoginWindow, SavedCountHidesTheGuestButtonAndTabMarksShow) {
     HWND login = lobby.ReadyLogin();
     ASSERT_TRUE(login);
     EXPECT_FALSE(wd::IsSeen(wd::Control(login, kGuest)));
-    EXPECT_TRUE(wd::IsSeen(wd::Control(login, kLoginOk)));
+    EXPECT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(wd::Control(login, kLoginOk)); }, kBound));
     EXPECT_TRUE(ShowsColourInColumn(login, 88, 208, 222, RGB(0xff, 0xb5, 0x45)));   // 21, gold
     EXPECT_TRUE(ShowsColourInColumn(login, 170, 208, 222, RGB(0x2b, 0x6c, 0xc4)));  // 22, blue
     HoldForPicture("login window, one platform");
