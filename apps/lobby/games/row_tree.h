@@ -9,8 +9,9 @@
 // every row it deletes, and under Wine repaints its scroll bar at every
 // row that goes into an open group.
 //
-// Threads: the window's thread only. Row handles are HTREEITEM values;
-// one that is gone is refused like an unknown one.
+// Threads: the window's thread only. Row handles are HTREEITEM values; one
+// whose row has gone is refused like an unknown one until a later row takes
+// its place (as with the system's tree view, which reuses its memory).
 #pragma once
 
 #include <windows.h>
@@ -43,7 +44,6 @@ public:
     HTREEITEM Append(HTREEITEM parent, std::wstring_view text, LPARAM data);
     bool Delete(HTREEITEM item);  // with its rows; TVI_ROOT or null: every row
     HTREEITEM Next(HTREEITEM item, UINT code);  // TVM_GETNEXTITEM
-    bool Known(HTREEITEM item) const { return Find(item) != nullptr; }
     const std::wstring* Text(HTREEITEM item) const;
     bool SetText(HTREEITEM item, std::wstring_view text);
     LPARAM Data(HTREEITEM item) const;
