@@ -85,6 +85,11 @@ void CMatchTreeCtrl::ClearNodes() {
 // through the window, whose skin then forgets the rows' draw items.
 RowTree* CMatchTreeCtrl::Tree() const { return RowTree::Of(m_hWnd); }
 
+bool CMatchTreeCtrl::Filling() const {
+    const RowTree* tree = Tree();
+    return RowsToCome() || showDue_ || (tree && tree->RetiredChunk());
+}
+
 std::uint32_t CMatchTreeCtrl::KeyOf(HTREEITEM item) const {
     RowTree* tree = Tree();
     return tree ? static_cast<std::uint32_t>(tree->Data(item)) : 0;
@@ -155,7 +160,13 @@ void CMatchTreeCtrl::Fill(std::int32_t zone, const matchdata::LocalTime& today,
     // Rows go in while the control leaves its scroll bar as it is: under
     // Wine each change of a shown scroll bar repaints it there and then.
     tree->SetRedraw(false);
-    DeleteAllItems();  // through the window: the skin forgets the rows' draw items
+    // The rows before go at once when they are few; many are taken out of
+    // the tree at once and deleted a chunk a turn behind the new ones. Both
+    // go through the window, so the skin forgets their draw items.
+    if (tree->Count() + tree->RetiredCount() <= kClearAtOnce)
+        DeleteAllItems();
+    else
+        tree->Retire();
     ClearNodes();
     pending_.clear();
     groups_.clear();
@@ -231,13 +242,24 @@ LRESULT CMatchTreeCtrl::OnFillMore(WPARAM serial, LPARAM) {
     // of its own, and so are the rows put on show.
     if (::GetUpdateRect(m_hWnd, nullptr, FALSE)) {
         ::UpdateWindow(m_hWnd);
-    } else if (showDue_ || ::GetTickCount64() - shownAt_ >= kShowEveryMs) {
+    } else if (showDue_ || (RowsToCome() && ::GetTickCount64() - shownAt_ >= kShowEveryMs)) {
         ShowRows();
-    } else {
+    } else if (RowsToCome()) {
         FillSlice(0);
         showDue_ = !RowsToCome();  // the last rows go on show in the next turn
+    } else {
+        DropRetired();
     }
     return 0;
+}
+
+void CMatchTreeCtrl::DropRetired() {
+    RowTree* tree = Tree();
+    const ULONGLONG start = ::GetTickCount64();
+    while (HTREEITEM chunk = tree ? tree->RetiredChunk() : nullptr) {
+        DeleteItem(chunk);
+        if (::GetTickCount64() - start >= kSliceMs) break;
+    }
 }
 
 void CMatchTreeCtrl::DeleteChildren(HTREEITEM item) {

@@ -44,8 +44,11 @@ public:
     // Frees every node; the hot rows go with them.
     void ClearNodes();
     std::size_t NodeCount() const { return nodeCount_; }
-    // True while rows of the last fill are still to come or to go on show.
-    bool Filling() const { return RowsToCome() || showDue_; }
+    // A tree of more rows than this is not cleared at once (see Fill).
+    static constexpr std::size_t kClearAtOnce = 2000;
+    // True while rows of the last fill are still to come or to go on show,
+    // or rows before them to go.
+    bool Filling() const;
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CMatchTreeCtrl> messageMap;
@@ -80,6 +83,8 @@ private:
     void FillSlice(std::size_t screenRows);
     // Puts the rows in so far on show: the scroll bar and a repaint.
     void ShowRows();
+    // Deletes chunks of the rows taken out of the tree, for kSliceMs.
+    void DropRetired();
     bool RowsToCome() const { return next_ < pending_.size(); }
 
     const matchdata::MatchModel* model_ = nullptr;

@@ -162,7 +162,15 @@ void RowTree::Unlink(Node* n) {
     n->prev = n->next = nullptr;
 }
 
-void RowTree::Free(Node* n) {
+void RowTree::Append(Node* parent, Node* n) {
+    n->parent = parent;
+    n->prev = parent->last;
+    n->next = nullptr;
+    (parent->last ? parent->last->next : parent->first) = n;
+    parent->last = n;
+}
+
+void RowTree::Free(Node* n, bool retired) {
     std::vector<Node*> stack{n};
     while (!stack.empty()) {
         Node* x = stack.back();
@@ -171,8 +179,44 @@ void RowTree::Free(Node* n) {
         if (x == caret_) caret_ = nullptr;
         x->alive = false;
         --count_;
+        if (retired) --retired_count_;
         spare_.push_back(x);
     }
+}
+
+void RowTree::Retire() {
+    Node* chunk = nullptr;
+    std::size_t inChunk = 0;
+    const auto take = [&](Node* n) {
+        if (!chunk || inChunk >= kRetireChunk) {
+            chunk = NewNode();
+            ++retired_count_;
+            Append(&retired_, chunk);
+            inChunk = 0;
+        }
+        Append(chunk, n);
+        for (std::vector<Node*> stack{n}; !stack.empty();) {  // n and every row below it
+            Node* x = stack.back();
+            stack.pop_back();
+            for (Node* c = x->first; c; c = c->next) stack.push_back(c);
+            ++inChunk;
+            ++retired_count_;
+        }
+    };
+    // A top row's rows go a subtree at a time, then the row itself.
+    while (Node* top = root_.first) {
+        Unlink(top);
+        while (Node* below = top->first) {
+            Unlink(below);
+            take(below);
+        }
+        take(top);
+    }
+    caret_ = nullptr;
+    shown_.clear();
+    shownDirty_ = false;
+    top_ = 0;
+    Changed(true);
 }
 
 bool RowTree::Delete(HTREEITEM item) {
@@ -181,7 +225,9 @@ bool RowTree::Delete(HTREEITEM item) {
         spare_.clear();
         used_ = 0;
         count_ = 0;
+        retired_count_ = 0;
         root_.first = root_.last = nullptr;
+        retired_.first = retired_.last = nullptr;
         caret_ = nullptr;
         shown_.clear();
         shownDirty_ = false;
@@ -193,8 +239,10 @@ bool RowTree::Delete(HTREEITEM item) {
     if (!n) return false;
     const bool shows = Shows(n);
     Node* parent = n->parent;
+    Node* top = n;
+    while (top->parent != &root_ && top->parent != &retired_) top = top->parent;
     Unlink(n);
-    Free(n);
+    Free(n, top->parent == &retired_);
     if (shows || (parent != &root_ && !parent->first && (parent->state & TVIS_EXPANDED))) {
         if (parent != &root_ && !parent->first) parent->state &= ~TVIS_EXPANDED;  // nothing left to show
         shownDirty_ = true;
@@ -257,7 +305,7 @@ HTREEITEM RowTree::Next(HTREEITEM item, UINT code) {
     switch (code) {
     case TVGN_NEXT: return handle(n->next);
     case TVGN_PREVIOUS: return handle(n->prev);
-    case TVGN_PARENT: return n->parent == &root_ ? nullptr : n->parent->Item();
+    case TVGN_PARENT: return n->parent == &root_ || n->parent == &retired_ ? nullptr : n->parent->Item();
     case TVGN_CHILD: return handle(n->first);
     case TVGN_NEXTVISIBLE:
     case TVGN_PREVIOUSVISIBLE: {
@@ -619,7 +667,7 @@ LRESULT RowTree::Handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return old;
     }
     case TVM_GETITEMHEIGHT: return height_;
-    case TVM_GETCOUNT: return static_cast<LRESULT>(count_);
+    case TVM_GETCOUNT: return static_cast<LRESULT>(Count());
     case TVM_GETVISIBLECOUNT: return PageRows();
     case TVM_GETINDENT: return kIndent;
     case WM_SETREDRAW: SetRedraw(wParam != 0); return 0;

@@ -9,8 +9,9 @@
 // every row it deletes, and under Wine repaints its scroll bar at every
 // row that goes into an open group.
 //
-// Threads: the window's thread only. Row handles are HTREEITEM values;
-// one that is gone is refused like an unknown one.
+// Threads: the window's thread only. Row handles are HTREEITEM values; one
+// whose row has gone is refused like an unknown one until a later row takes
+// its place (as with the system's tree view, which reuses its memory).
 #pragma once
 
 #include <windows.h>
@@ -43,7 +44,6 @@ public:
     HTREEITEM Append(HTREEITEM parent, std::wstring_view text, LPARAM data);
     bool Delete(HTREEITEM item);  // with its rows; TVI_ROOT or null: every row
     HTREEITEM Next(HTREEITEM item, UINT code);  // TVM_GETNEXTITEM
-    bool Known(HTREEITEM item) const { return Find(item) != nullptr; }
     const std::wstring* Text(HTREEITEM item) const;
     bool SetText(HTREEITEM item, std::wstring_view text);
     LPARAM Data(HTREEITEM item) const;
@@ -59,7 +59,17 @@ public:
     void ScrollTo(int top);  // the first row on show at the top
     // The rows that fit in the window whole.
     int PageRows() const;
-    std::size_t Count() const { return count_; }
+    std::size_t Count() const { return count_ - retired_count_; }
+    // Takes every row out of the tree at once into chunks of about
+    // kRetireChunk rows that show nowhere but stay known, so that the
+    // window can delete them (and its skin forget their draw items) a chunk
+    // at a time while new rows come. A clear of every row (TVI_ROOT) takes
+    // them too.
+    void Retire();
+    static constexpr std::size_t kRetireChunk = 1000;
+    // The first chunk of retired rows, to delete; null when none is left.
+    HTREEITEM RetiredChunk() const { return retired_.first ? retired_.first->Item() : nullptr; }
+    std::size_t RetiredCount() const { return retired_count_; }
     // A small number of its own for each row, below SlotLimit(), that a
     // row keeps while it lives (a later row may take it again); for the
     // owner's tables of rows. SIZE_MAX for an unknown row.
@@ -94,7 +104,8 @@ private:
     Node* Find(HTREEITEM item) const;
     Node* NewNode();
     void Unlink(Node* n);
-    void Free(Node* n);
+    void Append(Node* parent, Node* n);  // n unlinked; at the end of parent's rows
+    void Free(Node* n, bool retired);
     // Whether the rows below n show when n shows.
     static bool Open(const Node* n) { return (n->state & TVIS_EXPANDED) && n->first; }
     bool Shows(const Node* n) const;  // every row above it is open
@@ -129,6 +140,8 @@ private:
     std::vector<Node*> spare_;  // slots given back one by one
     std::size_t count_ = 0;     // rows alive
     Node root_;
+    Node retired_;  // above the chunks of retired rows
+    std::size_t retired_count_ = 0;
     Node* caret_ = nullptr;
     std::vector<Node*> shown_;
     bool shownDirty_ = false;

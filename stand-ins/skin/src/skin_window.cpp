@@ -571,6 +571,12 @@ void PaintRow(Painter& p, Kit& kit, HWND hwnd, const Settings& base, const std::
            Align::Center, false, true);
 }
 
+// A tree's own procedure, for the kit's questions about its rows: under
+// Wine each message through the window's subclass layers (the kit's among
+// them) costs several server round trips, and the kit asks one or more a
+// row; the subclass layers do not answer them.
+WNDPROC TreeProc(HWND tree) { return reinterpret_cast<WNDPROC>(GetClassLongPtrW(tree, GCLP_WNDPROC)); }
+
 std::wstring ListBoxText(HWND hwnd, int i) {
     LONG style = GetWindowLongW(hwnd, GWL_STYLE);
     if ((style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !(style & LBS_HASSTRINGS)) return {};
@@ -630,13 +636,19 @@ std::vector<RowView> VisibleRows(HWND hwnd, int kind) {
             }
         }
     } else if (kind == DS_KIND_TREE) {
-        HTREEITEM item = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE, 0));
-        HTREEITEM caret = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+        // Asked of the tree's own procedure (see TreeProc).
+        const WNDPROC proc = TreeProc(hwnd);
+        const auto ask = [&](UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(proc, hwnd, msg, wp, lp); };
+        const auto next = [&](HTREEITEM from, UINT code) {
+            return reinterpret_cast<HTREEITEM>(ask(TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+        };
+        HTREEITEM item = next(nullptr, TVGN_FIRSTVISIBLE);
+        HTREEITEM caret = next(nullptr, TVGN_CARET);
         int n = 0;
         while (item && n < 1000) {
             RECT r{};
             std::memcpy(&r, &item, sizeof(item));  // TVM_GETITEMRECT takes the item in the rectangle
-            if (!SendMessageW(hwnd, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r))) break;
+            if (!ask(TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&r))) break;
             if (r.top >= client.bottom) break;
             r.left = client.left;
             r.right = client.right;
@@ -646,15 +658,15 @@ std::vector<RowView> VisibleRows(HWND hwnd, int kind) {
             tv.hItem = item;
             tv.pszText = buf;
             tv.cchTextMax = 512;
-            SendMessageW(hwnd, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+            ask(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
             int level = 0;
             for (HTREEITEM up = item; level < 32;) {
-                up = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(up)));
+                up = next(up, TVGN_PARENT);
                 if (!up) break;
                 ++level;
             }
             rows.push_back({reinterpret_cast<INT_PTR>(item), r, 0, item == caret, n % 2 == 1, buf, level});
-            item = reinterpret_cast<HTREEITEM>(SendMessageW(hwnd, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(item)));
+            item = next(item, TVGN_NEXTVISIBLE);
             ++n;
         }
     }
@@ -732,12 +744,13 @@ void PaintList(HDC dc, HWND hwnd, const Skinned& sk, const WindowUi* ui) {
 }
 
 // The tree items under `item`, itself included.
-void Subtree(HWND tree, HTREEITEM item, std::vector<HTREEITEM>& out) {
+void Subtree(HWND tree, WNDPROC proc, HTREEITEM item, std::vector<HTREEITEM>& out) {
     if (out.size() > 100000) return;
     out.push_back(item);
-    for (HTREEITEM c = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-         c; c = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(c))))
-        Subtree(tree, c, out);
+    const auto next = [&](HTREEITEM from, UINT code) {
+        return reinterpret_cast<HTREEITEM>(CallWindowProcW(proc, tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+    };
+    for (HTREEITEM c = next(item, TVGN_CHILD); c; c = next(c, TVGN_NEXT)) Subtree(tree, proc, c, out);
 }
 
 // ---- Edit boxes --------------------------------------------------------------
@@ -1191,7 +1204,7 @@ LRESULT ControlDefault(const Message& m) {
     if (PaintsAtOnce(kind, m.msg)) return Quietly(m.hwnd, m.msg, m.wp, m.lp);
     std::vector<HTREEITEM> doomed;
     if (kind == DS_KIND_TREE && m.msg == TVM_DELETEITEM && m.lp && reinterpret_cast<HTREEITEM>(m.lp) != TVI_ROOT)
-        Subtree(m.hwnd, reinterpret_cast<HTREEITEM>(m.lp), doomed);
+        Subtree(m.hwnd, TreeProc(m.hwnd), reinterpret_cast<HTREEITEM>(m.lp), doomed);
     LRESULT r = m.Default();
     if (IsListKind(kind)) FollowRows(m.hwnd, kind, m.msg, m.wp, m.lp, r, doomed);
     if (ChangesLook(kind, m.msg) && kind != DS_KIND_EDIT) InvalidateRect(m.hwnd, nullptr, FALSE);

@@ -332,6 +332,55 @@ TEST_F(MatchTreeTest, ClicksAndKeysOnRowsFarDownReachTheirRecords) {
     EXPECT_EQ(host.ViewMessages()[0], (GamesHost::ViewMessage{WM_MATCH_DETAILS, timedRecord->key, 70000 + 2 * 193}));
 }
 
+TEST_F(MatchTreeTest, ABigTreeFilledAgainDropsItsRowsBeforeInTurns) {
+    // More rows than are cleared at once: 1,000 timed matches with two
+    // starts each, all marked "new".
+    const auto feed = [&](int from, int count, std::int32_t tag) {
+        for (int i = from; i < from + count; ++i) {
+            CMD_AllMatchInfoRsp m = Match(2 * i + 1);
+            m.nTag = tag;
+            host.Feed(m);
+        }
+        host.Feed(CMD_AllMatchInfoRsp{});
+    };
+    feed(0, 1000, 3);
+    ASSERT_TRUE(FillEnds());
+    RowTree* rows = RowTree::Of(tree);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_GT(rows->Count(), CMatchTreeCtrl::kClearAtOnce);
+
+    // Twice more, the second before the first has dropped all it took out:
+    // no longer "new". The rows before leave the tree at once.
+    for (int i = 0; i < 1000; ++i) {
+        CMD_AllMatchInfoRsp m = Match(2 * i + 1);
+        m.nTag = 0;
+        host.Feed(m);
+    }
+    host.Feed(CMD_AllMatchInfoRsp{});
+    EXPECT_LT(rows->Count(), 100u);
+    EXPECT_GT(rows->RetiredCount(), 0u);
+    GamesHost::Pump();
+    host.Feed(CMD_AllMatchInfoRsp{});
+    ASSERT_TRUE(FillEnds());
+    EXPECT_EQ(rows->RetiredCount(), 0u);
+    EXPECT_EQ(rows->Count(), 3u + 1000 * 3);
+    EXPECT_EQ(Tree().NodeCount(), rows->Count());
+    // Once more: the new rows now stand where rows marked "new" stood, and
+    // none is.
+    host.Feed(CMD_AllMatchInfoRsp{});
+    ASSERT_TRUE(FillEnds());
+    EXPECT_EQ(rows->Count(), 3u + 1000 * 3);
+    std::size_t marked = 0, shaded = 0;
+    for (HTREEITEM g = Tree().GetRootItem(); g; g = Tree().GetNextSiblingItem(g))
+        for (HTREEITEM m = Tree().GetChildItem(g); m; m = Tree().GetNextSiblingItem(m)) {
+            marked += Visible(m, L"new");
+            HTREEITEM first = Tree().GetChildItem(m);
+            shaded += Visible(first, L"itembg");
+        }
+    EXPECT_EQ(marked, 0u);
+    EXPECT_EQ(shaded, 0u);
+}
+
 TEST_F(MatchTreeTest, OverAStateButtonThePointerIsTheLobbysLinkCursor) {
     host.Feed(Match(1));
     host.Feed(CMD_AllMatchInfoRsp{});
