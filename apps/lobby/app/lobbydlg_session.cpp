@@ -282,7 +282,9 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         session.token = m.nSessionToken;
         session.keptPassword = W(lobby::EncipherPassword(U(login_.loginPassword)));
         const bool partner = login_.accountType != 1 && login_.accountType != 7 && app.platforms.ownSource && login_.tab == 1;
-        if (!partner) {
+        if (partner) {
+            login_.UpdateData(false);
+        } else {
             login_.RememberAccount();
             login_.SaveAccounts();
         }
