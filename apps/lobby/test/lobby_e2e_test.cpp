@@ -18,8 +18,6 @@ namespace {
 
 using namespace lobbytest;
 
-// The lobby's log (its lines in the ANSI code page) as UTF-8.
-std::string LobbyLog(const LobbyInstall& lobby) { return text::to_utf8(text::from_ansi(lobby.Read("playvane.log"))); }
 
 // The faster line wins the speed test; the account logs in on it and the
 // main window shows the player; a second lobby brings the first to the
@@ -86,7 +84,7 @@ TEST(LobbyEndToEnd, AccountSessionFromSpeedTestToClose) {
     ::GetExitCodeProcess(lobby.process(), &code);
     EXPECT_EQ(code, 0u);
     EXPECT_EQ(lobby.log.Count("<- CMD_Logout_Req"), 2u);
-    EXPECT_NE(LobbyLog(lobby).find("大厅退出"), std::string::npos);
+    EXPECT_NE(lobby.Log().find("大厅退出"), std::string::npos);
 }
 
 // Refused logins show their texts and leave the login window usable (never
@@ -175,7 +173,7 @@ TEST(LobbyEndToEnd, FailedReloginAfterAConnectionIsReported) {
     lobby.LogIn(login, L"test", L"test123");
     EXPECT_EQ(lobby.TakeTip(), L"连接服务器失败(10061)");
     EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound));
-    const std::string log = LobbyLog(lobby);
+    const std::string log = lobby.Log();
     EXPECT_EQ(log.find("第 3 次"), std::string::npos);  // no retries once connected
 }
 
@@ -191,7 +189,7 @@ TEST(LobbyEndToEnd, UnreachableServerGivesOneFailureText) {
     wd::Click(wd::Control(login, kGuest));
     EXPECT_EQ(lobby.TakeTip(), L"连接服务器失败(10061)");
     EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kGuest)) != FALSE; }, kBound));
-    const std::string log = LobbyLog(lobby);
+    const std::string log = lobby.Log();
     EXPECT_NE(log.find("第 6 次"), std::string::npos);
     EXPECT_EQ(log.find("第 7 次"), std::string::npos);
 }

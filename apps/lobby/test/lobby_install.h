@@ -5,6 +5,7 @@
 #pragma once
 
 #include "testkit/local_platform.h"
+#include "text/ansi.h"
 #include "testkit/lobby_road.h"
 #include "windriver/windriver.h"
 
@@ -155,6 +156,8 @@ public:
         fs::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name, std::ios::binary) << content;
     }
+    // The lobby's log (its lines in the ANSI code page) as UTF-8.
+    std::string Log() const { return text::to_utf8(text::from_ansi(Read("playvane.log"))); }
     std::string Read(const std::string& name) const {
         std::ifstream f(dir_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});

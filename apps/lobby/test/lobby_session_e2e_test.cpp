@@ -8,7 +8,6 @@
 #include "platform/wire.h"
 #include "protocol/match_messages.h"
 #include "protocol/session_messages.h"
-#include "text/ansi.h"
 
 #include <winsock2.h>
 
@@ -23,8 +22,6 @@ namespace {
 
 using namespace lobbytest;
 
-// The lobby's log (its lines in the ANSI code page) as UTF-8.
-std::string LobbyLog(const LobbyInstall& lobby) { return text::to_utf8(text::from_ansi(lobby.Read("playvane.log"))); }
 
 // A server of the test's own on a free loopback port: it takes one
 // connection, waits for its first frame, answers with the frames given and
@@ -137,9 +134,9 @@ TEST(LobbySession, MatchServerCannotSendLobbyMessages) {
     ASSERT_TRUE(PressTreeButton(lobby, main, L"斗地主晚场"));
     ASSERT_TRUE(wd::WaitUntil([&] { return server.answered(); }, kBound));
     // The answer of its own comes last: once it is handled, so are the others.
-    ASSERT_TRUE(wd::WaitUntil([&] { return LobbyLog(lobby).find("玩家无权限重返到比赛中!") != std::string::npos; },
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.Log().find("玩家无权限重返到比赛中!") != std::string::npos; },
                               kBound));
-    const std::string log = LobbyLog(lobby);
+    const std::string log = lobby.Log();
     EXPECT_NE(log.find("ignored message 260 from the match connection"), std::string::npos) << log;
     EXPECT_NE(log.find("ignored message 1294 from the match connection"), std::string::npos) << log;
     EXPECT_EQ(log.find("CMD_PlayerHaveMatchStart"), std::string::npos) << log;
@@ -416,12 +413,12 @@ TEST(LobbySession, StepsAfterTheLoginInTheirOrder) {
     EXPECT_TRUE(lobby.log.Has("<- CMD_FundAgentMoneyInfoReq"));
     EXPECT_FALSE(lobby.log.Has("<- CMD_OSSTokenReq"));
     EXPECT_FALSE(lobby.log.Has("<- CMD_SalaryInfoReq"));
-    EXPECT_EQ(LobbyLog(lobby).find("Granter started"), std::string::npos);
+    EXPECT_EQ(lobby.Log().find("Granter started"), std::string::npos);
 
     ::PostMessageW(guide, WM_CLOSE, 0, 0);
     ASSERT_TRUE(wd::WaitForClose(guide, kBound));
     ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_SalaryInfoReq"); }, kBound));
     const std::string server = lobby.log.All();
     EXPECT_LT(server.find("<- CMD_OSSTokenReq"), server.find("<- CMD_SalaryInfoReq"));
-    EXPECT_NE(LobbyLog(lobby).find("Granter started"), std::string::npos);
+    EXPECT_NE(lobby.Log().find("Granter started"), std::string::npos);
 }

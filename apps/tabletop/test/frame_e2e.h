@@ -10,8 +10,8 @@
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "testkit/child_process.h"
+#include "testkit/frame_log.h"
 #include "testkit/window_test.h"
-#include "text/ansi.h"
 #include "windriver/windriver.h"
 
 #include <winsock2.h>
@@ -81,12 +81,7 @@ public:
     }
     std::string Trace() const { return ReadFile(dir_ / "testplugin.trace"); }
     // The frame's log (its lines in the ANSI code page) as UTF-8.
-    std::string Log() const {
-        std::string all;
-        if (fs::exists(dir_ / "bullrush" / "tabletoplog"))
-            for (const auto& e : fs::directory_iterator(dir_ / "bullrush" / "tabletoplog")) all += ReadFile(e.path());
-        return text::to_utf8(text::from_ansi(all));
-    }
+    std::string Log() const { return testkit::table::FrameLog(dir_); }
 
 private:
     fs::path dir_;

@@ -7,6 +7,7 @@
 
 #include <zorv_mem.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -15,6 +16,7 @@ namespace {
 constexpr int kWorkers = 2;
 constexpr int kProbeTries = 250;    // readiness probes, 20 ms apart
 constexpr int kProbeWaitTries = 100;
+constexpr int kOpenAttempts = 5;      // rounds of free ports chosen and bound
 
 ConnId MakeConn(std::size_t listener, int id) { return (ConnId(listener) << 32) | std::uint32_t(id); }
 
@@ -46,24 +48,37 @@ bool NetServer::Open(Platform& platform, std::string* error) {
         return false;
     }
     platform_ = &platform;
-    mgr_ = pa_create_mgr();
+    std::vector<bool> chosen;
+    for (const auto& spec : platform.Listeners()) chosen.push_back(spec.endpoint.port == 0);
+    // A free port is chosen before it is bound, and another program may take
+    // it in between: then the free ports are chosen again.
+    for (int attempt = 1;; ++attempt) {
+        if (!ChoosePorts(platform, error)) return false;
+        if (OpenListeners(platform, error)) return true;
+        Stop();
+        if (attempt == kOpenAttempts || std::find(chosen.begin(), chosen.end(), true) == chosen.end()) return false;
+        for (std::size_t i = 0; i < chosen.size(); ++i)
+            if (chosen[i]) platform.SetListenerPort(i, 0);
+    }
+}
 
+// A match's own server on line 1's address answers on line 2's too: the
+// lobby maps it there when it is logged in on line 2.
+static const std::string* AlsoOnLine2(const std::vector<ListenerSpec>& specs, std::size_t i) {
+    if (specs.size() < 2 || specs[i].kind != ListenerKind::Match) return nullptr;
+    if (specs[i].endpoint.host != specs[0].endpoint.host || specs[1].endpoint.host == specs[0].endpoint.host)
+        return nullptr;
+    return &specs[1].endpoint.host;
+}
+
+bool NetServer::ChoosePorts(Platform& platform, std::string* error) {
     const auto& specs = platform.Listeners();
-    // A match's own server on line 1's address answers on line 2's too: the
-    // lobby maps it there when it is logged in on line 2.
-    const auto alsoOnLine2 = [&](std::size_t i) -> const std::string* {
-        if (specs.size() < 2 || specs[i].kind != ListenerKind::Match) return nullptr;
-        if (specs[i].endpoint.host != specs[0].endpoint.host || specs[1].endpoint.host == specs[0].endpoint.host)
-            return nullptr;
-        return &specs[1].endpoint.host;
-    };
-
-    // Ports first: line 2 shares line 1's port when both are left open.
+    // Line 2 shares line 1's port when both are left open.
     for (std::size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].endpoint.port != 0) continue;
         std::uint16_t port = 0;
         const bool pairLines = i == 0 && specs.size() > 1 && specs[1].endpoint.port == 0;
-        const std::string* second = alsoOnLine2(i);
+        const std::string* second = AlsoOnLine2(specs, i);
         for (int tries = 0; tries < 20 && port == 0; ++tries) {
             port = FreePort(specs[i].endpoint.host);
             if (pairLines && port != 0 && !PortIsFree(specs[1].endpoint.host, port)) port = 0;
@@ -76,11 +91,16 @@ bool NetServer::Open(Platform& platform, std::string* error) {
         }
         platform.SetListenerPort(i, port);
     }
+    return true;
+}
 
+bool NetServer::OpenListeners(Platform& platform, std::string* error) {
+    mgr_ = pa_create_mgr();
+    const auto& specs = platform.Listeners();
     for (std::size_t i = 0; i < specs.size(); ++i) {
         if (specs[i].refused) continue;
         std::vector<std::string> hosts{specs[i].endpoint.host};
-        if (const std::string* second = alsoOnLine2(i)) hosts.push_back(*second);
+        if (const std::string* second = AlsoOnLine2(specs, i)) hosts.push_back(*second);
         for (const auto& host : hosts) {
             auto l = std::make_unique<Listener>();
             l->owner = this;
@@ -90,10 +110,7 @@ bool NetServer::Open(Platform& platform, std::string* error) {
             l->host = host;
             l->port = specs[i].endpoint.port;
             listeners_.push_back(std::move(l));
-            if (!OpenOne(*listeners_.back(), error)) {
-                Stop();
-                return false;
-            }
+            if (!OpenOne(*listeners_.back(), error)) return false;
         }
     }
     return true;

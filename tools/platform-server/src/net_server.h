@@ -25,7 +25,8 @@ public:
 
     // Opens every listener of the platform that no fault keeps closed; a port
     // of 0 becomes a free port first (line 2 takes line 1's port when it
-    // can: the lobby has one port for both lines). Returns once each one
+    // can: the lobby has one port for both lines), chosen again when another
+    // program takes it before it is bound. Returns once each one
     // accepts connections; false with the reason when one cannot be opened,
     // and then nothing stays open.
     bool Open(Platform& platform, std::string* error);
@@ -42,6 +43,8 @@ private:
     static void OnDisconnect(void* user, svr_handle server, int id);
     static void OnStop(void* user, svr_handle server);
 
+    bool ChoosePorts(Platform& platform, std::string* error);
+    bool OpenListeners(Platform& platform, std::string* error);
     bool OpenOne(Listener& l, std::string* error);
     Listener* ListenerOf(ConnId conn);
 

@@ -4,14 +4,12 @@
 #pragma once
 
 #include "niuniu/dealer.h"
+#include "testkit/frame_log.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,41 +66,6 @@ inline std::vector<std::uint8_t> ThreeToPick(const niuniu::Hand& hand) {
 // A card's place among the own five.
 inline int IndexIn(const niuniu::Hand& hand, std::uint8_t card) {
     return static_cast<int>(std::find(hand.begin(), hand.end(), card) - hand.begin());
-}
-
-// Text of code page 936, as the frame writes its log, in UTF-8.
-inline std::string Utf8FromGbk(const std::string& gbk) {
-    if (gbk.empty()) return {};
-    const int wide = ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(wide), L'\0');
-    ::MultiByteToWideChar(936, 0, gbk.data(), static_cast<int>(gbk.size()), w.data(), wide);
-    const int narrow = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(narrow), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), wide, out.data(), narrow, nullptr, nullptr);
-    return out;
-}
-
-// The frame's log in a player's folder (bullrush\tabletoplog\, written
-// while the frame's setting.ini says logwrite = 1), in UTF-8.
-inline std::string FrameLog(const std::filesystem::path& playerDir) {
-    std::string all;
-    const std::filesystem::path logs = playerDir / "bullrush" / "tabletoplog";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(logs, ec)) {
-        std::ifstream in(e.path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        all += s.str();
-    }
-    return Utf8FromGbk(all);
-}
-
-// How often the frame's log has a received message of this id.
-inline int Received(const std::string& frameLog, int id) {
-    const std::string line = "--- 报文ID = " + std::to_string(id) + "\r";
-    int n = 0;
-    for (std::size_t at = frameLog.find(line); at != std::string::npos; at = frameLog.find(line, at + 1)) ++n;
-    return n;
 }
 
 }  // namespace testkit::table
