@@ -17,6 +17,7 @@
 #include "testkit/frame_panel.h"
 #include "testkit/table_road.h"
 #include "testkit/window_test.h"
+#include "text/ansi.h"
 #include "windriver/windriver.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,29 @@ bool Lighter(COLORREF lit, COLORREF normal) {
            GetRValue(lit) + GetGValue(lit) + GetBValue(lit) >= GetRValue(normal) + GetGValue(normal) + GetBValue(normal) + 30;
 }
 
+// The top-level windows of a process, a line each (a message box or a
+// second dialog shows here).
+std::string WindowsOf(DWORD pid) {
+    struct Walk {
+        DWORD pid;
+        std::string lines;
+    } walk{pid, {}};
+    ::EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        auto& walk = *reinterpret_cast<Walk*>(p);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner != walk.pid) return TRUE;
+        wchar_t cls[128] = {};
+        ::GetClassNameW(w, cls, 128);
+        const std::wstring title = wd::Text(w);
+        walk.lines += "  " + text::to_utf8(std::u16string(cls, cls + wcslen(cls))) + " \"" +
+                      text::to_utf8(std::u16string(title.begin(), title.end())) + "\"" +
+                      (::IsWindowVisible(w) ? " visible" : " hidden") + (::IsWindowEnabled(w) ? "" : " disabled") + "\n";
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&walk));
+    return walk.lines;
+}
+
 // Closes the frame as a player does: the close box opens the plug-in's
 // exit dialog (again while it shows changes nothing), whose OK ends the
 // game. A frame that does not end is described and stopped.
@@ -170,8 +194,12 @@ void EndLikeAPlayer(const Frame& frame, const PlayerFolder& folder, Dealer& deal
     }, 20000);
     if (ended) return;
     SaveShot(main, "no-exit");
+    DWORD_PTR answer = 0;
+    const bool answers = ::SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
     ADD_FAILURE() << "the frame did not end: logouts " << dealer.Seen().logouts << ", main window "
-                  << (::IsWindow(main) ? "still there" : "gone") << ", view " << (::IsWindow(view) ? "still there" : "gone");
+                  << (::IsWindow(main) ? "still there" : "gone") << (::IsWindowEnabled(main) ? "" : " (disabled)")
+                  << (answers ? "" : " (not answering)") << ", view " << (::IsWindow(view) ? "still there" : "gone")
+                  << ", its windows:\n" << WindowsOf(::GetProcessId(frame.Process()));
     ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
     ::WaitForSingleObject(frame.Process(), 5000);
     const std::string log = folder.Log();
