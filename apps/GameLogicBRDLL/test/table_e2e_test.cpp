@@ -183,6 +183,36 @@ std::string WindowsOf(DWORD pid) {
     return walk.lines;
 }
 
+// The backtraces of a program's threads, as the debugger of the Wine
+// under the test prints them.
+std::string ThreadsOf(const std::wstring& program) {
+    const fs::path out = fs::temp_directory_path() / "table_e2e_threads.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = ::CreateFileW(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "(no file for the debugger's output)";
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdOutput = start.hStdError = file;
+    PROCESS_INFORMATION debugger{};
+    std::wstring command = L"winedbg.exe --command \"bt all\"";
+    if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &debugger)) {
+        ::WaitForSingleObject(debugger.hProcess, 60000);
+        ::CloseHandle(debugger.hThread);
+        ::CloseHandle(debugger.hProcess);
+    }
+    ::CloseHandle(file);
+    std::ifstream in(out);
+    std::string line, threads;
+    bool inside = false;
+    const std::string name(program.begin(), program.end());
+    while (std::getline(in, line)) {
+        if (line.rfind("Backtracing for thread", 0) == 0) inside = line.find(name) != std::string::npos;
+        if (inside && threads.size() < 12000) threads += line + "\n";
+    }
+    return threads;
+}
+
 // Closes the frame as a player does: the close box opens the plug-in's
 // exit dialog (again while it shows changes nothing), whose OK ends the
 // game. A frame that does not end is described and stopped.
@@ -200,6 +230,7 @@ void EndLikeAPlayer(const Frame& frame, const PlayerFolder& folder, Dealer& deal
                   << (::IsWindow(main) ? "still there" : "gone") << (::IsWindowEnabled(main) ? "" : " (disabled)")
                   << (answers ? "" : " (not answering)") << ", view " << (::IsWindow(view) ? "still there" : "gone")
                   << ", its windows:\n" << WindowsOf(::GetProcessId(frame.Process()));
+    if (!answers) ADD_FAILURE() << "its threads:\n" << ThreadsOf(L"Tabletop.exe");
     ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
     ::WaitForSingleObject(frame.Process(), 5000);
     const std::string log = folder.Log();
