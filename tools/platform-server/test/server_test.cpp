@@ -238,6 +238,24 @@ TEST(Server, MatchServerAnswersOnBothLines) {
     }
 }
 
+// A port another program listens on is not ours: the server says it cannot
+// listen there rather than start with that program answering its clients.
+TEST(Server, RefusesAPortAnotherProgramListensOn) {
+    const SOCKET other = BoundSocket("127.0.0.1", 0);
+    ASSERT_NE(other, INVALID_SOCKET);
+    ASSERT_EQ(listen(other, SOMAXCONN), 0);
+    const std::string taken = "127.0.0.1:" + std::to_string(LocalPort(other));
+    std::string text = kScenario;
+    text.replace(text.find("line1 = 127.0.0.1:0"), 19, "line1 = " + taken);
+
+    TempFolder folder;
+    testkit::LocalPlatform platform;
+    EXPECT_FALSE(platform.Start(text, folder.path()));
+    EXPECT_NE(platform.Problems().find("could not listen on " + taken + " (line1)"), std::string::npos)
+        << platform.Problems();
+    closesocket(other);
+}
+
 TEST(Server, EachInjectedFaultIsObservedByTheClient) {
     TempFolder folder;
     Running run(kScenario + R"(
