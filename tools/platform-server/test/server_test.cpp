@@ -1,6 +1,5 @@
 // The server on real loopback sockets: its own instance on free ports, a
 // client on the client library, and the program itself.
-#include "manual_clock.h"
 #include "platform_server.h"
 #include "sockets.h"
 #include "test_client.h"
@@ -97,10 +96,10 @@ struct Running {
         return c.Connect(l.endpoint.host, l.endpoint.port);
     }
     void Advance(std::int64_t ms) {
-        clock.ms += ms;
+        clock.Advance(ms);
         platform.Server().Wake();
     }
-    ManualClock clock;
+    testkit::SteppedClock clock{testkit::SteppedClock::Held{}};
     testkit::LocalPlatform platform;
 };
 
