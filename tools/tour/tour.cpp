@@ -24,7 +24,9 @@
 #include "testkit/frame_panel.h"
 #include "testkit/local_platform.h"
 #include "testkit/lobby_road.h"
+#include "testkit/stepped_clock.h"
 #include "testkit/table_road.h"
+#include "text/ansi.h"
 #include "windriver/windriver.h"
 
 #include <windows.h>
@@ -32,7 +34,6 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -42,6 +43,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -83,25 +85,8 @@ platform::MatchScript TableScript() {
     return s;
 }
 
-// The table's time: the wall clock of the tour's start, moved on only by
-// the tour.
-class HeldClock final : public platform::Clock {
-public:
-    std::int64_t NowMs() override { return ms_.load(); }
-    std::int64_t UnixSeconds() override { return start_ + ms_.load() / 1000; }
-    void Advance(std::int64_t ms) { ms_ += ms; }
-
-private:
-    const std::int64_t start_ = static_cast<std::int64_t>(std::time(nullptr));
-    std::atomic<std::int64_t> ms_{0};
-};
-
-std::string Utf8(const std::wstring& w) {
-    const int n = ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(n, '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
+// Windows' wide text (UTF-16) as UTF-8.
+std::string Utf8(std::wstring_view w) { return text::to_utf8({reinterpret_cast<const char16_t*>(w.data()), w.size()}); }
 
 // The tour's lines go to standard error: the platform server's network
 // library logs to standard output.
@@ -297,8 +282,7 @@ private:
         return Picture("07-prize", frameMain_);
     }
 
-    template <class Clock>
-    void MoveClock(Clock& clock, std::int64_t ms) {
+    void MoveClock(testkit::SteppedClock& clock, std::int64_t ms) {
         clock.Advance(ms);
         platform_.Server().Wake();
     }
@@ -335,7 +319,8 @@ private:
     const std::string distShown_;
     const fs::path dist_, scenario_;
     testkit::SteppedClock lobbyClock_;  // the lobby server's line speed test measures real delays
-    HeldClock tableClock_;
+    // The table's time: the wall clock of the tour's start, moved on only by the tour.
+    testkit::SteppedClock tableClock_{testkit::SteppedClock::Held{0, static_cast<std::int64_t>(std::time(nullptr))}};
     testkit::LocalPlatform platform_;
     platform::MatchService* table_ = nullptr;
     std::unique_ptr<testkit::ChildProcess> lobby_;

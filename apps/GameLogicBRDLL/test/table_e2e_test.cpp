@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "testkit/child_process.h"
 #include "testkit/frame_panel.h"
+#include "testkit/stepped_clock.h"
 #include "testkit/table_road.h"
 #include "testkit/window_test.h"
 #include "text/ansi.h"
@@ -23,7 +24,6 @@
 #include <gtest/gtest.h>
 #include <winsock2.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -46,13 +46,6 @@ void CopyTree(const fs::path& from, const fs::path& to) {
     }
 }
 
-class TestClock final : public platform::Clock {
-public:
-    std::int64_t NowMs() override { return ms.load(); }
-    std::int64_t UnixSeconds() override { return 1700000000 + ms.load() / 1000; }
-    std::atomic<std::int64_t> ms{1000};
-};
-
 // The match service on a free loopback port, on the test's clock.
 class Dealer final : public platform::LogSink {
 public:
@@ -64,13 +57,13 @@ public:
     std::uint16_t Port() const { return server_.Port(); }
     platform::MatchService::Seen Seen() { return server_.Service().Observed(); }
     void Advance(std::int64_t ms) {
-        clock_.ms += ms;
+        clock_.Advance(ms);
         server_.Service().RunDue();
     }
     void Line(const std::string&) override {}
 
 private:
-    TestClock clock_;
+    testkit::SteppedClock clock_{testkit::SteppedClock::Held{}};
     platform::MatchServer server_;
     bool started_ = false;
 };

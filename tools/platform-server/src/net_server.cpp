@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kWorkers = 2;
 constexpr int kProbeTries = 250;    // readiness probes, 20 ms apart
-constexpr int kProbeWaitTries = 100;
+constexpr int kProbeWaitTries = 300;  // 10 ms apart, for our server to see a probe
 constexpr int kOpenAttempts = 5;      // rounds of free ports chosen and bound
 
 ConnId MakeConn(std::size_t listener, int id) { return (ConnId(listener) << 32) | std::uint32_t(id); }
@@ -140,20 +140,24 @@ bool NetServer::OpenOne(Listener& l, std::string* error) {
         }
         const bool connected = connect(probe, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0;
         // Keep the probe open until the server has seen it, so that it is
-        // known as ours and never reaches the Platform.
-        for (int wait = 0; connected && wait < kProbeWaitTries; ++wait) {
+        // known as ours and never reaches the Platform. A probe that connects
+        // but never reaches our server met another program on the port.
+        bool seen = false;
+        for (int wait = 0; connected && !l.stopped && wait < kProbeWaitTries; ++wait) {
             {
                 std::lock_guard<std::mutex> lock(l.probeMutex);
-                if (!l.probePorts.count(local)) break;
+                seen = !l.probePorts.count(local);
             }
+            if (seen) break;
             Sleep(10);
         }
         closesocket(probe);
-        if (connected) return true;
+        if (seen) return true;
         {
             std::lock_guard<std::mutex> lock(l.probeMutex);
             l.probePorts.erase(local);
         }
+        if (connected) break;
         Sleep(20);
     }
     *error = "could not listen on " + l.host + ":" + std::to_string(l.port) + " (" + l.name + ")";

@@ -2,7 +2,7 @@
 // keeps what was sent, a log that keeps its lines.
 #pragma once
 
-#include "manual_clock.h"
+#include "testkit/stepped_clock.h"
 
 #include "crypto/login_cipher.h"
 #include "platform/platform.h"
@@ -109,7 +109,7 @@ public:
     }
 
     void Advance(std::int64_t ms) {
-        clock.ms += ms;
+        clock.Advance(ms);
         platform->RunDue();
     }
 
@@ -118,7 +118,7 @@ public:
                        std::uint32_t proofConstant = crypto::CipherSettings{}.proof_constant);
     std::int32_t LoginGuest(ConnId conn);
 
-    ManualClock clock;
+    testkit::SteppedClock clock{testkit::SteppedClock::Held{}};
     RecordingLink link;
     CaptureLog log;
     std::unique_ptr<Platform> platform;

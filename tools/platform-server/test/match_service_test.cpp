@@ -191,7 +191,7 @@ protected:
         return ids;
     }
     void Advance(std::int64_t ms) {
-        clock_.ms += ms;
+        clock_.Advance(ms);
         service_->RunDue();
     }
 
@@ -220,7 +220,7 @@ protected:
     }
 
     MatchScript script_;
-    ManualClock clock_;
+    testkit::SteppedClock clock_{testkit::SteppedClock::Held{}};
     RecordingLink link_;
     CaptureLog log_;
     std::unique_ptr<MatchService> service_;

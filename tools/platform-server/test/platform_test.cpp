@@ -756,7 +756,7 @@ TEST(Faults, ScenarioProblemsTheServerSees) {
     for (const auto& c : cases) {
         auto loaded = scenario::LoadScenario(c.text);
         ASSERT_TRUE(loaded.ok()) << c.text;
-        ManualClock clock;
+        testkit::SteppedClock clock{testkit::SteppedClock::Held{}};
         RecordingLink link;
         CaptureLog log;
         Platform p(std::move(loaded.scenario), clock, link, log);

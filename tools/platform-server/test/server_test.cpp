@@ -1,6 +1,5 @@
 // The server on real loopback sockets: its own instance on free ports, a
 // client on the client library, and the program itself.
-#include "manual_clock.h"
 #include "platform_server.h"
 #include "sockets.h"
 #include "test_client.h"
@@ -97,10 +96,10 @@ struct Running {
         return c.Connect(l.endpoint.host, l.endpoint.port);
     }
     void Advance(std::int64_t ms) {
-        clock.ms += ms;
+        clock.Advance(ms);
         platform.Server().Wake();
     }
-    ManualClock clock;
+    testkit::SteppedClock clock{testkit::SteppedClock::Held{}};
     testkit::LocalPlatform platform;
 };
 
@@ -236,6 +235,24 @@ TEST(Server, MatchServerAnswersOnBothLines) {
         ASSERT_TRUE(wealth.Wait(tables));
         EXPECT_EQ(tables.tables.size(), 1u);
     }
+}
+
+// A port another program listens on is not ours: the server says it cannot
+// listen there rather than start with that program answering its clients.
+TEST(Server, RefusesAPortAnotherProgramListensOn) {
+    const SOCKET other = BoundSocket("127.0.0.1", 0);
+    ASSERT_NE(other, INVALID_SOCKET);
+    ASSERT_EQ(listen(other, SOMAXCONN), 0);
+    const std::string taken = "127.0.0.1:" + std::to_string(LocalPort(other));
+    std::string text = kScenario;
+    text.replace(text.find("line1 = 127.0.0.1:0"), 19, "line1 = " + taken);
+
+    TempFolder folder;
+    testkit::LocalPlatform platform;
+    EXPECT_FALSE(platform.Start(text, folder.path()));
+    EXPECT_NE(platform.Problems().find("could not listen on " + taken + " (line1)"), std::string::npos)
+        << platform.Problems();
+    closesocket(other);
 }
 
 TEST(Server, EachInjectedFaultIsObservedByTheClient) {

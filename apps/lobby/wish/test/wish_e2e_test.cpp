@@ -6,7 +6,7 @@
 // loopback web server (200, 404, 500, slow, redirect); the wish guide runs
 // once per user; closing the lobby tells the wish program first, and it ends.
 #include "lobby_install.h"
-#include "manual_clock.h"
+#include "testkit/stepped_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -172,7 +172,7 @@ protected:
         return guide;
     }
 
-    platform::testing::ManualClock clock;  // moves the server's pushes
+    testkit::SteppedClock clock{testkit::SteppedClock::Held{}};  // moves the server's pushes
     std::unique_ptr<LobbyInstall> lobby;
     std::string picture, moved;
 };
@@ -217,7 +217,7 @@ TEST_F(WishEndToEnd, DockedAwardsGuideAndExit) {
     }, kBound));
     // The server's task-finished push, once the wish program has its data,
     // reaches it and is taken.
-    clock.ms += 60000;
+    clock.Advance(60000);
     lobby->server().Wake();
     EXPECT_TRUE(LobbyLogCount("wish record 2 delivered, answer 1", 1)) << lobby->log.All();
     PauseForScreenshot("lobby-docked-awards");

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "platform_server.h"
+#include "testkit/stepped_clock.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -24,19 +24,6 @@ public:
 private:
     std::mutex mutex_;
     std::string all_;
-};
-
-// The system's time moved on by the test: a push or time-out that waits
-// for minutes comes at once.
-class SteppedClock final : public platform::Clock {
-public:
-    std::int64_t NowMs() override { return system_.NowMs() + offsetMs_.load(); }
-    std::int64_t UnixSeconds() override { return system_.UnixSeconds() + offsetMs_.load() / 1000; }
-    void Advance(std::int64_t ms) { offsetMs_ += ms; }
-
-private:
-    platform::SystemClock system_;
-    std::atomic<std::int64_t> offsetMs_{0};
 };
 
 class LocalPlatform {

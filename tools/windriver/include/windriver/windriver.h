@@ -40,10 +40,12 @@ RECT Place(HWND window);
 // The client size of a window.
 SIZE ClientSize(HWND window);
 
-// What a player sees of a window: it and every window above it are
-// visible, and its whole rectangle lies inside the client area of each
-// window above it (the screen for a top-level window), so no part of it is
-// hidden or cut. The text counts only then: a hidden control shows nothing.
+// Whether a player can see the window: it and every window above it are
+// visible, its top-level window is not minimised, its rectangle is not empty
+// and lies wholly inside the client area of each window above it and on the
+// screen, so no ancestor cuts it. Overlap by sibling controls or other
+// top-level windows is not looked at. The text counts only then: a hidden
+// control shows nothing.
 bool IsSeen(HWND window);
 // The window's text when it is seen, else empty.
 std::wstring SeenText(HWND window);
