@@ -437,9 +437,6 @@ void GameGoing::showTableTip(const char* ansiText) {
     std::string all = Utf8FromAnsi(ansiText) + "|";
     const CCPoint centre = VisibleCenter();
     // A new tip starts below the lines of the tips still shown.
-    const auto& children = getChildren();
-    for (CCNode*& shown : tipLines_)
-        if (shown && std::find(children.begin(), children.end(), shown) == children.end()) shown = nullptr;
     while (!tipLines_.empty() && !tipLines_.back()) tipLines_.pop_back();
     int k = static_cast<int>(tipLines_.size());
     for (std::size_t start = 0, bar; (bar = all.find('|', start)) != std::string::npos; start = bar + 1, ++k) {
@@ -449,12 +446,13 @@ void GameGoing::showTableTip(const char* ansiText) {
         label->setScale(0.01f);
         label->setColor(ccc3(255, 255, 240));
         addChild(label, 200, kTagTableTip);
-        tipLines_.push_back(label);
+        tipLines_.push_back(true);
         float height = label->getContentSize().height;
         label->runAction(CCMoveTo::actionWithDuration(2, ccp(centre.x, centre.y + 86 - height * k)));
         label->runAction(CCSequence::actionOneTwo(
             CCDelayTime::actionWithDuration(5),
-            CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone), nullptr)));
+            CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone),
+                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(k)))));
         label->runAction(CCSequence::actions(CCScaleTo::actionWithDuration(2, 1), CCDelayTime::actionWithDuration(1),
                                              CCFadeOut::actionWithDuration(2), nullptr));
     }
@@ -474,6 +472,7 @@ void GameGoing::onActionDone(CCNode* node, void* value) {
         }
         break;
     case kTagTableTip:
+        if (v >= 0 && static_cast<std::size_t>(v) < tipLines_.size()) tipLines_[static_cast<std::size_t>(v)] = false;
         node->removeFromParentAndCleanup(true);
         break;
     case kTagMultiplier:

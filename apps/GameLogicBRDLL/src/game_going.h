@@ -192,8 +192,9 @@ private:
     cocos2d::CCSprite* betPrompt_ = nullptr;
     cocos2d::CCSprite* arrangePrompt_ = nullptr;
     CCSpriteforNum* clockNumber_ = nullptr;
-    // The table tips' labels still shown, by their line (null: gone).
-    std::vector<cocos2d::CCNode*> tipLines_;
+    // Whether the table tips' lines are still shown, by line; a line's label
+    // clears its own when it goes.
+    std::vector<bool> tipLines_;
     std::array<cocos2d::CCSprite*, kSeats> bubbles_{};
     std::array<cocos2d::CCSprite*, kSeats> animations_{};
     IGameLogicBR* logic_ = nullptr;
