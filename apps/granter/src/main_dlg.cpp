@@ -437,8 +437,11 @@ void CLobbyDlg::HideAll(std::uint32_t action) {
     static HideAllMemory memory;
     memory.Apply(action, [&](int i) { HWND w = WindowByIndex(i); return w && ::IsWindowVisible(w); },
                  [&](int i, bool show) {
-                     // The floating icon never takes the activation.
-                     if (HWND w = WindowByIndex(i)) ::ShowWindow(w, show ? (i == 1 ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
+                     if (i == 1) {
+                         if (move_) move_->Show(show);
+                     } else if (HWND w = WindowByIndex(i)) {
+                         ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
+                     }
                  });
 }
 
