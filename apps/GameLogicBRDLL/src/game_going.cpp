@@ -75,7 +75,7 @@ bool GameGoing::init() {
     }
 
     sofaCells_.set(addSheet(res::kSofa, 1), 1, 6, 126, 136);
-    for (int i = 0; i < kSeats; ++i)
+    for (int i = 0; i < rules::kSeats; ++i)
         if ((sofas_[static_cast<std::size_t>(i)] = sofaCells_.cellSprite(i, true)))
             sofas_[static_cast<std::size_t>(i)]->setPosition(layout_.seatSpot(i));
 
@@ -103,7 +103,7 @@ bool GameGoing::init() {
     if (cardCells_.batch) cardCells_.initWithBatch(cardCells_.batch, 5, 13);
 
     ownCards_.setup(&cardCells_, 20, 72, 252, 74);
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         if (CCSprite* mark = CCSprite::spriteWithFile(res::kCompleted)) {
             mark->setPosition(ccp(layout_.cardRow(v).x + 40, layout_.cardRow(v).y));
             mark->setIsVisible(false);
@@ -130,13 +130,13 @@ bool GameGoing::init() {
     checkboxCells_.set(addSheet(res::kCheckBoxes, 100), 6, 1, 67, 17);
     addCheckBox(3, 0, ccp(size.width - 150, 68), kTagNoAutoReady);
     addCheckBox(4, 1, ccp(size.width - 150, 38), kTagContinue);
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         if (CCMenuItem* item = addMenuButton(res::kSitDown, layout_.seatSpot(v))) {
             item->setTag(kTagSitDown + v);
             seatItems_[static_cast<std::size_t>(v)] = item;
         }
 
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         seats_[static_cast<std::size_t>(v)].cards.setup(&cardCells_, 20, 20, layout_.cardRow(v).x,
                                                         layout_.cardRow(v).y, 18);
 
@@ -193,7 +193,7 @@ void GameGoing::menuCallback(CCObject* sender) {
     auto* item = dynamic_cast<CCNode*>(sender);
     if (!item || !logic_) return;
     int tag = item->getTag();
-    if (tag >= kTagSitDown && tag < kTagSitDown + kSeats) {
+    if (tag >= kTagSitDown && tag < kTagSitDown + rules::kSeats) {
         int view = tag - kTagSitDown;
         int seat = logic_->ViewToSeat(view);
         CCLog("send seat %d----clikeseat%d", seat, tag - 6);
@@ -368,7 +368,7 @@ void GameGoing::showSeatDone(int v) {
 }
 
 void GameGoing::enableEmptySeats(bool enabled) {
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         if (seats_[static_cast<std::size_t>(v)].state == 0 && seatItems_[static_cast<std::size_t>(v)])
             seatItems_[static_cast<std::size_t>(v)]->setIsEnabled(enabled);
 }

@@ -50,7 +50,7 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
-    for (int v = 0; v < kSeats; ++v) {
+    for (int v = 0; v < rules::kSeats; ++v) {
         EXPECT_EQ(table->seat(v).state, 0);
         ASSERT_NE(table->seatItem(v), nullptr);
         EXPECT_EQ(table->seatItem(v)->getPosition(), table->layout().seatSpot(v));
@@ -267,7 +267,7 @@ TEST_F(Table, ResetClearsClockMarksAndPrompts) {
     table->showArrangePrompt();
     table->resetTable();
     EXPECT_EQ(table->clock(), nullptr);
-    for (int v = 0; v < kSeats; ++v) EXPECT_FALSE(table->doneMark(v)->getIsVisible());
+    for (int v = 0; v < rules::kSeats; ++v) EXPECT_FALSE(table->doneMark(v)->getIsVisible());
     EXPECT_EQ(table->menu()->getChildByTag(kTagArranged), nullptr);
 }
 
