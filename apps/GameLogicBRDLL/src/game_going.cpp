@@ -75,7 +75,7 @@ bool GameGoing::init() {
     }
 
     sofaCells_.set(addSheet(res::kSofa, 1), 1, 6, 126, 136);
-    for (int i = 0; i < kSeats; ++i)
+    for (int i = 0; i < rules::kSeats; ++i)
         if ((sofas_[static_cast<std::size_t>(i)] = sofaCells_.cellSprite(i, true)))
             sofas_[static_cast<std::size_t>(i)]->setPosition(layout_.seatSpot(i));
 
@@ -103,7 +103,7 @@ bool GameGoing::init() {
     if (cardCells_.batch) cardCells_.initWithBatch(cardCells_.batch, 5, 13);
 
     ownCards_.setup(&cardCells_, 20, 72, 252, 74);
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         if (CCSprite* mark = CCSprite::spriteWithFile(res::kCompleted)) {
             mark->setPosition(ccp(layout_.cardRow(v).x + 40, layout_.cardRow(v).y));
             mark->setIsVisible(false);
@@ -130,13 +130,13 @@ bool GameGoing::init() {
     checkboxCells_.set(addSheet(res::kCheckBoxes, 100), 6, 1, 67, 17);
     addCheckBox(3, 0, ccp(size.width - 150, 68), kTagNoAutoReady);
     addCheckBox(4, 1, ccp(size.width - 150, 38), kTagContinue);
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         if (CCMenuItem* item = addMenuButton(res::kSitDown, layout_.seatSpot(v))) {
             item->setTag(kTagSitDown + v);
             seatItems_[static_cast<std::size_t>(v)] = item;
         }
 
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         seats_[static_cast<std::size_t>(v)].cards.setup(&cardCells_, 20, 20, layout_.cardRow(v).x,
                                                         layout_.cardRow(v).y, 18);
 
@@ -193,7 +193,7 @@ void GameGoing::menuCallback(CCObject* sender) {
     auto* item = dynamic_cast<CCNode*>(sender);
     if (!item || !logic_) return;
     int tag = item->getTag();
-    if (tag >= kTagSitDown && tag < kTagSitDown + kSeats) {
+    if (tag >= kTagSitDown && tag < kTagSitDown + rules::kSeats) {
         int view = tag - kTagSitDown;
         int seat = logic_->ViewToSeat(view);
         CCLog("send seat %d----clikeseat%d", seat, tag - 6);
@@ -368,7 +368,7 @@ void GameGoing::showSeatDone(int v) {
 }
 
 void GameGoing::enableEmptySeats(bool enabled) {
-    for (int v = 0; v < kSeats; ++v)
+    for (int v = 0; v < rules::kSeats; ++v)
         if (seats_[static_cast<std::size_t>(v)].state == 0 && seatItems_[static_cast<std::size_t>(v)])
             seatItems_[static_cast<std::size_t>(v)]->setIsEnabled(enabled);
 }
@@ -437,9 +437,6 @@ void GameGoing::showTableTip(const char* ansiText) {
     std::string all = Utf8FromAnsi(ansiText) + "|";
     const CCPoint centre = VisibleCenter();
     // A new tip starts below the lines of the tips still shown.
-    const auto& children = getChildren();
-    for (CCNode*& shown : tipLines_)
-        if (shown && std::find(children.begin(), children.end(), shown) == children.end()) shown = nullptr;
     while (!tipLines_.empty() && !tipLines_.back()) tipLines_.pop_back();
     int k = static_cast<int>(tipLines_.size());
     for (std::size_t start = 0, bar; (bar = all.find('|', start)) != std::string::npos; start = bar + 1, ++k) {
@@ -449,12 +446,13 @@ void GameGoing::showTableTip(const char* ansiText) {
         label->setScale(0.01f);
         label->setColor(ccc3(255, 255, 240));
         addChild(label, 200, kTagTableTip);
-        tipLines_.push_back(label);
+        tipLines_.push_back(true);
         float height = label->getContentSize().height;
         label->runAction(CCMoveTo::actionWithDuration(2, ccp(centre.x, centre.y + 86 - height * k)));
         label->runAction(CCSequence::actionOneTwo(
             CCDelayTime::actionWithDuration(5),
-            CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone), nullptr)));
+            CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone),
+                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(k)))));
         label->runAction(CCSequence::actions(CCScaleTo::actionWithDuration(2, 1), CCDelayTime::actionWithDuration(1),
                                              CCFadeOut::actionWithDuration(2), nullptr));
     }
@@ -474,6 +472,7 @@ void GameGoing::onActionDone(CCNode* node, void* value) {
         }
         break;
     case kTagTableTip:
+        if (v >= 0 && static_cast<std::size_t>(v) < tipLines_.size()) tipLines_[static_cast<std::size_t>(v)] = false;
         node->removeFromParentAndCleanup(true);
         break;
     case kTagMultiplier:

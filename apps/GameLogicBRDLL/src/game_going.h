@@ -177,9 +177,9 @@ private:
     cocos2d::CCSprite* background_ = nullptr;
     cocos2d::CCSprite* desk_ = nullptr;
     CHelperbase scoreCells_, clockCells_, textCells_, multiplierCells_, chipCells_, sofaCells_;
-    std::array<cocos2d::CCSprite*, kSeats> sofas_{};
-    std::array<cocos2d::CCSprite*, kSeats> done_{};
-    std::array<cocos2d::CCMenuItem*, kSeats> seatItems_{};
+    std::array<cocos2d::CCSprite*, rules::kSeats> sofas_{};
+    std::array<cocos2d::CCSprite*, rules::kSeats> done_{};
+    std::array<cocos2d::CCMenuItem*, rules::kSeats> seatItems_{};
     CHelperbase checkboxCells_;
     CCardHelper cardCells_;
     CCardlist ownCards_;
@@ -192,13 +192,14 @@ private:
     cocos2d::CCSprite* betPrompt_ = nullptr;
     cocos2d::CCSprite* arrangePrompt_ = nullptr;
     CCSpriteforNum* clockNumber_ = nullptr;
-    // The table tips' labels still shown, by their line (null: gone).
-    std::vector<cocos2d::CCNode*> tipLines_;
-    std::array<cocos2d::CCSprite*, kSeats> bubbles_{};
-    std::array<cocos2d::CCSprite*, kSeats> animations_{};
+    // Whether the table tips' lines are still shown, by line; a line's label
+    // clears its own when it goes.
+    std::vector<bool> tipLines_;
+    std::array<cocos2d::CCSprite*, rules::kSeats> bubbles_{};
+    std::array<cocos2d::CCSprite*, rules::kSeats> animations_{};
     IGameLogicBR* logic_ = nullptr;
     std::vector<int> selected_;
-    std::array<SeatView, kSeats> seats_{};
+    std::array<SeatView, rules::kSeats> seats_{};
     cocos2d::CCArray* hover_ = nullptr;
     cocos2d::CCMenu* menu_ = nullptr;
 };

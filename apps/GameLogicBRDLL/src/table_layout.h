@@ -3,17 +3,17 @@
 // card rows. Scene coordinates of a 794 x 704 view, origin bottom left.
 #pragma once
 
+#include "rules.h"
+
 #include <cocos2d.h>
 
 #include <array>
-
-constexpr int kSeats = 6;
 
 // The table's seats and cards by view position. The scene layer holds the
 // one layout of the table and hands it to whoever places things at a seat.
 class TableLayout {
 public:
-    static bool validView(int v) { return v >= 0 && v < kSeats; }
+    static bool validView(int v) { return v >= 0 && v < rules::kSeats; }
 
     // Sofa, face, seat button, labels, chips start and expressions of a
     // valid view position.
@@ -25,9 +25,9 @@ public:
     void placeOwnSeat(bool lookOn);
 
 private:
-    std::array<cocos2d::CCPoint, kSeats> spots_{
+    std::array<cocos2d::CCPoint, rules::kSeats> spots_{
         {{401, 170}, {95, 214}, {95, 565}, {401, 608}, {696, 565}, {696, 219}}};
-    std::array<cocos2d::CCPoint, kSeats> rows_{
+    std::array<cocos2d::CCPoint, rules::kSeats> rows_{
         {{366, 280}, {156, 310}, {156, 436}, {366, 476}, {562, 436}, {562, 310}}};
 };
 

@@ -112,8 +112,8 @@ TEST_F(Hand, SeatingDrawsTheOwnSeatAtTheBottomAndTheOthersAroundIt) {
     EXPECT_EQ(logic.my_seat, 3);
     EXPECT_EQ(logic.look_on, 0);
     EXPECT_EQ(logic.seated_count, 3);
-    const int states[kSeats] = {2, 0, 2, 0, 2, 0};  // seat 3 -> 0, seat 5 -> 2, seat 1 -> 4
-    for (int v = 0; v < kSeats; ++v) EXPECT_EQ(table->seat(v).state, states[v]) << v;
+    const int states[rules::kSeats] = {2, 0, 2, 0, 2, 0};  // seat 3 -> 0, seat 5 -> 2, seat 1 -> 4
+    for (int v = 0; v < rules::kSeats; ++v) EXPECT_EQ(table->seat(v).state, states[v]) << v;
     ASSERT_NE(table->seat(2).name, nullptr);
     EXPECT_STREQ(table->seat(2).name->getString(), "东方不败");
     EXPECT_EQ(table->layout().seatSpot(0), ccp(60, 60));
@@ -345,7 +345,7 @@ TEST_F(Hand, SeatsOutsideOneToSixAreIgnored) {
     end.records = {{9, 50, Cards({1, 2, 3, 4, 5}), 3, 0, 1}};
     end.count = 1;
     Deliver(end);
-    for (int v = 0; v < kSeats; ++v) {
+    for (int v = 0; v < rules::kSeats; ++v) {
         EXPECT_EQ(table->seat(v).chips, nullptr);
         EXPECT_EQ(table->seat(v).handBadge, nullptr);
     }

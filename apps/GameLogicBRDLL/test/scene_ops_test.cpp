@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace cocos2d;
@@ -17,7 +18,19 @@ using namespace cocos2d;
 // the frame frees it.
 std::atomic<long> g_liveBlocks{0};
 
+// A block held back when freed and handed out to the next allocation of
+// its size, as a heap that reuses the block it freed last.
+struct Recycle {
+    void* watch = nullptr;
+    std::size_t size = 0;
+    void* held = nullptr;
+} g_recycle;
+
 void* operator new(std::size_t size) {
+    if (g_recycle.held && size == g_recycle.size) {
+        ++g_liveBlocks;
+        return std::exchange(g_recycle.held, nullptr);
+    }
     if (void* p = std::malloc(size ? size : 1)) {
         ++g_liveBlocks;
         return p;
@@ -27,13 +40,17 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept {
     if (!p) return;
     --g_liveBlocks;
+    if (p == g_recycle.watch) {
+        g_recycle.held = std::exchange(g_recycle.watch, nullptr);
+        return;
+    }
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
-    for (int v = 0; v < kSeats; ++v) {
+    for (int v = 0; v < rules::kSeats; ++v) {
         EXPECT_EQ(table->seat(v).state, 0);
         ASSERT_NE(table->seatItem(v), nullptr);
         EXPECT_EQ(table->seatItem(v)->getPosition(), table->layout().seatSpot(v));
@@ -157,6 +174,29 @@ TEST_F(Table, TableTipWhileAnotherIsShownGoesBelowIt) {
     EXPECT_FLOAT_EQ(top->getPosition().y, 352 + 86);
 }
 
+// A node that takes the place (the address) of a tip line that has gone
+// does not count as that line: the next tip starts at the top.
+TEST_F(Table, ANodeAtTheAddressOfAGoneTipLineDoesNotPushTheNextTipDown) {
+    table->showTableTip(text::to_ansi(u"欢迎来到[牛牛定时赛]比赛场").c_str());
+    CCNode* first = TipLabels(*table).back();
+    Frame(0.01);
+    Seconds(1);
+    table->showTableTip(text::to_ansi(u"庄家离开").c_str());
+    g_recycle = {first, sizeof(CCLabelTTF), nullptr};
+    Seconds(4.5);  // the first tip's line has gone
+    ASSERT_EQ(TipLabels(*table).size(), 1u);
+    ASSERT_NE(g_recycle.held, nullptr);
+    CCLabelTTF* other = CCLabelTTF::labelWithString("500", res::kFontTableTip, 14);
+    ASSERT_EQ(static_cast<CCNode*>(other), first);
+    table->addChild(other);
+    Seconds(1);  // the second's too
+    ASSERT_EQ(table->getChildByTag(kTagTableTip), nullptr);
+    table->showTableTip(text::to_ansi(u"随机设定庄家").c_str());
+    CCNode* third = TipLabels(*table).back();
+    Seconds(2.5);
+    EXPECT_FLOAT_EQ(third->getPosition().y, 352 + 86);
+}
+
 TEST_F(Table, SeatsTakeHeadsNamesAndBloodOnlyWhenSomebodySits) {
     table->setSeatBlood(2, 500);
     EXPECT_EQ(table->seat(2).blood, nullptr);
@@ -227,7 +267,7 @@ TEST_F(Table, ResetClearsClockMarksAndPrompts) {
     table->showArrangePrompt();
     table->resetTable();
     EXPECT_EQ(table->clock(), nullptr);
-    for (int v = 0; v < kSeats; ++v) EXPECT_FALSE(table->doneMark(v)->getIsVisible());
+    for (int v = 0; v < rules::kSeats; ++v) EXPECT_FALSE(table->doneMark(v)->getIsVisible());
     EXPECT_EQ(table->menu()->getChildByTag(kTagArranged), nullptr);
 }
 

@@ -74,11 +74,6 @@ CImgDialogBase::~CImgDialogBase() {
     std::erase_if(Table(), [this](const auto& e) { return e.second.owner == this; });
 }
 
-WNDPROC CImgDialogBase::PreviousProc(HWND window) {
-    const auto it = Table().find(window);
-    return it == Table().end() ? nullptr : it->second.previous;
-}
-
 BOOL CImgDialogBase::OnInitDialog() {
     CWishBaseDialog::OnInitDialog();
     if (width_ > 0 && height_ > 0) SetPos(nullptr, 0, 0, width_, height_, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);

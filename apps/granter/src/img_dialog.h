@@ -25,16 +25,8 @@ public:
     CImgDialogBase(UINT templateId, const std::wstring& picture);
     ~CImgDialogBase() override;
 
-    HWND Companion() const { return companion_; }
-    int Alpha() const { return alpha_.load(); }
-    int PictureWidth() const { return width_; }
-    int PictureHeight() const { return height_; }
-
     // Composes the picture and the child windows into the companion window.
     void Render();
-
-    // The window procedure a subclassed window had, or null when it is not in the table.
-    static WNDPROC PreviousProc(HWND window);
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CImgDialogBase> messageMap;

@@ -7,7 +7,6 @@
 #include "granter_log.h"
 #include "link_logic.h"
 #include "system_paths.h"
-#include "text/ansi.h"
 #include "wishlink/wish_window.h"
 
 #include <shellapi.h>
@@ -333,12 +332,12 @@ bool CLobbyDlg::OnLogin(const std::u16string& text) {
     // Each value counts as soon as it was read.
     if (found > 0) account.userId = login.userId;
     if (found > 1) {
-        const auto plain = crypto::DecryptFromHex(login.password);
-        if (!plain) {
+        const auto password = crypto::DecryptTextFromHex(login.password);
+        if (!password) {
             GranterLog("refused the login record: its password does not decipher");
             return false;
         }
-        account.password = text::from_ansi(*plain);
+        account.password = *password;
     }
     if (found > 2) account.token = login.token;
     if (found > 3) account.account = login.account;
@@ -438,8 +437,11 @@ void CLobbyDlg::HideAll(std::uint32_t action) {
     static HideAllMemory memory;
     memory.Apply(action, [&](int i) { HWND w = WindowByIndex(i); return w && ::IsWindowVisible(w); },
                  [&](int i, bool show) {
-                     // The floating icon never takes the activation.
-                     if (HWND w = WindowByIndex(i)) ::ShowWindow(w, show ? (i == 1 ? SW_SHOWNA : SW_SHOW) : SW_HIDE);
+                     if (i == 1) {
+                         if (move_) move_->Show(show);
+                     } else if (HWND w = WindowByIndex(i)) {
+                         ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
+                     }
                  });
 }
 

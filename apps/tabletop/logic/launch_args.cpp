@@ -1,7 +1,6 @@
 #include "launch_args.h"
 
 #include "crypto/login_cipher.h"
-#include "gbk.h"
 
 #include <limits>
 
@@ -84,10 +83,7 @@ void ParseLaunchSwitch(std::wstring_view token, LaunchArgs& a) {
 
 std::u16string DecipherPassword(std::wstring_view cipherHex) {
     const std::u16string hex(cipherHex.begin(), cipherHex.end());
-    const auto plain = crypto::DecryptFromHex(std::u16string_view(hex));
-    if (!plain) return {};
-    const std::wstring password = FromGbk(*plain);
-    return std::u16string(password.begin(), password.end());
+    return crypto::DecryptTextFromHex(hex).value_or(std::u16string());
 }
 
 }  // namespace tabletop

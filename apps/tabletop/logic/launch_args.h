@@ -39,8 +39,8 @@ std::int32_t ReadDecimal32(std::wstring_view text);
 // dotted text.
 std::string AddressWordToDotted(std::int32_t word);
 
-// The password of a "pwd:" cipher text: deciphered, its narrow text read
-// in the simplified-Chinese code page (936) whatever the machine's own.
+// The password of a "pwd:" cipher text, read back in the code page the
+// lobby enciphered it in; empty when the text does not decipher.
 std::u16string DecipherPassword(std::wstring_view cipherHex);
 
 // A game name names files and folders: letters, digits, "_" and "-" only,

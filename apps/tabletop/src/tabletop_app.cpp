@@ -127,12 +127,16 @@ void CTabletopApp::Log(const std::string& line, bool always) {
 
 void CTabletopApp::Logf(bool always, const char* format, ...) {
     if (!log || !(always || Logging())) return;
-    char buf[1024];
-    va_list ap;
+    // Sized to the whole line: it may carry server texts of any length.
+    va_list ap, again;
     va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
+    va_copy(again, ap);
+    const int n = std::vsnprintf(nullptr, 0, format, ap);
     va_end(ap);
-    Log(buf, true);
+    std::string line(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, again);
+    va_end(again);
+    Log(line, true);
 }
 
 void CTabletopApp::LogAnsi(const char* line) {

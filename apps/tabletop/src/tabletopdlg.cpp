@@ -173,7 +173,7 @@ BOOL CTabletopDlg::OnInitDialog() {
     insideInit_ = false;
     if (!ok && !pluginEnded_) ShowFatalBox(L"游戏初始化失败，显卡不支持或显卡驱动版本过低!");
     // The plug-in's code has returned: now it may go.
-    if (!pluginEnded_ && logic_) logic_->Shutdown();
+    if (IGameLogicBase* logic = Logic()) logic->Shutdown();
     logic_ = nullptr;
     loader_.Free();
     if (IsModal()) EndDialog(IDCANCEL);
@@ -303,7 +303,7 @@ void CTabletopDlg::OnMagic(UINT) {
 }
 
 void CTabletopDlg::HandToPlugin(protocol::CMD_base* event) {
-    if (logic_ && !pluginEnded_) logic_->OnFrameEvent(event);
+    if (IGameLogicBase* logic = Logic()) logic->OnFrameEvent(event);
     delete event;
 }
 
@@ -343,9 +343,9 @@ bool CTabletopDlg::PreTranslateMessage(MSG& msg) {
 }
 
 void CTabletopDlg::EndPlugin() {
-    if (logic_ && !pluginEnded_) {
+    if (IGameLogicBase* logic = Logic()) {
         pluginEnded_ = true;
-        logic_->Shutdown();
+        logic->Shutdown();
     }
     pluginEnded_ = true;
     // The object and its library go once Init has returned (OnInitDialog).

@@ -133,6 +133,15 @@ TEST_F(FlowTest, PrizeInformationReply) {
     EXPECT_TRUE(Logged(" prize_arr = 亚军 200 晶豆"));
     EXPECT_TRUE(Logged("----------查询回复：奖励与流程 end----------"));
 
+    // Texts of any length are logged whole.
+    CMDMS_PrizeInfo longer;
+    longer.nResult = kDataFollow;
+    longer.process_detail = std::u16string(700, u'赛') + u"终";
+    longer.prize_arr = {std::u16string(500, u'奖') + u"尾"};
+    Receive(longer);
+    EXPECT_TRUE(Logged("process_detail = " + text::to_utf8(longer.process_detail)));
+    EXPECT_TRUE(Logged(" prize_arr = " + text::to_utf8(longer.prize_arr[0])));
+
     CMDMS_PrizeInfo refused;
     refused.nResult = 0;
     Receive(refused);

@@ -74,18 +74,18 @@ TEST(LaunchSwitch, LaterTokensOverwrite) {
     EXPECT_EQ(a.port, 3);
 }
 
-// Also run under a code page other than 936 (tabletop_logic_test.western).
-TEST(Cp936, PasswordsAreReadInTheSimplifiedChineseCodePage) {
-    for (const std::u16string password : {u"secret", u"密码", u"牌王Ab1", u"Zürich"}) {
-        const std::wstring wide(password.begin(), password.end());
-        char narrow[128] = {};
-        const int n = ::WideCharToMultiByte(936, 0, wide.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
-        ASSERT_GT(n, 0);
-        std::vector<std::uint8_t> cipher((n - 1 + 7) / 8 * 8);
-        ASSERT_TRUE(crypto::DesCryptBuffer(std::span(reinterpret_cast<const std::uint8_t*>(narrow), n - 1),
-                                           crypto::CipherSettings{}.key, crypto::DesDirection::reverse, cipher));
-        const std::string hex = crypto::IntsToHex(cipher);
-        EXPECT_EQ(DecipherPassword(std::wstring(hex.begin(), hex.end())), password) << ::GetACP();
+// The lobby's cipher text of a password reads back as that password. Also
+// run under a code page other than 936 (tabletop_logic_test.western), where
+// the Chinese passwords cannot be enciphered at all.
+TEST(PasswordCipher, TheLobbysCipherTextReadsBack) {
+    for (const std::u16string password : {u"secret", u"Zürich", u"密码", u"牌王Ab1"}) {
+        const auto hex = crypto::EncryptToHex(password);
+        if (!hex) {
+            EXPECT_NE(::GetACP(), 936u);
+            EXPECT_NE(password, u"Zürich");  // both code pages tested here hold it
+            continue;
+        }
+        EXPECT_EQ(DecipherPassword(std::wstring(hex->begin(), hex->end())), password) << ::GetACP();
     }
     EXPECT_EQ(DecipherPassword(L""), u"");
 }

@@ -76,6 +76,12 @@ std::optional<std::string> DecryptFromHex(std::u16string_view hex, const CipherS
     return DecryptFromHex(text::to_ansi(hex), settings);
 }
 
+std::optional<std::u16string> DecryptTextFromHex(std::u16string_view hex, const CipherSettings& settings) {
+    const auto plain = DecryptFromHex(hex, settings);
+    if (!plain) return std::nullopt;
+    return text::from_ansi(*plain);
+}
+
 std::u16string MakePasswordProof(std::u16string_view password, std::uint32_t token, const CipherSettings& settings) {
     std::vector<std::uint8_t> input;
     input.reserve(password.size() * 2 + 8);

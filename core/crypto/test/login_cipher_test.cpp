@@ -99,6 +99,10 @@ TEST(LoginCipher, ChinesePasswordUsesItsAnsiBytes) {
     const auto plain = DecryptFromHex(*EncryptToHex(password));
     ASSERT_TRUE(plain);
     EXPECT_EQ(text::from_ansi(*plain), password);
+    for (const std::u16string& text : {password, std::u16string(u"Zürich")})
+        EXPECT_EQ(DecryptTextFromHex(*EncryptToHex(text)), text);
+    EXPECT_EQ(DecryptTextFromHex(u""), u"");
+    EXPECT_FALSE(DecryptTextFromHex(std::u16string(kMaxCipherHex + 1, u'0')));
 }
 
 TEST(LoginCipher, TooLongTextsAreRefusedNotCut) {

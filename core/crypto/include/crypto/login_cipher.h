@@ -76,6 +76,13 @@ std::optional<std::string> DecryptFromHex(std::string_view hex,
 std::optional<std::string> DecryptFromHex(std::u16string_view hex,
                                           const CipherSettings& settings = {});
 
+// The text that EncryptToHex enciphered, read back in the code page it was
+// enciphered in (the ANSI code page): how the table frame and the wish
+// program read the lobby's password cipher text. None (refused) as
+// DecryptFromHex.
+std::optional<std::u16string> DecryptTextFromHex(std::u16string_view hex,
+                                                 const CipherSettings& settings = {});
+
 // 16 lower-case hex digits proving the password to the server: MD5 over the
 // password's UTF-16LE units, the proof constant and the token (4 bytes each,
 // little-endian), folded into two words.
