@@ -224,6 +224,9 @@ void EndLikeAPlayer(const Frame& frame, const PlayerFolder& folder, Dealer& deal
                   << (answers ? "" : " (not answering)") << ", view " << (::IsWindow(view) ? "still there" : "gone")
                   << ", its windows:\n" << WindowsOf(::GetProcessId(frame.Process()));
     if (!answers) ADD_FAILURE() << "its threads:\n" << ThreadsOf(L"Tabletop.exe");
+    std::error_code none;
+    for (const auto& dump : fs::directory_iterator(folder.Dir() / "crash", none))
+        ADD_FAILURE() << "it crashed: " << dump.path().filename().string() << ", " << dump.file_size(none) << " bytes";
     ::TerminateProcess(frame.Process(), 9);  // the log opens once the frame has let go of it
     ::WaitForSingleObject(frame.Process(), 5000);
     const std::string log = folder.Log();
