@@ -54,7 +54,7 @@ void DeleteLeftoverFiles(const std::wstring& folder) {
         if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteLeftoverFiles(base + name);
-        } else if (const std::u16string_view original = lobby::LeftoverOriginal(U(name)); !original.empty()) {
+        } else if (const std::u16string original = lobby::LeftoverOriginal(U(name)); !original.empty()) {
             const std::wstring path = base + name, originalPath = base + W(original);
             const bool originalExists = ::GetFileAttributesW(originalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
             switch (lobby::StepForLeftover(U(name), originalExists)) {
