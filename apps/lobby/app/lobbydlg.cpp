@@ -230,16 +230,6 @@ void CLobbyDlg::ShowLoginWindow() {
     login_.Show(true);
 }
 
-void CLobbyDlg::CenterOnScreen() {
-    RECT area{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const RECT own = WindowRect();
-    const int x = area.left + (area.right - area.left - (own.right - own.left)) / 2;
-    const int y = area.top + (area.bottom - area.top - (own.bottom - own.top)) / 2;
-    // A move makes the skin paint the whole window again: none when it is there.
-    if (own.left != x || own.top != y) MoveTo(x, y);
-}
-
 void CLobbyDlg::ShowGuestControls(bool show) {
     // On a shown window, one repaint for the three, later: each change alone
     // would erase the skinned background at once. (Redrawing on again marks

@@ -93,7 +93,6 @@ private:
     void SkinMainWindow();
     void CreateViewPanes();
     void LayoutMainWindow(int width, int height);
-    void CenterOnScreen();
     // The guest text and the login and register buttons of a logged-out window.
     void ShowGuestControls(bool show);
     LRESULT OnSize(WPARAM, LPARAM);
