@@ -69,8 +69,7 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_GUEST_LIMIT, &CLobbyDlg::OnGuestLimit),
     Map::On(WM_SALARY, &CLobbyDlg::OnSalary),
     Map::On(WM_GUIDE_FINISHED, &CLobbyDlg::OnGuideFinished),
-    Map::Command(IDOK, &CLobbyDlg::OnDialogKey),
-    Map::Command(IDCANCEL, &CLobbyDlg::OnDialogKey),
+    Map::Command(IDCANCEL, &CLobbyDlg::OnEscape),
     Map::Command(IDC_MAIN_LOGIN, &CLobbyDlg::OnLoginButton),
     Map::Command(IDC_MAIN_LOGO, &CLobbyDlg::OnNavigate),
     Map::Command(IDC_MAIN_REGISTER, &CLobbyDlg::OnNavigate),
@@ -396,8 +395,8 @@ void CLobbyDlg::OnPlayTimeTick() {
 
 // ---- commands of the main window ----------------------------------------------------
 
-// Enter and Esc: the main window stays; only closing it ends the lobby.
-void CLobbyDlg::OnDialogKey(UINT) {}
+// Esc: the main window stays; only closing it ends the lobby (OnCancel).
+void CLobbyDlg::OnEscape(UINT) {}
 
 void CLobbyDlg::OnLoginButton(UINT) { ShowLoginWindow(); }
 
