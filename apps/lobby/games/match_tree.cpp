@@ -42,10 +42,6 @@ namespace {
 constexpr UINT WM_FILL_MORE = WM_APP + 0x1797;  // to the tree itself: wParam the fill's serial
 }
 
-void CMatchTreeCtrl::AddNode(std::unique_ptr<MatchTreeNode> node) {
-    if (node) AddNode(*node);
-}
-
 void CMatchTreeCtrl::AddNode(const MatchTreeNode& node) {
     RowTree* tree = Tree();
     const std::size_t slot = tree ? tree->Slot(node.item) : SIZE_MAX;
@@ -55,7 +51,7 @@ void CMatchTreeCtrl::AddNode(const MatchTreeNode& node) {
     nodes_[slot] = node;
 }
 
-MatchTreeNode* CMatchTreeCtrl::FindNode(HTREEITEM item) const {
+MatchTreeNode* CMatchTreeCtrl::FindNode(HTREEITEM item) {
     RowTree* tree = Tree();
     const std::size_t slot = tree ? tree->Slot(item) : SIZE_MAX;
     return slot < nodes_.size() && nodes_[slot].item == item ? &nodes_[slot] : nullptr;
