@@ -82,9 +82,9 @@ public:
     ~WinParentProcess() { Close(); }
 
     bool OpenToWait() override { return Open(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION); }
-    bool OpenToQuery() override {
-        return Open(PROCESS_QUERY_INFORMATION) || Open(PROCESS_QUERY_LIMITED_INFORMATION);
-    }
+    // The limited right is all the queries need, and whoever may have the
+    // full one has it too.
+    bool OpenToQuery() override { return Open(PROCESS_QUERY_LIMITED_INFORMATION); }
     // Only a process created before this one can be our parent.
     bool StartedBeforeUs() override {
         const std::uint64_t parent = CreationTime(handle_);
