@@ -69,8 +69,7 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_GUEST_LIMIT, &CLobbyDlg::OnGuestLimit),
     Map::On(WM_SALARY, &CLobbyDlg::OnSalary),
     Map::On(WM_GUIDE_FINISHED, &CLobbyDlg::OnGuideFinished),
-    Map::Command(IDOK, &CLobbyDlg::OnDialogKey),
-    Map::Command(IDCANCEL, &CLobbyDlg::OnDialogKey),
+    Map::Command(IDCANCEL, &CLobbyDlg::OnEscape),
     Map::Command(IDC_MAIN_LOGIN, &CLobbyDlg::OnLoginButton),
     Map::Command(IDC_MAIN_LOGO, &CLobbyDlg::OnNavigate),
     Map::Command(IDC_MAIN_REGISTER, &CLobbyDlg::OnNavigate),
@@ -228,16 +227,6 @@ void CLobbyDlg::ShowLoginWindow() {
     login_.SetPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     login_.CenterWindow();
     login_.Show(true);
-}
-
-void CLobbyDlg::CenterOnScreen() {
-    RECT area{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-    const RECT own = WindowRect();
-    const int x = area.left + (area.right - area.left - (own.right - own.left)) / 2;
-    const int y = area.top + (area.bottom - area.top - (own.bottom - own.top)) / 2;
-    // A move makes the skin paint the whole window again: none when it is there.
-    if (own.left != x || own.top != y) MoveTo(x, y);
 }
 
 void CLobbyDlg::ShowGuestControls(bool show) {
@@ -406,8 +395,8 @@ void CLobbyDlg::OnPlayTimeTick() {
 
 // ---- commands of the main window ----------------------------------------------------
 
-// Enter and Esc: the main window stays; only closing it ends the lobby.
-void CLobbyDlg::OnDialogKey(UINT) {}
+// Esc: the main window stays; only closing it ends the lobby (OnCancel).
+void CLobbyDlg::OnEscape(UINT) {}
 
 void CLobbyDlg::OnLoginButton(UINT) { ShowLoginWindow(); }
 

@@ -84,7 +84,7 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override {}
+    void OnOK() override {}  // Enter: nothing
     // Ends the program; called only by closing (Esc and Enter do nothing).
     void OnCancel() override;
 
@@ -93,7 +93,6 @@ private:
     void SkinMainWindow();
     void CreateViewPanes();
     void LayoutMainWindow(int width, int height);
-    void CenterOnScreen();
     // The guest text and the login and register buttons of a logged-out window.
     void ShowGuestControls(bool show);
     LRESULT OnSize(WPARAM, LPARAM);
@@ -142,7 +141,7 @@ private:
     LRESULT OnCopyData(HWND sender, const COPYDATASTRUCT& data);
     LRESULT OnWishShowAward(WPARAM, LPARAM);
     void OnNavigate(UINT id);
-    void OnDialogKey(UINT);
+    void OnEscape(UINT);
     void OnLoginButton(UINT);
 
     // Web pages, account actions and notices (lobbydlg_web.cpp)

@@ -236,7 +236,7 @@ void CLobbyDlg::SendLogoutReq() {
 void CLobbyDlg::LoginReplyArrived() {
     KillTimer(kReplyTimer);
     Enable(true);
-    CenterOnScreen();
+    CenterWindow();  // on the screen: the main window has no owner
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     HideInfoText();
     if (login_.IsVisible()) login_.EnableLoginControls(true);

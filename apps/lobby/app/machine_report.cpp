@@ -230,27 +230,35 @@ lobby::MachineProbes ProbeMachine() {
 
 // The machine does not change while the lobby runs: probed once, on a
 // thread of its own (the OpenGL probe alone loads the GL libraries and
-// makes a context), reported at each login.
-std::shared_future<lobby::MachineProbes>& Probing() {
-    static std::shared_future<lobby::MachineProbes> probing;
+// makes a context), reported at each login. The result is there before
+// the window hears that the probes have ended.
+struct Probing {
+    std::promise<lobby::MachineProbes> done;
+    std::shared_future<lobby::MachineProbes> result;
+    std::future<void> worker;  // the program's end waits for it
+};
+
+Probing& Probes() {
+    static Probing probing;
     return probing;
 }
 
 }  // namespace
 
 void StartMachineProbes(HWND notify) {
-    if (Probing().valid()) return;
-    Probing() = std::async(std::launch::async, [notify] {
-        lobby::MachineProbes probes = ProbeMachine();
+    Probing& probing = Probes();
+    if (probing.worker.valid()) return;
+    probing.result = probing.done.get_future().share();
+    probing.worker = std::async(std::launch::async, [notify, &done = probing.done] {
+        done.set_value(ProbeMachine());
         ::PostMessageW(notify, WM_MACHINE_PROBED, 0, 0);
-        return probes;
-    }).share();
+    });
 }
 
 std::optional<lobby::MachineProbes> MachineProbes() {
-    const auto& probing = Probing();
-    if (!probing.valid() || probing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
-    return probing.get();
+    const auto& result = Probes().result;
+    if (!result.valid() || result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    return result.get();
 }
 
 std::wstring LoadInstallGuid() {

@@ -54,7 +54,7 @@ void DeleteLeftoverFiles(const std::wstring& folder) {
         if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteLeftoverFiles(base + name);
-        } else if (const std::u16string_view original = lobby::LeftoverOriginal(U(name)); !original.empty()) {
+        } else if (const std::u16string original = lobby::LeftoverOriginal(U(name)); !original.empty()) {
             const std::wstring path = base + name, originalPath = base + W(original);
             const bool originalExists = ::GetFileAttributesW(originalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
             switch (lobby::StepForLeftover(U(name), originalExists)) {
@@ -82,9 +82,9 @@ public:
     ~WinParentProcess() { Close(); }
 
     bool OpenToWait() override { return Open(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION); }
-    bool OpenToQuery() override {
-        return Open(PROCESS_QUERY_INFORMATION) || Open(PROCESS_QUERY_LIMITED_INFORMATION);
-    }
+    // The limited right is all the queries need, and whoever may have the
+    // full one has it too.
+    bool OpenToQuery() override { return Open(PROCESS_QUERY_LIMITED_INFORMATION); }
     // Only a process created before this one can be our parent.
     bool StartedBeforeUs() override {
         const std::uint64_t parent = CreationTime(handle_);

@@ -18,9 +18,6 @@ namespace {
 constexpr RECT kButton{362, 7, 400, 24};
 constexpr RECT kText{5, 2, 185, 22};
 constexpr int kGroupTextShift = 14, kMatchTextShift = 38;
-// The control's own boxes that open and close a group row and a match row.
-constexpr RECT kGroupExpander = RowTree::kButtons[0];
-constexpr RECT kMatchExpander = RowTree::kButtons[1];
 
 bool Inside(const RECT& row, const RECT& area, POINT p, int shiftLeft = 0) {
     return p.x >= row.left + area.left + shiftLeft && p.x < row.left + area.right && p.y >= row.top + area.top &&
@@ -45,10 +42,6 @@ namespace {
 constexpr UINT WM_FILL_MORE = WM_APP + 0x1797;  // to the tree itself: wParam the fill's serial
 }
 
-void CMatchTreeCtrl::AddNode(std::unique_ptr<MatchTreeNode> node) {
-    if (node) AddNode(*node);
-}
-
 void CMatchTreeCtrl::AddNode(const MatchTreeNode& node) {
     RowTree* tree = Tree();
     const std::size_t slot = tree ? tree->Slot(node.item) : SIZE_MAX;
@@ -58,7 +51,7 @@ void CMatchTreeCtrl::AddNode(const MatchTreeNode& node) {
     nodes_[slot] = node;
 }
 
-MatchTreeNode* CMatchTreeCtrl::FindNode(HTREEITEM item) const {
+MatchTreeNode* CMatchTreeCtrl::FindNode(HTREEITEM item) {
     RowTree* tree = Tree();
     const std::size_t slot = tree ? tree->Slot(item) : SIZE_MAX;
     return slot < nodes_.size() && nodes_[slot].item == item ? &nodes_[slot] : nullptr;
@@ -306,7 +299,8 @@ void CMatchTreeCtrl::HitButtons(POINT p, Mode mode) {
     // Rows on show do not overlap: the one under the point is the only one
     // to look at.
     RowTree* tree = Tree();
-    HTREEITEM item = tree ? tree->HitTest(p, nullptr) : nullptr;
+    UINT flags = 0;
+    HTREEITEM item = tree ? tree->HitTest(p, &flags) : nullptr;
     RECT row;
     if (!item || !tree->RowRect(item, false, row)) return;
     MatchTreeNode* node = FindNode(item);
@@ -318,11 +312,10 @@ void CMatchTreeCtrl::HitButtons(POINT p, Mode mode) {
     const bool inText = Inside(row, kText, p, shift);
     if (mode == Mode::Click) {
         tree->Select(item);
-        if (node->level == TreeLevel::Group && !Inside(row, kGroupExpander, p)) {
-            tree->Expand(item, TVE_TOGGLE);
-            return;
-        }
-        if (node->level == TreeLevel::Match && !inButton && !inText && !Inside(row, kMatchExpander, p)) {
+        // The row's own box, and a group or match row beside its links,
+        // open and close it.
+        if ((flags & TVHT_ONITEMBUTTON) || node->level == TreeLevel::Group ||
+            (node->level == TreeLevel::Match && !inButton && !inText)) {
             tree->Expand(item, TVE_TOGGLE);
             return;
         }
@@ -391,9 +384,13 @@ LRESULT CMatchTreeCtrl::OnMouseMove(WPARAM, LPARAM lParam) {
     return Default();
 }
 
+// The click is handled here alone: the control's own handling would look
+// again for the row under the point after selecting or closing a row has
+// moved the rows.
 LRESULT CMatchTreeCtrl::OnLButtonDown(WPARAM, LPARAM lParam) {
+    ::SetFocus(m_hWnd);
     HitButtons(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, Mode::Click);
-    return Default();
+    return 0;
 }
 
 LRESULT CMatchTreeCtrl::OnMouseLeave(WPARAM, LPARAM) {

@@ -10,7 +10,6 @@
 #include "row_tree.h"
 
 #include <functional>
-#include <memory>
 #include <vector>
 
 struct MatchTreeNode {
@@ -39,8 +38,7 @@ public:
     void Refresh(std::int32_t zone, std::int32_t matchId, const matchdata::LocalTime& today,
                  const std::function<void(const std::u16string&)>& log);
 
-    void AddNode(std::unique_ptr<MatchTreeNode> node);
-    MatchTreeNode* FindNode(HTREEITEM item) const;
+    MatchTreeNode* FindNode(HTREEITEM item);
     // Frees every node; the hot rows go with them.
     void ClearNodes();
     std::size_t NodeCount() const { return nodeCount_; }
@@ -92,7 +90,7 @@ private:
     HTREEITEM hotText_ = nullptr;
     // The nodes by their rows' slots in the control (RowTree::Slot): a tree
     // of 100,000 rows grows and is cleared without a step for each.
-    mutable std::vector<MatchTreeNode> nodes_;
+    std::vector<MatchTreeNode> nodes_;
     std::size_t nodeCount_ = 0;
 
     // The records a fill has still to add: under which group, which record.

@@ -36,9 +36,9 @@ bool IsLeftoverName(std::u16string_view name) {
     return name.size() >= 5 && name.substr(name.size() - 5, 4) == u".del";
 }
 
-std::u16string_view LeftoverOriginal(std::u16string_view name) {
-    if (IsLeftoverName(name)) return name.substr(0, name.size() - 5);
-    return checklist::OriginalOfAside(name);
+std::u16string LeftoverOriginal(std::u16string_view name) {
+    if (IsLeftoverName(name)) return std::u16string(name.substr(0, name.size() - 5));
+    return std::u16string(checklist::OriginalOfAside(name));
 }
 
 LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists) {

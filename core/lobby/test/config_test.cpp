@@ -154,5 +154,14 @@ TEST(Startup, LeftoversOfTheUpdater) {
     }
 }
 
+// The original's name outlives the name it was taken from, as when the
+// clean-up reads it from a converted file name.
+TEST(Startup, LeftoverOriginalOwnsItsName) {
+    for (const char16_t* name : {u"a long file name of the program.exe.aside", u"a long file name of the program.exe.del3"}) {
+        const auto original = LeftoverOriginal(std::u16string(name));
+        EXPECT_EQ(original, u"a long file name of the program.exe");
+    }
+}
+
 }  // namespace
 }  // namespace lobby

@@ -113,10 +113,11 @@ void CWindow::CenterWindow() const {
     } else {
         ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     }
-    const RECT own = WindowRect();
-    const int width = own.right - own.left;
-    const int height = own.bottom - own.top;
-    MoveTo(area.left + (area.right - area.left - width) / 2, area.top + (area.bottom - area.top - height) / 2);
+    const RECT own = RectInParent();
+    const int x = area.left + (area.right - area.left - (own.right - own.left)) / 2;
+    const int y = area.top + (area.bottom - area.top - (own.bottom - own.top)) / 2;
+    // A move makes a skinned window paint itself whole again: none when it is there.
+    if (own.left != x || own.top != y) MoveTo(x, y);
 }
 
 RECT CWindow::ClientRect() const {

@@ -109,6 +109,17 @@ public:
     PanelDialog() : CDialog(IDD_PANEL) {}
 };
 
+// Counts the moves and size changes the system is asked for.
+template <class Dialog>
+class MovesCounted : public Dialog {
+public:
+    int asked = 0;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_WINDOWPOSCHANGING) ++asked;
+        return Dialog::WindowProc(message, wParam, lParam);
+    }
+};
+
 // Posts a key press to the window that has the keyboard focus.
 // A key for the dialog's focused control, or for the dialog when this
 // thread has no focus (a window of another program running beside took it).
@@ -144,6 +155,29 @@ TEST_F(DialogTest, ChildPanelLivesInsideItsParent) {
     EXPECT_EQ(::GetParent(panel), parent.Handle());
     EXPECT_TRUE((panel.Style() & WS_CHILD) != 0);
     EXPECT_EQ(panel.Item(IDC_PANEL_TEXT).Text(), L"面板");
+}
+
+// Centring a window already in the centre asks for no move (a skinned
+// window paints itself whole again at each), on the screen and in a parent.
+TEST_F(DialogTest, CentringAWindowInTheCentreMovesNothing) {
+    MovesCounted<ProbeDialog> top;
+    ASSERT_TRUE(top.Create());
+    MovesCounted<PanelDialog> panel;
+    ASSERT_TRUE(panel.Create(top));
+    const auto centreTwice = [](auto& window) {
+        window.MoveTo(1, 1);
+        window.CenterWindow();
+        const RECT centred = window.RectInParent();
+        EXPECT_NE(centred.left, 1);
+        window.asked = 0;
+        window.CenterWindow();
+        EXPECT_EQ(window.asked, 0);
+        const RECT now = window.RectInParent();
+        EXPECT_EQ(now.left, centred.left);
+        EXPECT_EQ(now.top, centred.top);
+    };
+    centreTwice(top);
+    centreTwice(panel);
 }
 
 TEST_F(DialogTest, ModalRunEndsTheWayItWasEnded) {

@@ -332,6 +332,52 @@ TEST_F(MatchTreeTest, ClicksAndKeysOnRowsFarDownReachTheirRecords) {
     EXPECT_EQ(host.ViewMessages()[0], (GamesHost::ViewMessage{WM_MATCH_DETAILS, timedRecord->key, 70000 + 2 * 193}));
 }
 
+// A click is handled once, on the row under it when it came: selecting
+// the bottom row that shows in part scrolls it into view, and closing a
+// group at the end of the list scrolls the rows below it up, yet the row
+// clicked is the one selected; a match row's box opens and closes it.
+TEST_F(MatchTreeTest, AClickSelectsTheRowItCameOnWhenTheRowsMove) {
+    const int pageRows = wd::ClientSize(tree).cy / CMatchTreeCtrl::kRowHeight;
+    ASSERT_GT(pageRows, 3);
+    // Three groups and a page of matches: a little more than a page of rows.
+    FeedList(pageRows);
+    host.Feed(CMD_AllMatchInfoRsp{});
+    ASSERT_TRUE(FillEnds());
+    const SIZE client = wd::ClientSize(tree);
+    HTREEITEM cut = nullptr;
+    for (HTREEITEM item = Next(nullptr, TVGN_FIRSTVISIBLE); item && !cut; item = Next(item, TVGN_NEXTVISIBLE)) {
+        const RECT r = Rect(item);
+        if (r.top < client.cy && r.bottom > client.cy) cut = item;
+    }
+    ASSERT_NE(cut, nullptr) << "no row shows in part at the bottom";
+    const RECT c = Rect(cut);
+    Drive([&] { EXPECT_TRUE(wd::RealClick(tree, POINT{c.left + 250, c.top + 4})); });
+    EXPECT_EQ(Next(nullptr, TVGN_CARET), cut);
+    EXPECT_LE(Rect(cut).bottom, client.cy);
+
+    // The last group's row, at the end of the list.
+    ::SendMessageW(tree, WM_VSCROLL, SB_BOTTOM, 0);
+    HTREEITEM last = Next(Tree().GetRootItem(), TVGN_NEXT);
+    last = Next(last, TVGN_NEXT);
+    ASSERT_NE(last, nullptr);
+    const RECT g = Rect(last);
+    ASSERT_GE(g.top, 0);
+    Drive([&] { EXPECT_TRUE(wd::RealClick(tree, POINT{g.left + 100, g.top + 15})); });
+    EXPECT_FALSE(Tree().IsExpanded(last));
+    EXPECT_EQ(Next(nullptr, TVGN_CARET), last);
+
+    // A timed match's own box opens and closes it.
+    HTREEITEM timed = Find(W(Name(3)));
+    ASSERT_NE(timed, nullptr);
+    const RECT box = RowTree::kButtons[1];
+    for (const bool open : {true, false}) {
+        const RECT m = Rect(timed);
+        Drive([&] { EXPECT_TRUE(wd::RealClick(tree, POINT{m.left + (box.left + box.right) / 2, m.top + (box.top + box.bottom) / 2})); });
+        EXPECT_EQ(Tree().IsExpanded(timed), open);
+        EXPECT_EQ(Next(nullptr, TVGN_CARET), timed);
+    }
+}
+
 TEST_F(MatchTreeTest, ABigTreeFilledAgainDropsItsRowsBeforeInTurns) {
     // More rows than are cleared at once: 1,000 timed matches with two
     // starts each, all marked "new".

@@ -25,7 +25,7 @@ enum class LeftoverStep { keep, remove, put_back };
 // The file that a leftover ("<file>.delN") or a file set aside while its
 // replacement was moved in ("<file>.aside") stands for; empty for any other
 // name.
-std::u16string_view LeftoverOriginal(std::u16string_view name);
+std::u16string LeftoverOriginal(std::u16string_view name);
 // A leftover is removed beside its file only (else it may be that file's
 // only copy); a file set aside goes back to an empty place and is an old
 // copy beside a present one.
