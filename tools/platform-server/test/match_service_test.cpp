@@ -516,7 +516,9 @@ TEST_F(MatchFixture, TheFinalRankFollowsThePoints) {
         EXPECT_EQ(prize.nRank, expected) << seed;
         EXPECT_EQ(Last<CMD_EndingStage>().nRank, expected);
         EXPECT_EQ(prize.arrPrizes.empty(), expected > 3);
-        if (seed == MatchScript{}.seed) EXPECT_EQ(expected, 1) << "the default script's player wins";
+        if (seed == MatchScript{}.seed) {
+            EXPECT_EQ(expected, 1) << "the default script's player wins";
+        }
         std::printf("seed %llu: rank %d\n", static_cast<unsigned long long>(seed), expected);
     }
 }
