@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 using namespace cocos2d;
 
@@ -86,14 +87,14 @@ void CCTipModelDlg::ccTouchMoved(CCTouch* touch, CCEvent* event) {
     if (menuHasTouch_) menu_->ccTouchMoved(touch, event);
 }
 
+// The flag clears before the menu acts: its button may close (free) this
+// dialog.
 void CCTipModelDlg::ccTouchEnded(CCTouch* touch, CCEvent* event) {
-    if (menuHasTouch_) menu_->ccTouchEnded(touch, event);
-    menuHasTouch_ = false;
+    if (std::exchange(menuHasTouch_, false)) menu_->ccTouchEnded(touch, event);
 }
 
 void CCTipModelDlg::ccTouchCancelled(CCTouch* touch, CCEvent* event) {
-    if (menuHasTouch_) menu_->ccTouchCancelled(touch, event);
-    menuHasTouch_ = false;
+    if (std::exchange(menuHasTouch_, false)) menu_->ccTouchCancelled(touch, event);
 }
 
 CEixtDlg* CEixtDlg::create() { return MakeDialog<CEixtDlg>(); }

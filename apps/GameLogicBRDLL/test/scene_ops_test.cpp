@@ -5,8 +5,10 @@
 
 #include "app_delegate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -19,7 +21,9 @@ using namespace cocos2d;
 std::atomic<long> g_liveBlocks{0};
 
 // A block held back when freed and handed out to the next allocation of
-// its size, as a heap that reuses the block it freed last.
+// its size, as a heap that reuses the block it freed last. While held it
+// keeps a fill, so a write to it once freed shows.
+constexpr unsigned char kFreedFill = 0xdd;
 struct Recycle {
     void* watch = nullptr;
     std::size_t size = 0;
@@ -42,11 +46,18 @@ void operator delete(void* p) noexcept {
     --g_liveBlocks;
     if (p == g_recycle.watch) {
         g_recycle.held = std::exchange(g_recycle.watch, nullptr);
+        std::memset(g_recycle.held, kFreedFill, g_recycle.size);
         return;
     }
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+// The held block still has the fill it got when freed.
+bool HeldUntouched() {
+    const auto* bytes = static_cast<const unsigned char*>(g_recycle.held);
+    return bytes && std::all_of(bytes, bytes + g_recycle.size, [](unsigned char b) { return b == kFreedFill; });
+}
 
 TEST_F(Table, StartsWithSixEmptySeatsHiddenMarksAndItsButtons) {
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"初始化成功！"});
@@ -416,6 +427,41 @@ TEST_F(Table, HoverImageShowsUnderTheMouseAndHidesOnTheNextMoveAway) {
     EXPECT_TRUE(normal->hoverImage->getIsVisible());
     table->onMouseMove(ccp(100, 100));
     EXPECT_FALSE(normal->hoverImage->getIsVisible());
+}
+
+// A click on OK of a modal dialog (the exit dialog, a modal tip) closes it
+// from inside its own touch handler: once freed, nothing writes to it.
+TEST_F(Table, AModalDialogClosedByItsOkClickIsLeftAloneOnceFreed) {
+    struct Case {
+        const char* name;
+        void (*open)(GameGoing&);
+        std::size_t size;
+        int exits;
+    };
+    for (const Case& c : {Case{"exit", [](GameGoing& t) { t.showExitDialog(); }, sizeof(CEixtDlg), 1},
+                          Case{"modal tip", [](GameGoing& t) { t.showModalTip(L"比赛即将开始"); }, sizeof(CCTipModelDlg), 0}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.open(*table);
+        auto* dialog = dynamic_cast<CCTipModelDlg*>(table->getChildren().back());
+        ASSERT_NE(dialog, nullptr);
+        Frame(0.02);  // the pool lets go: the table holds the dialog alone
+        ASSERT_NE(dialog->menu(), nullptr);
+        auto* ok = dynamic_cast<CCMenuItem*>(dialog->menu()->getChildren().front());
+        ASSERT_NE(ok, nullptr);
+        const CCSize size = ok->getContentSize();
+        const CCPoint at = ok->convertToWorldSpace(ccp(size.width / 2, size.height / 2));
+        CCTouch touch(ccp(at.x, 704 - at.y));
+        CCSet touches;
+        touches.addObject(&touch);
+        g_recycle = {dialog, c.size, nullptr};
+        CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
+        CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
+        EXPECT_EQ(g_requests.exits, c.exits);
+        ASSERT_EQ(g_recycle.held, static_cast<void*>(dialog)) << "OK closed and freed the dialog";
+        EXPECT_TRUE(HeldUntouched()) << "the freed dialog was written to";
+        std::free(std::exchange(g_recycle, Recycle{}).held);
+    }
 }
 
 TEST(Logic, ShutdownGivesBackWhatTheObjectHoldsBeforeTheFrameFreesIt) {
