@@ -2,7 +2,6 @@
 
 #include "crypto/login_cipher.h"
 #include "lobby/config.h"
-#include "text/ansi.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,8 +61,7 @@ std::vector<ServerEntry> ParseServerList(std::string_view text) {
 }
 
 std::u16string DecipherPassword(std::u16string_view cipher) {
-    const auto plain = crypto::DecryptFromHex(cipher);
-    return plain ? text::from_ansi(*plain) : std::u16string();
+    return crypto::DecryptTextFromHex(cipher).value_or(std::u16string());
 }
 
 std::u16string EncipherPassword(std::u16string_view password) {

@@ -49,7 +49,7 @@ bool NetServer::Open(Platform& platform, std::string* error) {
     }
     platform_ = &platform;
     std::vector<bool> chosen;
-    for (const auto& spec : platform.Listeners()) chosen.push_back(spec.endpoint.port == 0);
+    for (const auto& setup : platform.Listeners()) chosen.push_back(setup.endpoint.port == 0);
     // A free port is chosen before it is bound, and another program may take
     // it in between: then the free ports are chosen again.
     for (int attempt = 1;; ++attempt) {
@@ -64,29 +64,29 @@ bool NetServer::Open(Platform& platform, std::string* error) {
 
 // A match's own server on line 1's address answers on line 2's too: the
 // lobby maps it there when it is logged in on line 2.
-static const std::string* AlsoOnLine2(const std::vector<ListenerSpec>& specs, std::size_t i) {
-    if (specs.size() < 2 || specs[i].kind != ListenerKind::Match) return nullptr;
-    if (specs[i].endpoint.host != specs[0].endpoint.host || specs[1].endpoint.host == specs[0].endpoint.host)
+static const std::string* AlsoOnLine2(const std::vector<ListenerSetup>& setups, std::size_t i) {
+    if (setups.size() < 2 || setups[i].kind != ListenerKind::Match) return nullptr;
+    if (setups[i].endpoint.host != setups[0].endpoint.host || setups[1].endpoint.host == setups[0].endpoint.host)
         return nullptr;
-    return &specs[1].endpoint.host;
+    return &setups[1].endpoint.host;
 }
 
 bool NetServer::ChoosePorts(Platform& platform, std::string* error) {
-    const auto& specs = platform.Listeners();
+    const auto& setups = platform.Listeners();
     // Line 2 shares line 1's port when both are left open.
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].endpoint.port != 0) continue;
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        if (setups[i].endpoint.port != 0) continue;
         std::uint16_t port = 0;
-        const bool pairLines = i == 0 && specs.size() > 1 && specs[1].endpoint.port == 0;
-        const std::string* second = AlsoOnLine2(specs, i);
+        const bool pairLines = i == 0 && setups.size() > 1 && setups[1].endpoint.port == 0;
+        const std::string* second = AlsoOnLine2(setups, i);
         for (int tries = 0; tries < 20 && port == 0; ++tries) {
-            port = FreePort(specs[i].endpoint.host);
-            if (pairLines && port != 0 && !PortIsFree(specs[1].endpoint.host, port)) port = 0;
+            port = FreePort(setups[i].endpoint.host);
+            if (pairLines && port != 0 && !PortIsFree(setups[1].endpoint.host, port)) port = 0;
             if (second && port != 0 && !PortIsFree(*second, port)) port = 0;
         }
-        if (i == 1 && PortIsFree(specs[1].endpoint.host, specs[0].endpoint.port)) port = specs[0].endpoint.port;
+        if (i == 1 && PortIsFree(setups[1].endpoint.host, setups[0].endpoint.port)) port = setups[0].endpoint.port;
         if (port == 0) {
-            *error = "no free port on " + specs[i].endpoint.host + " for " + specs[i].name;
+            *error = "no free port on " + setups[i].endpoint.host + " for " + setups[i].name;
             return false;
         }
         platform.SetListenerPort(i, port);
@@ -96,19 +96,19 @@ bool NetServer::ChoosePorts(Platform& platform, std::string* error) {
 
 bool NetServer::OpenListeners(Platform& platform, std::string* error) {
     mgr_ = pa_create_mgr();
-    const auto& specs = platform.Listeners();
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].refused) continue;
-        std::vector<std::string> hosts{specs[i].endpoint.host};
-        if (const std::string* second = AlsoOnLine2(specs, i)) hosts.push_back(*second);
+    const auto& setups = platform.Listeners();
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        if (setups[i].refused) continue;
+        std::vector<std::string> hosts{setups[i].endpoint.host};
+        if (const std::string* second = AlsoOnLine2(setups, i)) hosts.push_back(*second);
         for (const auto& host : hosts) {
             auto l = std::make_unique<Listener>();
             l->owner = this;
             l->slot = listeners_.size();
             l->index = i;
-            l->name = specs[i].name;
+            l->name = setups[i].name;
             l->host = host;
-            l->port = specs[i].endpoint.port;
+            l->port = setups[i].endpoint.port;
             listeners_.push_back(std::move(l));
             if (!OpenOne(*listeners_.back(), error)) return false;
         }

@@ -41,7 +41,7 @@ public:
     // One line per listener, "NAME HOST:PORT" (with " refused" when a fault
     // keeps it closed), then "http HOST:PORT FOLDER" when a web server runs.
     std::vector<std::string> Addresses() const;
-    const std::vector<ListenerSpec>& Listeners() const { return platform_->Listeners(); }
+    const std::vector<ListenerSetup>& Listeners() const { return platform_->Listeners(); }
     std::uint16_t HttpPort() const { return http_.Port(); }
 
     // Plays a match script behind the match's own listener, where the table

@@ -37,7 +37,7 @@ bool LocalPlatform::Start(const std::string& scenarioText, const std::filesystem
     return Started();
 }
 
-const platform::ListenerSpec& LocalPlatform::Listener(const std::string& name) const {
+const platform::ListenerSetup& LocalPlatform::Listener(const std::string& name) const {
     if (!started_) throw std::runtime_error("the server did not start");
     for (const auto& l : server_.Listeners())
         if (l.name == name) return l;

@@ -102,7 +102,6 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             const std::string where = section.kind + "." + key;
             bool ok = true;
-            bool flag = false;
             if (where == "player.id") ok = number(1, INT64_MAX, &s.me.id);
             else if (where == "player.nickname") s.me.nickname = text::from_utf8(e.value);
             else if (where == "player.password") s.password = text::from_utf8(e.value);
@@ -118,10 +117,8 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             else if (where == "match.signedup") ok = number(0, 10000, &s.signedUp);
             else if (where == "match.playercountresult") ok = number(0, 99, &s.playerCountResult);
             else if (where == "match.prizeinforesult") ok = number(0, 99, &s.prizeInfoResult);
-            else if (where == "match.hasright") {
-                ok = number(0, 1, &flag);
-                s.hasRight = flag;
-            } else if (where == "match.actionresult") ok = number(0, 99, &s.actionResult);
+            else if (where == "match.hasright") ok = number(0, 1, &s.hasRight);
+            else if (where == "match.actionresult") ok = number(0, 99, &s.actionResult);
             else if (where == "match.events") {
                 ok = ParseEvents(e.value, &s.events, problem);
                 if (!ok) *problem = "line " + std::to_string(e.line) + ": " + *problem;
@@ -135,15 +132,9 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             else if (where == "hand.resultpause") ok = number(0, 60000, &s.resultPauseMs);
             else if (where == "faults.dropafterround") ok = number(0, 99, &s.dropAfterRound);
             else if (where == "faults.holdbeforeround") ok = number(0, 99, &s.holdBeforeRound);
-            else if (where == "faults.wrongtypes") {
-                ok = number(0, 1, &flag);
-                s.wrongTypes = flag;
-            } else if (where == "faults.seatsoutofrange") {
-                ok = number(0, 1, &flag);
-                s.seatsOutOfRange = flag;
-            } else if (where == "server.port") {
-                ok = number(0, 65535, &s.port);
-            }
+            else if (where == "faults.wrongtypes") ok = number(0, 1, &s.wrongTypes);
+            else if (where == "faults.seatsoutofrange") ok = number(0, 1, &s.seatsOutOfRange);
+            else if (where == "server.port") ok = number(0, 65535, &s.port);
             if (!ok) return false;
         }
     }

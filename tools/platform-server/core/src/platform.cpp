@@ -251,7 +251,7 @@ void Platform::CheckFaults() {
     for (const auto& f : sc_.faults) {
         if (f.on == scenario::kOnAccept) {
             const bool known = std::any_of(listeners_.begin(), listeners_.end(),
-                                           [&](const ListenerSpec& l) { return l.name == f.listener; });
+                                           [&](const ListenerSetup& l) { return l.name == f.listener; });
             if (!known) problems_.push_back({f.line, "listener '" + f.listener + "' is not opened by this scenario"});
             continue;
         }

@@ -37,7 +37,7 @@ public:
     // The scenario's diagnostics and the start's problems, a line each.
     const std::string& Problems() const { return problems_; }
     // The listener of that name ("line1", "match 5001"); throws when none.
-    const platform::ListenerSpec& Listener(const std::string& name) const;
+    const platform::ListenerSetup& Listener(const std::string& name) const;
     // The port of a listener or of an address line ("wish", "http"); 0 when none.
     std::uint16_t Port(const std::string& name) const;
     platform::PlatformServer& Server() { return server_; }
