@@ -7,9 +7,11 @@
 // Every call it gets is also written as one line to "testplugin.trace" in
 // the current folder, so a test can see what reached the plug-in and when.
 // "testplugin.ini" [plugin] initfail=1 makes Init fail; linger=MS keeps its
-// loop dispatching the frame's messages that long after Shutdown (as a
-// loop that ends at its next frame does), and any call that reaches the
-// object meanwhile is traced as "after shutdown".
+// loop dispatching the frame's messages after Shutdown (as a loop that ends
+// at its next frame does) until "testplugin.release" appears in the current
+// folder, at most MS, so a test decides when the loop ends rather than a
+// clock; any call that reaches the object meanwhile is traced as
+// "after shutdown".
 #include "gamelogic/game_logic.h"
 #include "protocol/game_messages.h"
 #include "protocol/table_messages.h"
@@ -53,7 +55,9 @@ public:
         for (;;) {
             if (ended_) {
                 if (!lingerEnds) lingerEnds = GetTickCount64() + linger;
-                if (GetTickCount64() >= lingerEnds) break;
+                if (GetTickCount64() >= lingerEnds ||
+                    GetFileAttributesW(L"testplugin.release") != INVALID_FILE_ATTRIBUTES)
+                    break;
                 if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
                     continue;

@@ -5,8 +5,10 @@
 #include "frame_e2e.h"
 
 #include <gtest/gtest.h>
+
 #include <commctrl.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -143,7 +145,8 @@ TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
 // the frame alone, no longer the plug-in.
 TEST(TabletopEndToEnd, NothingReachesThePlugInAfterItsExitRequest) {
     PlayerFolder folder("exit");
-    WritePrivateProfileStringW(L"plugin", L"linger", L"3000", (folder.Dir() / "testplugin.ini").c_str());
+    // The loop goes on until the test releases it, at most a minute.
+    WritePrivateProfileStringW(L"plugin", L"linger", L"60000", (folder.Dir() / "testplugin.ini").c_str());
     LoopbackServer server{MatchScript{}};
     Frame frame(folder, server.Port());
     HWND main = frame.Main();
@@ -154,6 +157,7 @@ TEST(TabletopEndToEnd, NothingReachesThePlugInAfterItsExitRequest) {
     ASSERT_TRUE(wd::WaitUntil([&] { return folder.Trace().find("shutdown") != std::string::npos; }));
     SendChat(panel, L"再见");
     EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：再见"); }));
+    std::ofstream(folder.Dir() / "testplugin.release").put('\n');
     EXPECT_EQ(frame.WaitExit(), 0u);
     const std::string trace = folder.Trace();
     EXPECT_EQ(trace.find("after shutdown"), std::string::npos) << trace.substr(trace.find("shutdown"));
