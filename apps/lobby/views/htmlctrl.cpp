@@ -110,12 +110,13 @@ void CHtmlCtrl::OpenBrowser() {
     }
     BrowserHost::Handlers handlers;
     handlers.beforeNavigate = [this](const std::wstring& url) { return OnBeforeNavigate2(url); };
-    handlers.hostFlags = [this]() -> DWORD {
-        // Never a border; scroll bars only where the owner allows them.
-        return hostFlag ? DOCHOSTUIFLAG_NO3DBORDER : DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
-    };
+    handlers.hostFlags = [this] { return HostInfoFlags(); };
     browser_ = BrowserHost::Open(m_hWnd, std::move(handlers), &why);
     if (!browser_) ReportTextView(log, "the browser control: " + why);
+}
+
+DWORD CHtmlCtrl::HostInfoFlags() const {
+    return hostFlag ? DOCHOSTUIFLAG_NO3DBORDER : DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
 }
 
 void CHtmlCtrl::SetSilent(bool silent) {

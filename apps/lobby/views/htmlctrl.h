@@ -31,7 +31,10 @@ public:
     // How pages are shown; set before Create. Auto: the browser control
     // where an HTML engine renders, else the text view.
     enum class View { Auto, Browser, Text };
-    View view = View::Auto;
+    // What new controls start with (tests host the browser control here,
+    // where it has no engine, to drive its events).
+    inline static View defaultView = View::Auto;
+    View view = defaultView;
     // Where the choice of the text view and refused commands are reported
     // (a log line); may be empty.
     std::function<void(const std::string&)> log;
@@ -48,8 +51,11 @@ public:
     virtual bool OnBeforeNavigate2(const std::wstring& url);
     virtual void OnAppCommand(const std::wstring& text);
 
-    // 1: the page may show scroll bars (kept for the hosts that set it).
+    // 1: the page may show scroll bars.
     int hostFlag = 0;
+    // The document host flags the browser shows the page with: never a
+    // border, scroll bars only with the host flag.
+    DWORD HostInfoFlags() const;
 
     // The text view's page (empty in the browser).
     const lobby::PageText& Page() const { return page_; }
