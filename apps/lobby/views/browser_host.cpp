@@ -1,12 +1,14 @@
 #include "browser_host.h"
 
+#include "com_ref.h"
+
 #include <exdisp.h>
 #include <exdispid.h>
 #include <mshtmhst.h>
 #include <ocidl.h>
 #include <ole2.h>
 
-#include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -96,12 +98,8 @@ public:
         AddRef();
         return S_OK;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
+    STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
 
     // ---- IOleClientSite
     STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
@@ -234,7 +232,7 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
+    ComRefCount refs_;
 };
 
 BrowserHost::BrowserHost(Site* site) : site_(site) {}
@@ -313,6 +311,11 @@ bool BrowserHost::Navigate(const std::wstring& url) {
 }
 
 void BrowserHost::SetSilent(bool silent) { site_->browser_->put_Silent(silent ? VARIANT_TRUE : VARIANT_FALSE); }
+
+bool BrowserHost::IsSilent() const {
+    VARIANT_BOOL silent = VARIANT_FALSE;
+    return SUCCEEDED(site_->browser_->get_Silent(&silent)) && silent != VARIANT_FALSE;
+}
 
 void BrowserHost::FitToWindow() {
     const RECT client = site_->Client();

@@ -36,6 +36,7 @@ public:
     bool Navigate(const std::wstring& url);
     // No script error boxes or other dialogs of the page.
     void SetSilent(bool silent);
+    bool IsSilent() const;
     // After the host window's size has changed.
     void FitToWindow();
     // Keys for the page (Tab and Enter in its forms) before the dialog's own

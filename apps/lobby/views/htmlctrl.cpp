@@ -123,6 +123,8 @@ void CHtmlCtrl::SetSilent(bool silent) {
     if (browser_) browser_->SetSilent(silent);
 }
 
+bool CHtmlCtrl::IsSilent() const { return browser_ && browser_->IsSilent(); }
+
 std::wstring CHtmlCtrl::Url() const { return browser_ ? browser_->LocationUrl() : url_; }
 
 bool CHtmlCtrl::PreTranslateMessage(MSG& msg) {

@@ -43,8 +43,9 @@ public:
     bool Create(HWND parent, const RECT& rect);
     // Starts a navigation: app commands run, other addresses load.
     void Navigate(const std::wstring& url);
-    // No script error boxes or other dialogs of the page.
+    // No script error boxes or other dialogs of the page (the browser only).
     void SetSilent(bool silent);
+    bool IsSilent() const;
     // True when the browser control shows the pages, false for the text view.
     bool ShowsBrowser() const { return browser_ != nullptr; }
     // True when the navigation is cancelled (an "app:" address).

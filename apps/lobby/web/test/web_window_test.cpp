@@ -423,6 +423,7 @@ TEST_F(WebWindowTest, PageDialogHostsTheBrowser) {
     dialog.Show(true);
     CPageCtrl& page = *dialog.Page();
     ASSERT_TRUE(page.ShowsBrowser());
+    EXPECT_TRUE(page.IsSilent());
     HWND browser = ::GetWindow(page, GW_CHILD);
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(wd::IsSeen(browser));
