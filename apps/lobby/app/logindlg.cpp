@@ -116,7 +116,10 @@ BOOL CLoginDlg::OnInitDialog() {
     LoadAdConfig();
     Resize(469, 347);
     Send(WM_CHANGEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS | UISF_HIDEACCEL));
-    if (!page_.IsWindow()) page_.Create(m_hWnd, kPageRect);
+    if (!page_.IsWindow()) {
+        page_.log = [](const std::string& line) { LogLine(line); };
+        page_.Create(m_hWnd, kPageRect);
+    }
     HWND radios[2] = {Item(IDC_LOGIN_LINE1), Item(IDC_LOGIN_LINE2)};
     for (HWND r : radios) ::SetPropW(r, DS_NO_SKIN_PROP, r);
     list_.SubclassDlgItem(IDC_LOGIN_ACCLIST, m_hWnd);

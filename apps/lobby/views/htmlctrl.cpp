@@ -1,9 +1,11 @@
 #include "htmlctrl.h"
 
+#include "browser_host.h"
 #include "dskin.h"
 #include "lobby_messages.h"
 #include "text/ansi.h"
 
+#include <mshtmhst.h>
 #include <windowsx.h>
 
 #include <atomic>
@@ -64,6 +66,14 @@ const wchar_t* ClassName() {
     return name;
 }
 
+// The text view's reason, logged for the first page control that has a log.
+void ReportTextView(const std::function<void(const std::string&)>& log, const std::string& why) {
+    static bool reported = false;
+    if (reported || !log) return;
+    reported = true;
+    log("网页以文字显示: " + why);
+}
+
 HFONT SkinFont(const wchar_t* name) {
     HFONT f = dsGetFont(name);
     return f ? f : static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
@@ -73,6 +83,8 @@ HFONT SkinFont(const wchar_t* name) {
 
 using Map = afx::MessageMap<CHtmlCtrl>;
 const Map CHtmlCtrl::messageMap{&afx::CWnd::messageMap, {
+    Map::On(WM_SIZE, &CHtmlCtrl::OnSize),
+    Map::On(WM_DESTROY, &CHtmlCtrl::OnDestroy),
     Map::On(WM_PAINT, &CHtmlCtrl::OnPaint),
     Map::On(WM_LBUTTONDOWN, &CHtmlCtrl::OnLButtonDown),
     Map::On(WM_RBUTTONDOWN, &CHtmlCtrl::OnRButtonDown),
@@ -80,11 +92,61 @@ const Map CHtmlCtrl::messageMap{&afx::CWnd::messageMap, {
     Map::On(PageLoadedMessage(), &CHtmlCtrl::OnPageLoaded),
 }};
 
+CHtmlCtrl::CHtmlCtrl() = default;
+
+CHtmlCtrl::~CHtmlCtrl() = default;
+
 bool CHtmlCtrl::Create(HWND parent, const RECT& rect) {
-    return CreateEx(0, ClassName(), L"", WS_CHILD | WS_VISIBLE, rect, parent, 0);
+    if (!CreateEx(0, ClassName(), L"", WS_CHILD | WS_VISIBLE, rect, parent, 0)) return false;
+    OpenBrowser();
+    return true;
+}
+
+void CHtmlCtrl::OpenBrowser() {
+    std::string why;
+    if (view == View::Text || (view == View::Auto && !HtmlEngineAvailable(&why))) {
+        if (view == View::Auto) ReportTextView(log, why);
+        return;
+    }
+    BrowserHost::Handlers handlers;
+    handlers.beforeNavigate = [this](const std::wstring& url) { return OnBeforeNavigate2(url); };
+    handlers.hostFlags = [this] { return HostInfoFlags(); };
+    browser_ = BrowserHost::Open(m_hWnd, std::move(handlers), &why);
+    if (!browser_) ReportTextView(log, "the browser control: " + why);
+}
+
+DWORD CHtmlCtrl::HostInfoFlags() const {
+    return hostFlag ? DOCHOSTUIFLAG_NO3DBORDER : DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+}
+
+void CHtmlCtrl::SetSilent(bool silent) {
+    if (browser_) browser_->SetSilent(silent);
+}
+
+bool CHtmlCtrl::IsSilent() const { return browser_ && browser_->IsSilent(); }
+
+std::wstring CHtmlCtrl::Url() const { return browser_ ? browser_->LocationUrl() : url_; }
+
+bool CHtmlCtrl::PreTranslateMessage(MSG& msg) {
+    if (msg.message == WM_RBUTTONDOWN) return true;
+    return browser_ && browser_->TranslateKey(msg);
+}
+
+LRESULT CHtmlCtrl::OnSize(WPARAM, LPARAM) {
+    if (browser_) browser_->FitToWindow();
+    return 0;
+}
+
+LRESULT CHtmlCtrl::OnDestroy(WPARAM, LPARAM) {
+    browser_.reset();  // closed while its window still exists
+    return Default();
 }
 
 void CHtmlCtrl::Navigate(const std::wstring& url) {
+    if (browser_) {
+        browser_->Navigate(url);  // its BeforeNavigate2 event takes the "app:" addresses
+        return;
+    }
     if (OnBeforeNavigate2(url)) return;
     url_ = url;
     page_ = {};
@@ -154,6 +216,10 @@ LRESULT CHtmlCtrl::OnPageLoaded(WPARAM generation, LPARAM page) {
 LRESULT CHtmlCtrl::OnPaint(WPARAM, LPARAM) {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
+    if (browser_) {  // the browser's window covers it all
+        ::EndPaint(m_hWnd, &ps);
+        return 0;
+    }
     RECT client = ClientRect();
     TRIVERTEX v[2] = {{0, 0, 0xFF00, 0xFF00, 0xFF00, 0}, {client.right, client.bottom, 0xE800, 0xF000, 0xFA00, 0}};
     GRADIENT_RECT g{0, 1};

@@ -1,46 +1,82 @@
-// The lobby's page control: a child window that fetches a page over HTTP
-// and shows its title, text and links. Every navigation, a clicked link
-// included, passes OnBeforeNavigate2, so "app:" addresses become commands
-// for the lobby and never load. Also FetchPageText, the lobby's small text
-// reader.
+// The lobby's page control: a child window that shows web pages in the
+// system's browser control where an HTML engine renders them, and
+// otherwise fetches a page over HTTP and shows its title, text and links
+// (the text view, chosen once at creation and logged once per process).
+// Every navigation, a clicked link included, passes OnBeforeNavigate2, so
+// "app:" addresses become commands for the lobby and never load. Also
+// FetchPageText, the lobby's small text reader.
 //
-// UI thread only. Pages are fetched on worker threads; a worker hands its
-// page to the window that asked for it while that window exists, and frees
-// it either way, so a window that is gone leaves nothing behind.
+// UI thread only. The text view's pages are fetched on worker threads; a
+// worker hands its page to the window that asked for it while that window
+// exists, and frees it either way, so a window that is gone leaves nothing
+// behind.
 #pragma once
 
 #include "afx/afx.h"
 #include "lobby/web.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class BrowserHost;
+
 class CHtmlCtrl : public afx::CWnd {
 public:
-    CHtmlCtrl() = default;
+    CHtmlCtrl();
+    ~CHtmlCtrl() override;
+
+    // How pages are shown; set before Create. Auto: the browser control
+    // where an HTML engine renders, else the text view.
+    enum class View { Auto, Browser, Text };
+    // What new controls start with (tests host the browser control here,
+    // where it has no engine, to drive its events).
+    inline static View defaultView = View::Auto;
+    View view = defaultView;
+    // Where the choice of the text view and refused commands are reported
+    // (a log line); may be empty.
+    std::function<void(const std::string&)> log;
 
     // A visible child (control id 0) at the rectangle of the parent.
     bool Create(HWND parent, const RECT& rect);
     // Starts a navigation: app commands run, other addresses load.
     void Navigate(const std::wstring& url);
+    // No script error boxes or other dialogs of the page (the browser only).
+    void SetSilent(bool silent);
+    bool IsSilent() const;
+    // True when the browser control shows the pages, false for the text view.
+    bool ShowsBrowser() const { return browser_ != nullptr; }
     // True when the navigation is cancelled (an "app:" address).
     virtual bool OnBeforeNavigate2(const std::wstring& url);
     virtual void OnAppCommand(const std::wstring& text);
 
-    // 1: the page may show scroll bars (kept for the hosts that set it).
+    // 1: the page may show scroll bars.
     int hostFlag = 0;
+    // The document host flags the browser shows the page with: never a
+    // border, scroll bars only with the host flag.
+    DWORD HostInfoFlags() const;
 
+    // The text view's page (empty in the browser).
     const lobby::PageText& Page() const { return page_; }
-    const std::wstring& Url() const { return url_; }
+    // The page shown or being loaded.
+    std::wstring Url() const;
     bool Loading() const { return loading_; }
     // What a click on the link's line does.
     void ClickLink(std::size_t index);
+
+    // A right-button press is swallowed (no context menu); keys go to the
+    // page first, so Tab and Enter work in its forms.
+    bool PreTranslateMessage(MSG& msg) override;
 
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }
     static const afx::MessageMap<CHtmlCtrl> messageMap;
 
 private:
+    void OpenBrowser();
+    LRESULT OnSize(WPARAM, LPARAM);
+    LRESULT OnDestroy(WPARAM, LPARAM);
     LRESULT OnPaint(WPARAM, LPARAM);
     LRESULT OnLButtonDown(WPARAM, LPARAM);
     LRESULT OnRButtonDown(WPARAM, LPARAM);
@@ -54,6 +90,7 @@ private:
     bool loading_ = false;
     WPARAM generation_ = 0;  // of the navigation whose page is awaited
     std::vector<RECT> linkRects_;
+    std::unique_ptr<BrowserHost> browser_;
 };
 
 // Reads the body of an http or https page on a worker thread, its lines

@@ -38,7 +38,10 @@ BOOL CHtmlDlg::OnInitDialog() {
     }
     dsSkinWindow(Item(IDCANCEL), DS_KIND_BUTTON, L"commonbutton", 0);
     dsSkinWindow(paper, DS_KIND_STATIC, L"paperstatic", 0);
-    if (page_) page_->Navigate(url_);
+    if (page_) {
+        page_->SetSilent(true);
+        page_->Navigate(url_);
+    }
     CenterWindow();
     return TRUE;
 }

@@ -4,15 +4,12 @@
 
 #include "htmlctrl.h"
 
-#include <functional>
 #include <string>
 
 class CPageCtrl : public CHtmlCtrl {
 public:
     explicit CPageCtrl(int pageKind) : pageKind_(pageKind) {}
     int PageKind() const { return pageKind_; }
-    // Where refused commands are reported (a log line); may be empty.
-    std::function<void(const std::string&)> log;
 
     void OnAppCommand(const std::wstring& text) override;
 

@@ -1,6 +1,7 @@
 #include "picture_object.h"
 
-#include <atomic>
+#include "com_ref.h"
+
 
 namespace {
 
@@ -21,12 +22,8 @@ public:
         AddRef();
         return S_OK;
     }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    STDMETHODIMP_(ULONG) AddRef() override { return refs_.Add(); }
+    STDMETHODIMP_(ULONG) Release() override { return refs_.Release(this); }
 
     // IDataObject: the bitmap, lent (the medium releases this object, not the bitmap).
     STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
@@ -96,7 +93,7 @@ public:
     STDMETHODIMP SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONG> refs_{1};
+    ComRefCount refs_;
     HBITMAP bitmap_;
 };
 

@@ -1,7 +1,9 @@
 // The main window's panels as real windows under the skin kit, read through
 // the kit's draw-item queries: the clock's digits and online light, the
 // self-information panel's wallet layout and head picture, the play-time
-// tip's layout, and the page control's navigations and "app:" commands.
+// tip's layout, and the page control's navigations and "app:" commands in
+// its two views (the browser control, the text view).
+#include "browser_host.h"
 #include "htmlctrl.h"
 #include "lobby_messages.h"
 #include "page_site.h"
@@ -10,12 +12,16 @@
 #include "small_dialogs.h"
 #include "timedlg.h"
 #include "skinned_suite.h"
+#include "window_census.h"
 #include "windriver/windriver.h"
 
 #include "dskin.h"
 
+#include <mshtmhst.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -293,6 +299,150 @@ TEST_F(PanelsTest, PageOfAWindowThatIsGoneIsFreed) {
     FetchPageText(base + L"slow.html");
     EXPECT_EQ(PageFetchesInFlight(), 1);
     EXPECT_TRUE(wd::WaitUntil([] { return PageFetchesInFlight() == 0; }, 5000));
+}
+
+// ---- the page control's two views ------------------------------------------------
+
+// The pixels of the window's client area as the screen shows them that are
+// dark enough to be text on the page's light background.
+int InkPixels(HWND window) {
+    ::UpdateWindow(window);
+    const SIZE size = wd::ClientSize(window);
+    HDC screen = ::GetDC(window);
+    HDC memory = ::CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = size.cx;
+    info.bmiHeader.biHeight = -size.cy;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, size.cx, size.cy, screen, 0, 0, SRCCOPY);
+    int ink = 0;
+    const auto* p = static_cast<const std::uint8_t*>(bits);
+    for (LONG i = 0; i < size.cx * size.cy; ++i, p += 4)
+        if (p[0] < 0xA0 && p[1] < 0x90 && p[2] < 0x80) ++ink;  // blue, green, red
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, screen);
+    return ink;
+}
+
+// Set for the run of this test with Wine's HTML engine library switched on
+// (the library without its engine: asking it for a page would start the
+// engine's installer).
+bool EngineLibraryRun() { return std::getenv("LOBBY_TEST_ENGINE_LIBRARY") != nullptr; }
+
+// Where no HTML engine renders (Wine here), the page control is the text
+// view: the page's text shows, the choice is logged once, and no window
+// but the test's own comes up.
+TEST_F(PanelsTest, WithoutAnEngineTheTextViewShowsThePage) {
+    if (EngineLibraryRun()) {
+        HMODULE library = ::LoadLibraryW(L"mshtml.dll");
+        ASSERT_NE(library, nullptr) << "the engine's library is switched off";
+        ::FreeLibrary(library);
+    }
+    PageSite site("lobby-text-view");
+    site.Write("page.html", "<html><head><title>比赛规则</title></head><body><p>前三名有奖</p></body></html>");
+    ASSERT_EQ(site.Open(), "");
+    const WindowCensus census;
+    std::vector<std::string> logged;
+    CHtmlCtrl first, second;
+    first.log = second.log = [&](const std::string& line) { logged.push_back(line); };
+    ASSERT_TRUE(first.Create(*main_, RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(second.Create(*main_, RECT{400, 0, 800, 300}));
+    std::string why;
+    EXPECT_FALSE(HtmlEngineAvailable(&why));
+    ASSERT_FALSE(first.ShowsBrowser());
+    ASSERT_FALSE(second.ShowsBrowser());
+    EXPECT_EQ(logged, std::vector<std::string>{"网页以文字显示: " + why});
+
+    first.Navigate(L"about:blank");
+    EXPECT_EQ(InkPixels(first), 0);
+    first.Navigate(site.Url(L"page.html"));
+    ASSERT_TRUE(testkit::PumpUntil([&] { return !first.Loading(); }));
+    EXPECT_TRUE(wd::IsSeen(first));
+    EXPECT_GT(InkPixels(first), 100) << "the page's title and text";
+    first.Navigate(L"app:gourl:http://127.0.0.1/x");  // its commands still act
+    EXPECT_EQ(main_->webCommands.back(), L"gourl:http://127.0.0.1/x");
+    EXPECT_EQ(census.NewWindows(), std::vector<std::wstring>{});
+    first.Destroy();
+    second.Destroy();
+    main_->webCommands.clear();
+}
+
+// The browser control hosted where it has no engine (Wine here): it fills
+// the page control, and its navigation events turn "app:" addresses into
+// commands for the lobby and cancel them, so the browser stays at its page.
+TEST_F(PanelsTest, BrowserControlTurnsAppAddressesIntoCommands) {
+    PageSite site("lobby-browser");
+    site.Write("page.html", "<title>比赛详情</title>");
+    ASSERT_EQ(site.Open(), "");
+    const WindowCensus census;
+    CHtmlCtrl page;
+    page.view = CHtmlCtrl::View::Browser;
+    ASSERT_TRUE(page.Create(*main_, RECT{10, 10, 410, 310}));
+    ASSERT_TRUE(page.ShowsBrowser());
+    HWND browser = ::GetWindow(page, GW_CHILD);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(wd::IsSeen(browser));
+    const auto placed = [&](LONG w, LONG h) {
+        const RECT r = wd::Place(browser);
+        return r.left == 0 && r.top == 0 && r.right == w && r.bottom == h;
+    };
+    EXPECT_TRUE(placed(400, 300));
+    page.Move(10, 10, 300, 200);
+    EXPECT_TRUE(placed(300, 200));
+    MSG press{browser, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)};
+    EXPECT_TRUE(afx::PreTranslate(press)) << "a right-button press is swallowed: no context menu";
+
+    const std::wstring start = site.Url(L"page.html");
+    page.Navigate(start);
+    ASSERT_TRUE(testkit::PumpUntil([&] { return page.Url() == start; })) << "the browser's navigation to its page";
+    const struct {
+        const wchar_t* url;
+        std::vector<std::wstring> webCommands;
+        std::vector<UINT> commands;  // posted to the parent
+    } cases[] = {
+        {L"app:gourl:http://127.0.0.1/x", {L"gourl:http://127.0.0.1/x"}, {}},
+        {L"APP:add25", {L"add25"}, {}},
+        {L"app:CANCLE", {}, {IDCANCEL}},
+        {L"app:login账号a密码b", {L"login账号a密码b"}, {IDCANCEL}},
+        {L"app:Login账号a", {}, {}},
+        {L"app:other", {}, {}},
+    };
+    const std::wstring end = L"gourl:http://127.0.0.1/end";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        main_->webCommands.clear();
+        main_->commands.clear();
+        page.Navigate(c.url);
+        // A command of its own marks the end of the case's events.
+        page.Navigate(L"app:" + end);
+        ASSERT_TRUE(testkit::PumpUntil([&] { return !main_->webCommands.empty() && main_->webCommands.back() == end; }))
+            << "the browser's event for the closing command";
+        testkit::PumpPending();
+        main_->webCommands.pop_back();
+        EXPECT_EQ(main_->webCommands, c.webCommands);
+        EXPECT_EQ(main_->commands, c.commands);
+        EXPECT_EQ(page.Url(), start);
+    }
+    EXPECT_EQ(census.NewWindows(), std::vector<std::wstring>{});
+    page.Destroy();
+    main_->webCommands.clear();
+    main_->commands.clear();
+}
+
+// The document host flags the browser gets: never a border, scroll bars
+// only with the host flag.
+TEST_F(PanelsTest, PageHostFlags) {
+    CHtmlCtrl page;
+    EXPECT_EQ(page.HostInfoFlags(), DWORD(DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO));
+    page.hostFlag = 1;
+    EXPECT_EQ(page.HostInfoFlags(), DWORD(DOCHOSTUIFLAG_NO3DBORDER));
 }
 
 TEST_F(PanelsTest, CloseDialogSkin) {

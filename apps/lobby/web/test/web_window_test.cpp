@@ -3,12 +3,14 @@
 // link ranges, the system icon), what a click on a link opens, and which
 // page commands each kind of page may give.
 #include "htmldlg.h"
+#include "lobby/web_links.h"
 #include "lobby_messages.h"
 #include "page_site.h"
 #include "res/web_resource.h"
 #include "rightframe.h"
 #include "skinned_suite.h"
 #include "test_support.h"
+#include "window_census.h"
 #include "windriver/windriver.h"
 
 #include "dskin.h"
@@ -402,6 +404,45 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
     EXPECT_TRUE(main_->webCommands.empty());
     f.frame.Page().Navigate(L"app:gourl:http://127.0.0.1/y");
     EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/y"});
+}
+
+// The page dialog with the browser control (hosted here, where it has no
+// engine): the control fills the page's place, and the page's commands pass
+// the browser's navigation events under the rules of the page's kind.
+TEST_F(WebWindowTest, PageDialogHostsTheBrowser) {
+    struct BrowserByDefault {
+        BrowserByDefault() { CHtmlCtrl::defaultView = CHtmlCtrl::View::Browser; }
+        ~BrowserByDefault() { CHtmlCtrl::defaultView = CHtmlCtrl::View::Auto; }
+    } browserByDefault;
+    const WindowCensus census;
+    CHtmlDlg dialog(*main_);
+    dialog.pageKind = lobby::kPagePartnerLogin;
+    std::vector<std::string> logged;
+    dialog.log = [&](const std::string& line) { logged.push_back(line); };
+    ASSERT_TRUE(dialog.Create(*main_));
+    dialog.Show(true);
+    CPageCtrl& page = *dialog.Page();
+    ASSERT_TRUE(page.ShowsBrowser());
+    EXPECT_TRUE(page.IsSilent());
+    HWND browser = ::GetWindow(page, GW_CHILD);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(wd::IsSeen(browser));
+    const SIZE shown = wd::ClientSize(page), place = wd::ClientSize(browser);
+    EXPECT_EQ(place.cx, shown.cx);
+    EXPECT_EQ(place.cy, shown.cy);
+
+    main_->webCommands.clear();
+    page.Navigate(L"app:add5");  // the partner login page may not ask for money
+    page.Navigate(L"app:gourl:http://127.0.0.1/x");
+    ASSERT_TRUE(PumpUntil([&] { return !main_->webCommands.empty(); })) << "the browser's event for gourl:";
+    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
+    EXPECT_EQ(logged.size(), 1u);
+    page.Navigate(L"app:login账号a密码b");  // a login goes to the main window and closes the page
+    ASSERT_TRUE(PumpUntil([&] { return main_->webCommands.size() == 2; })) << "the browser's event for login";
+    EXPECT_EQ(main_->webCommands.back(), L"login账号a密码b");
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.IsVisible(); })) << "the page dialog's end";
+    EXPECT_EQ(census.NewWindows({dialog}), std::vector<std::wstring>{});
+    dialog.Destroy();
 }
 
 }  // namespace
