@@ -1,5 +1,6 @@
 #include "system.h"
 
+#include "crashdump/crashdump.h"
 #include "lobby/restart_wait.h"
 #include "lobby/startup.h"
 #include "lobby/views.h"
@@ -8,7 +9,6 @@
 #include "win_profile.h"
 
 #include <shellapi.h>
-#include <dbghelp.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -173,21 +173,10 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
     SYSTEMTIME t;
     ::GetLocalTime(&t);
     const std::string name = lobby::DumpFileName(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        std::printf("Create File %s Failed %lu\n", name.c_str(), ::GetLastError());
-        return EXCEPTION_EXECUTE_HANDLER;
-    }
-    MINIDUMP_EXCEPTION_INFORMATION info{};
-    info.ThreadId = ::GetCurrentThreadId();
-    info.ExceptionPointers = pointers;
-    info.ClientPointers = FALSE;
-    if (::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpWithFullMemory, &info,
-                            nullptr, nullptr))
-        std::printf("Create Dump File Success!\n");
-    else
-        std::printf("MiniDumpWriteDump Failed: %lu\n", ::GetLastError());
-    ::CloseHandle(file);
+    const std::wstring wideName(name.begin(), name.end());
+    // Beside the log, whatever the current folder; without the heap's secrets.
+    const std::wstring path = GetModuleDir() + L"\\" + wideName;
+    crashdump::Report(wideName.c_str(), crashdump::Write(path.c_str(), pointers));
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -28,6 +28,8 @@ void WaitForParentExit();
 // (after a message) when it could not run or failed.
 bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stagingDir);
 
+// Writes a dump (threads, stacks, modules: no heap) named after the local
+// time beside the log, then lets the process end.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers);
 
 // Waits 50 ms, then the system's network-alive test.
