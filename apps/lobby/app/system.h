@@ -17,7 +17,8 @@ bool MakeFolders(const std::wstring& folder);
 
 // Deletes the updater's leftover files (name ending ".del" and one
 // character) below the folder, each only beside the file it stands for, and
-// puts files the updater set aside back where their place is empty.
+// puts the file the updater's record says it set aside back where its place
+// is empty.
 void DeleteLeftoverFiles(const std::wstring& folder);
 
 // Waits for the process that started this one, when it was created before
