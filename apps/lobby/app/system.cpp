@@ -1,5 +1,7 @@
 #include "system.h"
 
+#include "checklist/aside.h"
+#include "crashdump/crashdump.h"
 #include "lobby/restart_wait.h"
 #include "lobby/startup.h"
 #include "lobby/views.h"
@@ -8,7 +10,6 @@
 #include "win_profile.h"
 
 #include <shellapi.h>
-#include <dbghelp.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -43,7 +44,9 @@ bool MakeFolders(const std::wstring& folder) {
     }
 }
 
-void DeleteLeftoverFiles(const std::wstring& folder) {
+namespace {
+
+void RemoveLeftovers(const std::wstring& folder) {
     std::wstring base = folder;
     if (base.empty() || base.back() != L'\\') base += L'\\';
     WIN32_FIND_DATAW found;
@@ -53,18 +56,48 @@ void DeleteLeftoverFiles(const std::wstring& folder) {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) DeleteLeftoverFiles(base + name);
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) RemoveLeftovers(base + name);
         } else if (const std::u16string original = lobby::LeftoverOriginal(U(name)); !original.empty()) {
             const std::wstring path = base + name, originalPath = base + W(original);
             const bool originalExists = ::GetFileAttributesW(originalPath.c_str()) != INVALID_FILE_ATTRIBUTES;
-            switch (lobby::StepForLeftover(U(name), originalExists)) {
-            case lobby::LeftoverStep::remove: ::DeleteFileW(path.c_str()); break;
-            case lobby::LeftoverStep::put_back: ::MoveFileExW(path.c_str(), originalPath.c_str(), 0); break;
-            case lobby::LeftoverStep::keep: break;
-            }
+            if (lobby::StepForLeftover(U(name), originalExists) == lobby::LeftoverStep::remove)
+                ::DeleteFileW(path.c_str());
         }
     } while (::FindNextFileW(find, &found));
     ::FindClose(find);
+}
+
+bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The one file the updater's record names goes back to an empty place, or
+// is an old copy beside a present one; the record goes.
+void PutBackSetAside(const std::wstring& folder) {
+    const std::wstring record = folder + L"\\" + W(std::u16string(checklist::kAsideRecordName));
+    const HANDLE file = ::CreateFileW(record.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    char bytes[4096];
+    DWORD read = 0;
+    const bool whole = ::ReadFile(file, bytes, sizeof bytes, &read, nullptr) && read < sizeof bytes;
+    ::CloseHandle(file);
+    if (const auto entry = whole ? checklist::ParseAsideRecord(std::string_view(bytes, read)) : std::nullopt) {
+        const std::wstring original = folder + L"\\" + W(entry->original), aside = folder + L"\\" + W(entry->aside);
+        switch (checklist::StepForSetAside(Exists(aside), Exists(original))) {
+        case checklist::AsideStep::none: break;
+        case checklist::AsideStep::discard: ::DeleteFileW(aside.c_str()); break;
+        case checklist::AsideStep::put_back:
+            if (!::MoveFileExW(aside.c_str(), original.c_str(), 0)) return;  // the record stays for the updater
+            break;
+        }
+    }
+    ::DeleteFileW(record.c_str());
+}
+
+}  // namespace
+
+void DeleteLeftoverFiles(const std::wstring& folder) {
+    PutBackSetAside(folder);
+    RemoveLeftovers(folder);
 }
 
 namespace {
@@ -173,21 +206,10 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
     SYSTEMTIME t;
     ::GetLocalTime(&t);
     const std::string name = lobby::DumpFileName(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    HANDLE file = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        std::printf("Create File %s Failed %lu\n", name.c_str(), ::GetLastError());
-        return EXCEPTION_EXECUTE_HANDLER;
-    }
-    MINIDUMP_EXCEPTION_INFORMATION info{};
-    info.ThreadId = ::GetCurrentThreadId();
-    info.ExceptionPointers = pointers;
-    info.ClientPointers = FALSE;
-    if (::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpWithFullMemory, &info,
-                            nullptr, nullptr))
-        std::printf("Create Dump File Success!\n");
-    else
-        std::printf("MiniDumpWriteDump Failed: %lu\n", ::GetLastError());
-    ::CloseHandle(file);
+    const std::wstring wideName(name.begin(), name.end());
+    // Beside the log, whatever the current folder; without the heap's secrets.
+    const std::wstring path = GetModuleDir() + L"\\" + wideName;
+    crashdump::Report(wideName.c_str(), crashdump::Write(path.c_str(), pointers));
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -17,7 +17,8 @@ bool MakeFolders(const std::wstring& folder);
 
 // Deletes the updater's leftover files (name ending ".del" and one
 // character) below the folder, each only beside the file it stands for, and
-// puts files the updater set aside back where their place is empty.
+// puts the file the updater's record says it set aside back where its place
+// is empty.
 void DeleteLeftoverFiles(const std::wstring& folder);
 
 // Waits for the process that started this one, when it was created before
@@ -28,6 +29,8 @@ void WaitForParentExit();
 // (after a message) when it could not run or failed.
 bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stagingDir);
 
+// Writes a dump (threads, stacks, modules: no heap) named after the local
+// time beside the log, then lets the process end.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers);
 
 // Waits 50 ms, then the system's network-alive test.

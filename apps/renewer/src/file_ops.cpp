@@ -97,11 +97,32 @@ void FileOps::ListFiles(const std::wstring& folder, std::vector<std::wstring>& o
     });
 }
 
-void FileOps::FindFiles(const std::wstring& folder, const std::wstring& suffix, std::vector<std::wstring>& out) {
-    ForEachFileBelow(folder, [&](const std::wstring& in, const std::wstring& name) {
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-            out.push_back(in + L"\\" + name);
-    });
+DWORD FileOps::WriteSmallFile(const std::wstring& path, const std::string& bytes) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    if (file == INVALID_HANDLE_VALUE) return GetLastError();
+    DWORD written = 0;
+    const bool done = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+                      written == bytes.size() && FlushFileBuffers(file);
+    const DWORD error = done ? 0 : GetLastError();
+    CloseHandle(file);
+    Changed();
+    return error;
+}
+
+bool FileOps::ReadSmallFile(const std::wstring& path, std::string& bytes, DWORD limit) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool done = GetFileSizeEx(file, &size) && size.QuadPart <= LONGLONG(limit);
+    if (done) {
+        bytes.assign(size_t(size.QuadPart), '\0');
+        DWORD read = 0;
+        done = ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) && read == bytes.size();
+    }
+    CloseHandle(file);
+    return done;
 }
 
 void FileOps::RemoveTree(const std::wstring& folder) {

@@ -30,9 +30,12 @@ public:
     // Appends every file below the folder: the folder, "\" and the name in
     // lower case. Links and junctions are skipped, not followed.
     virtual void ListFiles(const std::wstring& folder, std::vector<std::wstring>& out);
-    // Appends every file below the folder whose name ends in `suffix`, as
-    // it is named. Links and junctions are skipped, not followed.
-    virtual void FindFiles(const std::wstring& folder, const std::wstring& suffix, std::vector<std::wstring>& out);
+    // Writes a small file whole (replacing it) and flushes it, so that it is
+    // on the disk before the next change.
+    virtual DWORD WriteSmallFile(const std::wstring& path, const std::string& bytes);
+    // Reads a small file whole; false when it is missing, unreadable or
+    // longer than `limit` bytes.
+    virtual bool ReadSmallFile(const std::wstring& path, std::string& bytes, DWORD limit);
     // Removes the folder and everything in it (links themselves, never what
     // they point to); failures are ignored.
     virtual void RemoveTree(const std::wstring& folder);

@@ -131,19 +131,37 @@ int Renewer::Apply() {
 }
 
 bool Renewer::PutBackSetAside() {
-    std::vector<std::wstring> setAside;
-    files_.FindFiles(W(options_.install), W(std::u16string(checklist::kAsideSuffix)), setAside);
-    for (const std::wstring& aside : setAside) {
-        const std::wstring original = W(std::u16string(checklist::OriginalOfAside(U16(aside))));
-        if (original.empty()) continue;
-        if (files_.Exists(original)) {
-            Discard(aside, original);
-        } else if (files_.Move(aside, original) != 0) {
-            Error(L"无法移动文件" + aside + L"至" + original);
-            return false;
+    const std::wstring record = RecordPath();
+    std::string text;
+    if (!files_.ReadSmallFile(record, text, kRecordLimit)) return true;
+    if (const auto entry = checklist::ParseAsideRecord(text)) {
+        const std::wstring original = W(options_.install) + L"\\" + W(entry->original);
+        const std::wstring aside = W(options_.install) + L"\\" + W(entry->aside);
+        switch (checklist::StepForSetAside(files_.Exists(aside), files_.Exists(original))) {
+        case checklist::AsideStep::none: break;
+        case checklist::AsideStep::discard: Discard(aside, original); break;
+        case checklist::AsideStep::put_back:
+            if (files_.Move(aside, original) != 0) {
+                Error(L"无法移动文件" + aside + L"至" + original);
+                return false;
+            }
+            break;
         }
     }
+    files_.Delete(record);
     return true;
+}
+
+std::wstring Renewer::RecordPath() const {
+    return W(options_.install) + L"\\" + W(std::u16string(checklist::kAsideRecordName));
+}
+
+std::wstring Renewer::FreeAsideName(const std::wstring& target) {
+    for (int slot = 0; slot < checklist::kAsideSlots; ++slot) {
+        const std::wstring aside = W(checklist::AsideName(U16(target), slot));
+        if (!files_.Exists(aside)) return aside;
+    }
+    return {};
 }
 
 void Renewer::RemovePartialCopies(const std::vector<std::wstring>& staged, const checklist::CheckList& newList) {
@@ -176,12 +194,22 @@ Renewer::MoveResult Renewer::MoveIn(const std::wstring& source, const std::wstri
 // set aside and the new file takes its place. In between it exists only
 // aside, where the next start puts it back should the run end there.
 Renewer::MoveResult Renewer::ReplaceInUse(const std::wstring& source, const std::wstring& target, DWORD error) {
-    const std::wstring aside = W(checklist::AsideName(U16(target)));
-    if (files_.Move(target, aside) != 0) return AskToSkip(target, error);
+    // A name no file has yet, written to the record before the move: what
+    // is set aside is known as ours, a player's file of such a name is not.
+    const std::wstring aside = FreeAsideName(target);
+    if (aside.empty()) return AskToSkip(target, error);
+    const size_t installLength = options_.install.size() + 1;
+    const checklist::SetAside entry{U16(target.substr(installLength)), U16(aside.substr(installLength))};
+    if (files_.WriteSmallFile(RecordPath(), checklist::AsideRecordText(entry)) != 0) return AskToSkip(target, error);
+    if (files_.Move(target, aside) != 0) {
+        files_.Delete(RecordPath());
+        return AskToSkip(target, error);
+    }
     for (int attempt = 0; attempt < kMoveTries; ++attempt) {
         error = files_.Move(source, target);
         if (error == 0) {
             Discard(aside, target);
+            files_.Delete(RecordPath());
             return MoveResult::moved;
         }
     }
@@ -189,6 +217,7 @@ Renewer::MoveResult Renewer::ReplaceInUse(const std::wstring& source, const std:
         Error(L"无法移动文件" + aside + L"至" + target);
         return MoveResult::failed;
     }
+    files_.Delete(RecordPath());
     return AskToSkip(target, error);
 }
 

@@ -32,6 +32,8 @@ enum ExitCode : int {
 inline constexpr int kMoveTries = 3;
 // Digits of the ".delN" names of files left for deletion at the next restart.
 inline constexpr int kLeftoverSlots = 10;
+// The record of what is set aside names one file: a few hundred bytes.
+inline constexpr unsigned long kRecordLimit = 65536;
 
 // The decimal text of a code, for messages.
 std::wstring IntToWString(int n);
@@ -53,10 +55,13 @@ public:
 private:
     enum class MoveResult { moved, skipped, failed };
 
-    // Files that a killed run set aside go back where their place is empty
-    // (false when one cannot, after a message); old copies beside their new
-    // files are discarded.
+    // The file that a killed run set aside, as its record names it, goes back
+    // where its place is empty (false when it cannot, after a message); an
+    // old copy beside its new file is discarded.
     bool PutBackSetAside();
+    std::wstring RecordPath() const;
+    // The first aside name of the file that no file has; empty when all are taken.
+    std::wstring FreeAsideName(const std::wstring& target);
     // Half-done copies that a killed run left beside the staged files' targets.
     void RemovePartialCopies(const std::vector<std::wstring>& staged, const checklist::CheckList& newList);
     std::wstring TargetOf(const std::wstring& source) const;

@@ -29,7 +29,7 @@ struct Update {
 };
 
 // Where an installed file may stand at a stop, and what it then holds.
-enum class Place { old_or_new, set_aside, leftover, part, unknown };
+enum class Place { old_or_new, set_aside, record, leftover, part, unknown };
 
 struct Found {
     Place place = Place::unknown;
@@ -41,6 +41,7 @@ Found PlaceOf(const std::wstring& path, const std::string& bytes, const Files& b
         return files.count(path) && files.at(path) == bytes;
     };
     if (holds(before, path, bytes) || holds(after, path, bytes)) return {Place::old_or_new, path};
+    if (path == L"update.aside") return {Place::record, path};
     const auto cut = [&](std::wstring_view suffix) {
         return path.size() > suffix.size() && path.ends_with(suffix) ? path.substr(0, path.size() - suffix.size())
                                                                      : std::wstring();

@@ -274,10 +274,12 @@ TEST(RenewerRun, FileInUseIsMovedAsideAndDeletedAtRestart) {
 }
 
 // What a run that was killed in the middle of a file leaves, and how the
-// next run finishes it: a file set aside goes back to its place before
-// anything else (even when the run then fails), an old copy beside a new
-// file and a half-done copy are removed.
+// next run finishes it: the file its record says it set aside goes back to
+// its place before anything else (even when the run then fails), an old
+// copy beside a new file and a half-done copy are removed. A player's file
+// named like one set aside is not the updater's and stays.
 TEST(RenewerRun, FinishesWhatAKilledRunLeft) {
+    const std::string recordA = "a.txt|a.txt.aside\n";
     const struct {
         const char* name;
         Files installed;
@@ -286,12 +288,24 @@ TEST(RenewerRun, FinishesWhatAKilledRunLeft) {
         int code;
         Files after;
     } cases[] = {
-        {"set aside, its place empty", {{L"a.txt.aside", "old a"}, {L"b.txt", "old b"}}, Paths{L"a.txt", L"b.txt"},
-         {{L"a.txt.cache", "new a"}, {L"b.txt.cache", "new b"}}, UPDATE_OK, {{L"a.txt", "new a"}, {L"b.txt", "new b"}}},
-        {"set aside, and no list to go on with", {{L"Data\\牛.dll.aside", "old"}}, std::nullopt,
-         {{L"data\\牛.dll.cache", "new"}}, UPDATE_FAILED, {{L"Data\\牛.dll", "old"}}},
-        {"set aside, the new file in place", {{L"a.txt", "new a"}, {L"a.txt.aside", "old a"}}, Paths{L"a.txt"}, {},
-         UPDATE_OK, {{L"a.txt", "new a"}}},
+        {"set aside, its place empty", {{L"a.txt.aside", "old a"}, {L"b.txt", "old b"}, {L"update.aside", recordA}},
+         Paths{L"a.txt", L"b.txt"}, {{L"a.txt.cache", "new a"}, {L"b.txt.cache", "new b"}}, UPDATE_OK,
+         {{L"a.txt", "new a"}, {L"b.txt", "new b"}}},
+        {"set aside, and no list to go on with",
+         {{L"Data\\牛.dll.aside", "old"}, {L"update.aside", "Data\\\xe7\x89\x9b.dll|Data\\\xe7\x89\x9b.dll.aside\n"}},
+         std::nullopt, {{L"data\\牛.dll.cache", "new"}}, UPDATE_FAILED, {{L"Data\\牛.dll", "old"}}},
+        {"set aside, the new file in place", {{L"a.txt", "new a"}, {L"a.txt.aside", "old a"}, {L"update.aside", recordA}},
+         Paths{L"a.txt"}, {}, UPDATE_OK, {{L"a.txt", "new a"}}},
+        {"set aside under its second name",
+         {{L"a.txt.aside", "mine"}, {L"a.txt.aside1", "old a"}, {L"update.aside", "a.txt|a.txt.aside1\n"}},
+         Paths{L"a.txt"}, {}, UPDATE_OK, {{L"a.txt", "old a"}, {L"a.txt.aside", "mine"}}},
+        {"the record names nothing set aside", {{L"a.txt", "old a"}, {L"update.aside", recordA}}, Paths{L"a.txt"},
+         {{L"a.txt.cache", "new a"}}, UPDATE_OK, {{L"a.txt", "new a"}}},
+        {"a record cut short", {{L"a.txt", "old a"}, {L"a.txt.aside", "mine"}, {L"update.aside", "a.txt|a.txt.as"}},
+         Paths{L"a.txt"}, {}, UPDATE_OK, {{L"a.txt", "old a"}, {L"a.txt.aside", "mine"}}},
+        {"a player's file beside its namesake", {{L"notes.txt", "mine"}, {L"notes.txt.aside", "my copy"}}, Paths{},
+         {}, UPDATE_OK, {{L"notes.txt", "mine"}, {L"notes.txt.aside", "my copy"}}},
+        {"a player's file alone", {{L"Data\\x.aside", "mine"}}, Paths{}, {}, UPDATE_OK, {{L"Data\\x.aside", "mine"}}},
         {"a file named .aside alone is not one", {{L".aside", "mine"}}, Paths{}, {}, UPDATE_OK, {{L".aside", "mine"}}},
         {"half a copy", {{L"a.txt", "old a"}, {L"a.txt.part", "ne"}}, Paths{L"a.txt"}, {{L"a.txt.cache", "new a"}},
          UPDATE_OK, {{L"a.txt", "new a"}}},
@@ -312,6 +326,22 @@ TEST(RenewerRun, FinishesWhatAKilledRunLeft) {
     }
 }
 
+// A program in use is set aside under a name no file has, so a player's
+// file of the first such name is neither replaced nor taken for ours.
+TEST(RenewerRun, SettingAsideLeavesAPlayersFileAlone) {
+    UpdateRun run;
+    run.tree.Install({{L"lobby.exe", "old"}, {L"lobby.exe.aside", "mine"}});
+    run.tree.Stage({{L"lobby.exe.cache", "new"}});
+    run.Lists(Paths{L"lobby.exe"}, Paths{L"lobby.exe"});
+    const std::wstring target = run.tree.Install() + L"\\lobby.exe";
+    run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& from, const std::wstring& to) -> DWORD {
+        // The first move in finds the program in use.
+        return op == FaultyFileOps::Op::move && to == target && run.files.moves == 1 ? ERROR_SHARING_VIOLATION : 0;
+    };
+    EXPECT_EQ(run.Apply(), UPDATE_OK);
+    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe", "new"}, {L"lobby.exe.aside", "mine"}}));
+}
+
 // When the new file cannot be moved in, the installed file goes back; when
 // even that fails, the run stops at once and says where the file is, and
 // the next run puts it back first.
@@ -330,7 +360,9 @@ TEST(RenewerRun, FileThatCannotGoBackStopsTheRun) {
     EXPECT_EQ(run.Apply(), UPDATE_FAILED);
     EXPECT_EQ(run.prompt.errors, std::vector<std::wstring>{L"无法移动文件" + target + L".aside至" + target});
     EXPECT_TRUE(run.prompt.questions.empty());
-    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe.aside", "old"}, {L"z.txt", "old z"}}));
+    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe.aside", "old"},
+                                      {L"update.aside", "lobby.exe|lobby.exe.aside\n"},
+                                      {L"z.txt", "old z"}}));
     EXPECT_TRUE(TestTree::Exists(staged));
 
     run.files.fail = [](FaultyFileOps::Op, auto&, auto&) { return 0u; };

@@ -1,12 +1,12 @@
 #include "tabletop_app.h"
 
 #include "chat.h"
+#include "crashdump/crashdump.h"
 #include "crypto/login_cipher.h"
 #include "dskin.h"
 #include "tabletopdlg.h"
 #include "text/ansi.h"
 
-#include <dbghelp.h>
 #include <shlobj.h>
 
 #include <cstdarg>
@@ -194,18 +194,7 @@ LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info) {
     const std::wstring folder = theApp().GetBaseDir() + L"\\crash";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring file = folder + L"\\" + name;
-    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        std::printf("Create File %ls Failed %lu\n", name, ::GetLastError());
-        return EXCEPTION_EXECUTE_HANDLER;
-    }
-    MINIDUMP_EXCEPTION_INFORMATION ex{::GetCurrentThreadId(), info, FALSE};
-    if (::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), h, MiniDumpWithFullMemory,
-                            info ? &ex : nullptr, nullptr, nullptr))
-        std::printf("Create Dump File Success!\n");
-    else
-        std::printf("MiniDumpWriteDump Failed: %lu\n", ::GetLastError());
-    ::CloseHandle(h);
+    crashdump::Report(name, crashdump::Write(file.c_str(), info));
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -115,8 +115,8 @@ CTabletopApp& theApp();
 const char* SourceName(const char* path);
 #define TABLETOP_HERE ::tabletop::SourceName(__FILE__), __LINE__
 
-// Writes a full-memory dump to the crash folder of the frame, then lets the
-// process end.
+// Writes a dump (threads, stacks, modules: no heap) to the crash folder of
+// the frame, then lets the process end.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info);
 
 }  // namespace tabletop

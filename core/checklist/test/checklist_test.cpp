@@ -1,3 +1,4 @@
+#include "checklist/aside.h"
 #include "checklist/checklist.h"
 
 #include <gtest/gtest.h>
@@ -194,4 +195,28 @@ TEST(CheckListReader, RefusesDocumentsThatAreNotCheckLists) {
 TEST(CheckListReader, MissingFileIsNotAList) {
     CheckList list;
     EXPECT_FALSE(LoadCheckList(u"no-such-folder/update.cl", list));
+}
+
+// The updater's record of a file set aside: only a whole line naming a
+// file inside the installation and one of that file's own aside names
+// counts, so a cut record or another file's name is never acted on.
+TEST(AsideRecord, NamesOnlyAFileAndItsOwnAsideName) {
+    const SetAside lobby{u"lobby.exe", u"lobby.exe.aside"};
+    const SetAside deep{u"Data\\牛.dll", u"Data\\牛.dll.aside3"};
+    EXPECT_EQ(ParseAsideRecord(AsideRecordText(lobby)), lobby);
+    EXPECT_EQ(ParseAsideRecord(AsideRecordText(deep)), deep);
+    EXPECT_EQ(AsideName(u"a.txt"), u"a.txt.aside");
+    EXPECT_EQ(AsideName(u"a.txt", 9), u"a.txt.aside9");
+    for (const char* refused : {"", "lobby.exe|lobby.exe.aside", "lobby.exe|lobby.exe.as", "lobby.exe|lobby.exe\n",
+                                "lobby.exe|notes.txt\n", "lobby.exe|lobby.exe.aside\nx|x.aside\n",
+                                "|.aside\n", "..\\a|..\\a.aside\n", "C:\\a|C:\\a.aside\n", "\\a|\\a.aside\n",
+                                "a\\|a\\.aside\n", "a||a.aside\n", "a|a.aside10\n"})
+        EXPECT_FALSE(ParseAsideRecord(refused)) << refused;
+}
+
+TEST(AsideRecord, StepForARecordedFile) {
+    EXPECT_EQ(StepForSetAside(false, false), AsideStep::none);
+    EXPECT_EQ(StepForSetAside(false, true), AsideStep::none);
+    EXPECT_EQ(StepForSetAside(true, false), AsideStep::put_back);
+    EXPECT_EQ(StepForSetAside(true, true), AsideStep::discard);
 }

@@ -1,7 +1,5 @@
 #include "lobby/startup.h"
 
-#include "checklist/aside.h"
-
 #include <cstdio>
 
 namespace lobby {
@@ -38,13 +36,12 @@ bool IsLeftoverName(std::u16string_view name) {
 
 std::u16string LeftoverOriginal(std::u16string_view name) {
     if (IsLeftoverName(name)) return std::u16string(name.substr(0, name.size() - 5));
-    return std::u16string(checklist::OriginalOfAside(name));
+    return {};
 }
 
 LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists) {
     if (LeftoverOriginal(name).empty()) return LeftoverStep::keep;
-    if (IsLeftoverName(name)) return originalExists ? LeftoverStep::remove : LeftoverStep::keep;
-    return originalExists ? LeftoverStep::remove : LeftoverStep::put_back;
+    return originalExists ? LeftoverStep::remove : LeftoverStep::keep;
 }
 
 std::string DumpFileName(int year, int month, int day, int hour, int minute, int second, int millisecond) {

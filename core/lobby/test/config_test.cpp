@@ -124,9 +124,9 @@ TEST(Startup, SwitchesRenewerAndLeftovers) {
 }
 
 // The updater's files that the start-up clean-up finds: a leftover is
-// deleted only beside its file (else it may be that file's only copy), a
-// file set aside goes back to an empty place and is an old copy beside a
-// present one.
+// deleted only beside its file (else it may be that file's only copy); a
+// file named like one set aside is not the updater's (its record names
+// those) and stays.
 TEST(Startup, LeftoversOfTheUpdater) {
     const struct {
         const char16_t* name;
@@ -137,8 +137,8 @@ TEST(Startup, LeftoversOfTheUpdater) {
         {u"a.dll.del3", u"a.dll", true, LeftoverStep::remove},
         {u"a.dll.del3", u"a.dll", false, LeftoverStep::keep},
         {u"lobby.exe.del0", u"lobby.exe", false, LeftoverStep::keep},
-        {u"a.dll.aside", u"a.dll", false, LeftoverStep::put_back},
-        {u"a.dll.aside", u"a.dll", true, LeftoverStep::remove},
+        {u"a.dll.aside", u"", false, LeftoverStep::keep},
+        {u"a.dll.aside", u"", true, LeftoverStep::keep},
         {u"a.del", u"", true, LeftoverStep::keep},
         {u"a.DEL3", u"", true, LeftoverStep::keep},
         {u"a.del12", u"", true, LeftoverStep::keep},
@@ -157,10 +157,8 @@ TEST(Startup, LeftoversOfTheUpdater) {
 // The original's name outlives the name it was taken from, as when the
 // clean-up reads it from a converted file name.
 TEST(Startup, LeftoverOriginalOwnsItsName) {
-    for (const char16_t* name : {u"a long file name of the program.exe.aside", u"a long file name of the program.exe.del3"}) {
-        const auto original = LeftoverOriginal(std::u16string(name));
-        EXPECT_EQ(original, u"a long file name of the program.exe");
-    }
+    const auto original = LeftoverOriginal(std::u16string(u"a long file name of the program.exe.del3"));
+    EXPECT_EQ(original, u"a long file name of the program.exe");
 }
 
 }  // namespace

@@ -12,6 +12,25 @@ TEST(PacketMemory, SizesAccountForTheFrontBytes) {
     pa_release_mgr(h);
 }
 
+TEST(PacketMemory, SizesNeverWrap) {
+    // Below 16 bytes a block has nothing behind P; near 2^32 no block can
+    // hold n more bytes, so the largest size is the answer (its allocation fails).
+    const struct {
+        std::uint32_t n, choose, usable;
+    } cases[] = {
+        {0u, 16u, 0u},
+        {15u, 31u, 0u},
+        {16u, 32u, 0u},
+        {0xFFFFFFEFu, 0xFFFFFFFFu, 0xFFFFFFDFu},
+        {0xFFFFFFF0u, 0xFFFFFFFFu, 0xFFFFFFE0u},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFEFu},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pa_choose_allocator(1, c.n), c.choose) << c.n;
+        EXPECT_EQ(pa_alloc_size(1, c.n), c.usable) << c.n;
+    }
+}
+
 TEST(PacketMemory, FrameIsWrittenInFrontOfThePacket) {
     // Any handle is accepted, even one never handed out.
     for (pa_mgr h : {pa_mgr(1), pa_mgr(0), pa_mgr(0xDEADBEEF)}) {

@@ -91,7 +91,7 @@ void svr_stop(svr_handle server, bool wait) {
 
 svr_pamgr_t svr_pamgr(svr_handle server) { return server != nullptr ? server->pamgr() : 0; }
 
-const char* svr_name(svr_handle server) { return server != nullptr ? server->name().c_str() : ""; }
+const char* svr_name(svr_handle server) { return server != nullptr ? server->host_name().c_str() : ""; }
 
 const char* svr_ip(svr_handle server) {
     if (server == nullptr) return "";

@@ -44,7 +44,7 @@ std::wstring wide(const std::string& ansi) {
 // log line and leaves the buffer as it was.
 bool set_path(char (&buffer)[path_size], const std::string& path) {
     if (path.size() >= path_size) {
-        log_line(level_fault, "路径超过" + std::to_string(path_size - 1) + "字节, 未采用: " + path);
+        log_line(level_fault, "路径超过" + std::to_string(path_size - 1) + "字节, 未采用: " + from_host(path));
         return false;
     }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
@@ -69,8 +69,11 @@ std::string own_module_path() {
 }  // namespace
 
 void log_line(int level, const std::string& text) {
-    if (g.log != nullptr) log_write(g.log, text.c_str(), level, LOG_STAMP);
+    if (g.log != nullptr) log_write(g.log, to_host(text).c_str(), level, LOG_STAMP);
 }
+
+std::string from_host(const std::string& ansi) { return text::to_utf8(text::from_ansi(ansi)); }
+std::string to_host(const std::string& utf8) { return text::to_ansi(text::from_utf8(utf8)); }
 
 std::string failure_text(const netbase::my_exception& e) {
     std::string text = "exception at: " + e.location() + "\r\n";
@@ -130,7 +133,8 @@ bool init_zorvnet(unsigned int, bool flag, unsigned int a, unsigned int b) {
     if (g.initialized) return true;
     try {
         const std::string log_dir = svr_log_dir();
-        g.crash_handle = CR_Install2(CR_VERSION, flag, log_dir.c_str(), a, b);
+        // No folder: the crash reporter's own ("log" beside the host program).
+        g.crash_handle = CR_Install2(CR_VERSION, flag, nullptr, a, b);
         g.log = log_create();
         g.console = log_create_dev_console(126);
         g.daily = log_create_dev_daily_file((log_dir + "\\%t.log").c_str(), 126, 1048576, 0);
@@ -138,12 +142,9 @@ bool init_zorvnet(unsigned int, bool flag, unsigned int a, unsigned int b) {
         if (g.daily != nullptr) log_bind_dev(g.log, g.daily);
         CreateDirectoryW(wide(log_dir).c_str(), nullptr);
         log_start(g.log);
-        std::string banner = "已载入zorvnet.dll[" +
-                             netbase::version_string(netbase::module_version(own_module_path().c_str()), 4) + "]";
-#ifndef NDEBUG
-        banner += "[调试版]";
-#endif
-        log_line(level_banner, banner);
+        log_line(level_banner, "已载入zorvnet.dll[" +
+                                   netbase::version_string(netbase::module_version(own_module_path().c_str()), 4) +
+                                   "]" + "[调试版]");
         try {
             g.winsock = std::make_unique<netbase::use_winsock>();
         } catch (const netbase::my_exception& e) {

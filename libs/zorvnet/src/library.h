@@ -18,8 +18,14 @@ enum : int {
     level_fault = 16,  // misuse and internal errors
 };
 
-// One line in the library's log (UTF-8); nothing before start-up.
+// One line in the library's log, composed in UTF-8 and written in the ANSI
+// code page, the encoding of every narrow text at the interface (the host
+// writes its own lines into the same log); nothing before start-up.
 void log_line(int level, const std::string& text);
+
+// A narrow text of the interface (ANSI code page) in UTF-8, and back.
+std::string from_host(const std::string& ansi);
+std::string to_host(const std::string& utf8);
 
 // The log text of a failure caught at a boundary: "exception at: " and
 // "description: " lines, with "code: " for a platform error.

@@ -33,7 +33,10 @@ bool call_host(const char* what, int id, Call&& call) {
 
 zorvnet_impl::zorvnet_impl(svr_pamgr_t mgr, std::string name, std::uint32_t ip, std::uint16_t port,
                            int worker_count, std::uint32_t send_queue_bytes)
-    : iocpss(std::move(name), ip, port, worker_count), m_mgr(mgr), m_send_queue_bytes(send_queue_bytes) {}
+    : iocpss(zorvnet::from_host(name), ip, port, worker_count),
+      m_host_name(std::move(name)),
+      m_mgr(mgr),
+      m_send_queue_bytes(send_queue_bytes) {}
 
 zorvnet_impl::~zorvnet_impl() {
     // Releasing a running server would pull its memory from under its threads.
@@ -75,13 +78,15 @@ unsigned zorvnet_impl::run() {
 bool zorvnet_impl::on_worker_start(const char* worker_name) {
     if (init_worker_cb.fn == nullptr) return true;
     bool go = false;
-    call_host("工作线程初始化", 0, [&] { go = init_worker_cb.fn(init_worker_cb.user, this, worker_name); });
+    const std::string host_text = zorvnet::to_host(worker_name);
+    call_host("工作线程初始化", 0, [&] { go = init_worker_cb.fn(init_worker_cb.user, this, host_text.c_str()); });
     return go;
 }
 
 void zorvnet_impl::on_worker_end(const char* worker_name) {
     if (uninit_worker_cb.fn == nullptr) return;
-    call_host("工作线程结束", 0, [&] { uninit_worker_cb.fn(uninit_worker_cb.user, this, worker_name); });
+    const std::string host_text = zorvnet::to_host(worker_name);
+    call_host("工作线程结束", 0, [&] { uninit_worker_cb.fn(uninit_worker_cb.user, this, host_text.c_str()); });
 }
 
 // ---- the connection table -----------------------------------------------

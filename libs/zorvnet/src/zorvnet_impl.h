@@ -23,6 +23,8 @@ public:
     ~zorvnet_impl() override;
 
     svr_pamgr_t pamgr() const { return m_mgr; }
+    // The name as the host gave it (ANSI code page); name() is its UTF-8 form.
+    const std::string& host_name() const { return m_host_name; }
     svr_handle handle() { return this; }
 
     // A connection by id with a reference added (drop it with release), or null.
@@ -58,6 +60,7 @@ private:
     zorvnet_sock_impl* alloc_sock_id(SOCKET s);
     void drop_new_sock(zorvnet_sock_impl* s);  // an accepted connection the host never saw
 
+    std::string m_host_name;
     svr_pamgr_t m_mgr;
     std::uint32_t m_send_queue_bytes;
     connection_table<zorvnet_sock_impl> m_table;

@@ -400,7 +400,7 @@ TEST(ServerLife, AFailedListenIsLoggedAndEndsInTheStopCallback) {
     getsockname(holder, reinterpret_cast<sockaddr*>(&a), &size);
     listen(holder, 5);
 
-    svr_handle h = svr_create(mgr(), "占用端口", "127.0.0.1", ntohs(a.sin_port), 2);
+    svr_handle h = svr_create(mgr(), host_text("占用端口").c_str(), "127.0.0.1", ntohs(a.sin_port), 2);
     host events;
     svr_set_stop_cb(h, &count_stop, &events);
     svr_start(h);
@@ -414,7 +414,7 @@ TEST(ServerLife, AFailedListenIsLoggedAndEndsInTheStopCallback) {
 
 TEST(ServerLife, StartCallbackRefusingMeansNoListening) {
     const std::uint16_t port = free_port();
-    svr_handle h = svr_create(mgr(), "不启动", "127.0.0.1", port, 2);
+    svr_handle h = svr_create(mgr(), host_text("不启动").c_str(), "127.0.0.1", port, 2);
     host events;
     svr_set_start_cb(h, [](void*, svr_handle) { return false; }, nullptr);
     svr_set_stop_cb(h, &count_stop, &events);

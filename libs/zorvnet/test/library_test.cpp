@@ -1,11 +1,13 @@
 // Library start-up, configuration, paths, timers and the checks of the C
 // interface that need no connection.
+#include "dump_probe.h"
 #include "environment.h"
 #include "library.h"
 #include "zorvnet_impl.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace test;
@@ -17,7 +19,50 @@ TEST(Library, StartsOnceAndWritesItsBanner) {
     EXPECT_EQ(svr_log(), log);
     EXPECT_EQ(svr_debug_level(), 0);
     EXPECT_TRUE(log_has("已载入zorvnet.dll["));
+    EXPECT_TRUE(log_has("][调试版]"));  // in every build, as the client library's
     EXPECT_TRUE(log_has("防洪水攻击功能未开启！"));
+}
+
+// The library's own texts and the host's (a server's name, a path, a
+// worker's name handed to the host) share the ANSI code page of the
+// interface; one log file holds one encoding.
+TEST(Library, OneEncodingForTheLogAndTheHost) {
+    const std::uint16_t port = free_port();
+    svr_handle s = svr_create(mgr(), host_text("编码服务器").c_str(), "127.0.0.1", port, 1);
+    ASSERT_NE(s, nullptr);
+    static std::string worker_name;
+    static HANDLE named = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    svr_set_init_worker_cb(s, [](void*, svr_handle, const char* name) {
+        worker_name = name;
+        SetEvent(named);
+        return true;
+    }, nullptr);
+    svr_start(s);
+    ASSERT_EQ(WaitForSingleObject(named, wait_ms), WAIT_OBJECT_0) << "no worker started";
+    svr_stop(s, true);
+    svr_release(s);
+    EXPECT_EQ(worker_name, host_text("工作线程"));
+    const std::string too_long = host_text("日志") + std::string(300, 'a');
+    svr_set_log_dir(too_long.c_str());
+    EXPECT_TRUE(log_has("编码服务器已停止"));
+    EXPECT_TRUE(log_has("未采用: 日志aaa"));
+    EXPECT_TRUE(log_has("已载入zorvnet.dll["));
+}
+
+// The crash reporter is installed without a folder of ours: its dumps go
+// to its own, the "log" folder beside the host program, not to the log
+// folder the host set.
+TEST(Library, CrashReporterKeepsItsOwnFolder) {
+    const std::wstring own = std::filesystem::path(svr_proc_dir()).wstring() + L"\\log";
+    const std::wstring set = std::filesystem::path(g_folder + "\\log").wstring();
+    const auto before = crashdump::testing::DumpsIn(own);
+    const auto set_before = crashdump::testing::DumpsIn(set);
+    LPTOP_LEVEL_EXCEPTION_FILTER reporter = SetUnhandledExceptionFilter(nullptr);
+    SetUnhandledExceptionFilter(reporter);
+    ASSERT_NE(reporter, nullptr);
+    EXPECT_EQ(crashdump::testing::CallFilter(reporter), EXCEPTION_EXECUTE_HANDLER);
+    EXPECT_TRUE(crashdump::testing::TakeNewDumps(set, set_before).empty());
+    EXPECT_EQ(crashdump::testing::TakeNewDumps(own, before).size(), 1u);
 }
 
 TEST(Library, CreateNeedsTheLibraryAndAManager) {
@@ -29,12 +74,12 @@ TEST(Library, CreateNeedsTheLibraryAndAManager) {
 }
 
 TEST(Library, ServerTakesWhatItIsNotGivenFromTheConfiguration) {
-    svr_handle s = svr_create(mgr(), "配置", nullptr, 0, 0);
+    svr_handle s = svr_create(mgr(), host_text("配置").c_str(), nullptr, 0, 0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(svr_port(s), g_config_port);
     EXPECT_EQ(svr_worker_count(s), 2);
     EXPECT_STREQ(svr_ip(s), "127.0.0.1");
-    EXPECT_STREQ(svr_name(s), "配置");
+    EXPECT_EQ(svr_name(s), host_text("配置"));
     EXPECT_EQ(svr_pamgr(s), mgr());
     svr_release(s);
 

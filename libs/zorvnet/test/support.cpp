@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include "text/ansi.h"
 #include "zorv_mem.h"
 
 #include <fstream>
@@ -32,6 +33,8 @@ std::uint16_t free_port() {
     return ntohs(a.sin_port);
 }
 
+std::string host_text(const char* utf8) { return text::to_ansi(text::from_utf8(utf8)); }
+
 std::string log_text() {
     const std::string dir = svr_log_dir();
     std::string all;
@@ -43,7 +46,7 @@ std::string log_text() {
         all.append(std::istreambuf_iterator<char>(in), {});
     } while (FindNextFileA(h, &data));
     FindClose(h);
-    return all;
+    return text::to_utf8(text::from_ansi(all));
 }
 
 bool log_has(const std::string& needle, DWORD timeout_ms) {
@@ -205,7 +208,7 @@ svr_pamgr_t mgr() { return pa_create_mgr(); }
 
 server::server(int workers, bool set_connect_cb) {
     m_port = free_port();
-    m_handle = svr_create(mgr(), "测试服务器", "127.0.0.1", m_port, workers);
+    m_handle = svr_create(mgr(), host_text("测试服务器").c_str(), "127.0.0.1", m_port, workers);
     if (m_handle == nullptr) return;
     if (set_connect_cb) {
         svr_set_connect_cb(m_handle, &test::on_connect, &events);

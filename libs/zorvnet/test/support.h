@@ -42,7 +42,11 @@ bool eventually(Pred pred, DWORD timeout_ms = wait_ms) {
 // A free loopback port at this moment.
 std::uint16_t free_port();
 
-// The text of every log file the library has written so far.
+// A narrow text of the interface (ANSI code page) made from UTF-8.
+std::string host_text(const char* utf8);
+
+// The text of every log file the library has written so far, read in the
+// ANSI code page (the log's one encoding) and given as UTF-8.
 std::string log_text();
 // Waits until the log holds `needle`.
 bool log_has(const std::string& needle, DWORD timeout_ms = wait_ms);

@@ -1,5 +1,6 @@
 // The crash reporter: an unhandled-exception filter that writes a minidump
-// of the process (through DbgHelp) into a folder and lets the process end.
+// of the process (threads, stacks, modules; never the heap) into a folder
+// and lets the process end.
 #pragma once
 
 #ifdef CRASHRPT_BUILD_DLL
@@ -12,7 +13,8 @@
 enum { CR_VERSION = 2 };
 
 // Installs the filter. version must be CR_VERSION; full_memory asks for the
-// process's whole memory in the dump; dump_dir (ANSI code page) is where
+// process's whole memory, which is never given (the heap holds secrets);
+// dump_dir (ANSI code page) is where
 // dumps go, null or empty for the "log" folder beside the executable; a and
 // b are the host's own values, recorded in each dump's comment. Returns the
 // installation's handle, or 0 when refused (wrong version, or a filter of

@@ -1,9 +1,9 @@
 #include "crashrpt.h"
 
+#include "crashdump/crashdump.h"
 #include "text/ansi.h"
 
 #include <windows.h>
-#include <dbghelp.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -14,7 +14,6 @@ namespace {
 
 struct installation {
     unsigned int handle = 0;
-    bool full_memory = false;
     std::wstring dump_dir;
     std::string comment;
     LPTOP_LEVEL_EXCEPTION_FILTER previous = nullptr;
@@ -57,34 +56,26 @@ LONG WINAPI write_dump(EXCEPTION_POINTERS* info) {
     const installation& inst = g_installed;
     CreateDirectoryW(inst.dump_dir.c_str(), nullptr);
     const std::wstring path = dump_path(inst.dump_dir);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        MINIDUMP_EXCEPTION_INFORMATION exception{};
-        exception.ThreadId = GetCurrentThreadId();
-        exception.ExceptionPointers = info;
-        exception.ClientPointers = FALSE;
-        MINIDUMP_USER_STREAM comment{};
-        comment.Type = CommentStreamA;
-        comment.BufferSize = static_cast<ULONG>(inst.comment.size() + 1);
-        comment.Buffer = const_cast<char*>(inst.comment.c_str());
-        MINIDUMP_USER_STREAM_INFORMATION streams{1, &comment};
-        const auto type = static_cast<MINIDUMP_TYPE>(inst.full_memory ? MiniDumpWithFullMemory | MiniDumpWithHandleData
-                                                                      : MiniDumpNormal);
-        MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, type, info ? &exception : nullptr,
-                          &streams, nullptr);
-        CloseHandle(file);
-    }
+    MINIDUMP_USER_STREAM comment{};
+    comment.Type = CommentStreamA;
+    comment.BufferSize = static_cast<ULONG>(inst.comment.size() + 1);
+    comment.Buffer = const_cast<char*>(inst.comment.c_str());
+    MINIDUMP_USER_STREAM_INFORMATION streams{1, &comment};
+    crashdump::Write(path.c_str(), info, &streams);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace
 
-unsigned int CR_Install2(int version, bool full_memory, const char* dump_dir, unsigned int a, unsigned int b) {
+unsigned int CR_Install2(int version, bool full_memory_asked, const char* dump_dir, unsigned int a, unsigned int b) {
     try {
         if (version != CR_VERSION) return 0;
         std::lock_guard<std::mutex> guard(g_lock);
         if (g_installed.handle != 0) return 0;
         installation inst;
+        // A whole-memory dump would carry the host's secrets (its peers'
+        // frames, passwords, tokens): the dump is always the one without heap.
+        static_cast<void>(full_memory_asked);
         if (dump_dir != nullptr && *dump_dir != '\0') {
             const std::u16string dir = text::from_ansi(dump_dir);
             inst.dump_dir.assign(dir.begin(), dir.end());
@@ -94,7 +85,6 @@ unsigned int CR_Install2(int version, bool full_memory, const char* dump_dir, un
         }
         while (inst.dump_dir.size() > 3 && (inst.dump_dir.back() == L'\\' || inst.dump_dir.back() == L'/'))
             inst.dump_dir.pop_back();
-        inst.full_memory = full_memory;
         inst.comment = "host values: a=" + std::to_string(a) + ", b=" + std::to_string(b);
         inst.handle = g_next_handle++;
         g_installed = std::move(inst);

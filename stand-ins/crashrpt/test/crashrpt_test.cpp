@@ -1,4 +1,5 @@
 #include "crashrpt.h"
+#include "dump_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,23 @@ TEST(CrashReporter, FilterWritesAMinidumpIntoTheFolder) {
     ASSERT_GE(content.size(), 4u);
     EXPECT_EQ(content.substr(0, 4), "MDMP");
     EXPECT_NE(content.find("host values: a=11, b=22"), std::string::npos);
+    remove_dir(dir);
+}
+
+// A host that asks for the whole memory still gets the dump without the
+// heap: a server's heap holds its peers' frames (passwords, tokens).
+TEST(CrashReporter, DumpHoldsNoHeapSecretsEvenWhenWholeMemoryIsAsked) {
+    const crashdump::testing::HeapSecrets secrets = crashdump::testing::MakeHeapSecrets();
+    const std::string dir = make_temp_dir("crashrpt_secrets_");
+    const unsigned h = CR_Install2(CR_VERSION, true, dir.c_str(), 0, 0);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(crashdump::testing::CallFilter(current_filter()), EXCEPTION_EXECUTE_HANDLER);
+    EXPECT_EQ(CR_Uninstall(h), 0);
+    const auto dumps = dumps_in(dir);
+    ASSERT_EQ(dumps.size(), 1u);
+    const std::string content = read_file(dumps[0]);
+    EXPECT_EQ(content.substr(0, 4), "MDMP");
+    EXPECT_EQ(crashdump::testing::SecretsIn(content, secrets), std::vector<std::string>{});
     remove_dir(dir);
 }
 

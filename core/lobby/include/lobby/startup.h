@@ -22,13 +22,11 @@ bool IsLeftoverName(std::u16string_view name);
 
 // What the start-up clean-up does with a file the updater left.
 enum class LeftoverStep { keep, remove, put_back };
-// The file that a leftover ("<file>.delN") or a file set aside while its
-// replacement was moved in ("<file>.aside") stands for; empty for any other
-// name.
+// The file that a leftover ("<file>.delN") stands for; empty for any other
+// name. (What the updater set aside its own record names: checklist/aside.h.)
 std::u16string LeftoverOriginal(std::u16string_view name);
 // A leftover is removed beside its file only (else it may be that file's
-// only copy); a file set aside goes back to an empty place and is an old
-// copy beside a present one.
+// only copy).
 LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists);
 
 // "%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", blank-padded.
