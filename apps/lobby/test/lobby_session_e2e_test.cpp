@@ -429,18 +429,36 @@ namespace {
 constexpr COLORREF kPageLink = RGB(0x2b, 0x6c, 0xc4);
 constexpr int kRegister = 1000;
 
-// A point of the window's client area where the screen shows the colour.
+// A point of the window's client area where the screen shows the colour
+// (the area read from the screen at once, then searched).
 std::optional<POINT> FindColour(HWND window, COLORREF colour) {
     RECT r{};
     ::GetClientRect(window, &r);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = -r.bottom;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
     HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP picture = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     std::optional<POINT> found;
-    for (int y = 0; y < r.bottom && !found; ++y)
-        for (int x = 0; x < r.right && !found; ++x) {
-            POINT p{x, y};
-            ::ClientToScreen(window, &p);
-            if (::GetPixel(screen, p.x, p.y) == colour) found = POINT{x, y};
-        }
+    if (picture && bits) {
+        HGDIOBJ before = ::SelectObject(memory, picture);
+        ::BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+        ::SelectObject(memory, before);
+        const auto* pixel = static_cast<const std::uint32_t*>(bits);
+        const std::uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        for (int y = 0; y < r.bottom && !found; ++y)
+            for (int x = 0; x < r.right && !found; ++x)
+                if ((pixel[y * r.right + x] & 0xFFFFFF) == want) found = POINT{x, y};
+    }
+    if (picture) ::DeleteObject(picture);
+    ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
     return found;
 }
@@ -492,7 +510,8 @@ TEST(LoginWindow, PasswordTheCipherCannotCarryIsRefused) {
     const std::wstring cases[] = {std::wstring(128, L'a'), L"test\u0e01123"};
     for (const std::wstring& password : cases) {
         lobby.LogIn(login, L"test", password);
-        EXPECT_EQ(lobby.TakeTip(), L"密码过长或含有大厅不支持的字符，无法登录") << password.size() << lobby.Log();
+        EXPECT_EQ(lobby.TakeTip(), L"密码过长或含有大厅不支持的字符，无法登录")
+            << password.size() << (lobby.Exited(0) ? " (the lobby has ended)" : "") << "\n" << lobby.Log();
         EXPECT_EQ(wd::SeenText(wd::Control(login, kPassword)), password);
     }
     EXPECT_FALSE(lobby.log.Has("<- CMD_TokenReq"));
