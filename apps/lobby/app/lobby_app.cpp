@@ -1,6 +1,7 @@
 #include "lobby_app.h"
 
 #include "dskin.h"
+#include "flicker_btn.h"
 #include "lobby/startup.h"
 #include "lobby_sockets.h"
 #include "lobbydlg.h"
@@ -118,7 +119,7 @@ bool CLobbyApp::InitInstance() {
     InitUpdateClient();
     dsLoadSkin((GetModuleDir() + L"\\resource\\skin").c_str(), 0);
     std::srand(::GetTickCount() % 1000);
-    linkCursor = ::LoadCursorW(afx::ResourceModule(), MAKEINTRESOURCEW(IDC_LINK_CURSOR));
+    linkCursor = LobbyLinkCursor();
 
     lobbySocket = std::make_unique<lobby_socket>(managers[0]);
     wealthSocket = std::make_unique<custom_socket>(managers[1], lobby::Connection::Wealth);

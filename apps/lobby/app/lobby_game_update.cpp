@@ -20,9 +20,11 @@ bool RunGameUpdateModal(HWND parent, const matchdata::GameInfo& game) {
 
     CUpdateDlg dialog(MakeGameUpdateSystem(LinkedUpdateClient()), parent);
     dialog.showTip = [](const std::wstring& text) { ShowTipsText(text, 0); };
-    if (job.stagingDir.empty() || !dialog.AddTask(job)) {
-        LogLine(L"游戏更新无法开始: " + job.engine);
-        ShowTipsText(kUpdateFailedText, 0);
+    const UpdateTaskStart start = job.stagingDir.empty() ? UpdateTaskStart::failed : dialog.AddTask(job);
+    if (start != UpdateTaskStart::started) {
+        const bool busy = start == UpdateTaskStart::busy;
+        LogLine((busy ? L"游戏更新仍在进行: " : L"游戏更新无法开始: ") + job.engine);
+        ShowTipsText(busy ? kUpdateBusyText : kUpdateFailedText, 0);
         return false;
     }
     const INT_PTR result = dialog.DoModal();

@@ -5,6 +5,7 @@
 void lobby_connection::connect(const std::string& host, int port, int timeoutSeconds) {
     report_.store(false);
     clt_sock_close(handle_, false);  // waits for the I/O thread: no old disconnect comes later
+    ++generation_;
     report_.store(true);
     clt_connect(handle_, host.c_str(), static_cast<std::uint16_t>(port), timeoutSeconds);
 }
@@ -28,7 +29,7 @@ void lobby_socket::on_connect(clt_handle sock, int result) {
 }
 
 void lobby_socket::on_disconnect(clt_handle) {
-    ::PostMessageW(owner_.load(), WM_SOCKET_DISCONNECTED, 0, report_.load() ? 1 : 0);
+    ::PostMessageW(owner_.load(), WM_SOCKET_DISCONNECTED, generation_.load(), report_.load() ? 1 : 0);
 }
 
 void custom_socket::on_connect(clt_handle sock, int result) {

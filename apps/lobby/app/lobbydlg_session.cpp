@@ -260,8 +260,8 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
         ShowTipsString(lobby::LoginResultStringId(m.nResult));
         // A close the lobby asks for: its disconnect is not a lost connection.
         LobbySocket()->close_by_lobby(true);
-        login_.ClearPasswords();
-        login_.RestoreSavedPassword();
+        // The fields keep what was typed (or what the page sent) for a retry.
+        login_.ForgetLoginCopies();
         return;
     }
 
@@ -278,6 +278,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     if (loginShown) login_.Send(WM_SETREDRAW, FALSE);
     if (session.guest == 1) {
         session.keptPassword = W(lobby::EncipherPassword(m.info.guestPassword));
+        if (!lobby::CipherCarries(m.info.guestPassword)) LogLine("the guest password is one the login cipher cannot carry");
     } else {
         session.token = m.nSessionToken;
         session.keptPassword = W(lobby::EncipherPassword(U(login_.loginPassword)));
@@ -337,7 +338,9 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
 
 // ---- loss of the connection ----------------------------------------------------------
 
-LRESULT CLobbyDlg::OnLobbyDisconnect(WPARAM, LPARAM lParam) {
+LRESULT CLobbyDlg::OnLobbyDisconnect(WPARAM wParam, LPARAM lParam) {
+    // The end of a connection that a later connect replaced: that attempt runs on.
+    if (static_cast<std::uint32_t>(wParam) != LobbySocket()->generation()) return 0;
     const bool lost = lParam != 0;
     const bool pending = info_.IsWindow() && info_.IsVisible();
     if (!lost && !App().session.loggedIn && !pending) return 0;  // a close of our own between logins

@@ -246,10 +246,15 @@ void CLoginDlg::RestoreSavedPassword() {
 void CLoginDlg::ClearPasswords() {
     book.typedPassword.assign(book.typedPassword.size(), u'\0');
     book.typedPassword.clear();
+    ForgetLoginCopies();
+    if (IsWindow()) Item(IDC_LOGIN_PASSWORD).SetText(L"");
+}
+
+void CLoginDlg::ForgetLoginCopies() {
     loginPassword.assign(loginPassword.size(), L'\0');
     loginPassword.clear();
     loginAccount.clear();
-    if (IsWindow()) Item(IDC_LOGIN_PASSWORD).SetText(L"");
+    webLogin = false;
 }
 
 void CLoginDlg::SetLineChoice(int choice) {
@@ -312,8 +317,18 @@ void CLoginDlg::OnOK() {
         ShowTipsString(IDS_ENTER_PASSWORD);
         return;
     }
+    if (!PasswordCarried(book.typedPassword)) return;
+    webLogin = false;  // what the player typed, not what a page sent
     App().session.guest = 0;
     ::PostMessageW(main_, WM_START_LOGIN, 0, 0);
+}
+
+bool CLoginDlg::PasswordCarried(const std::u16string& password) {
+    if (lobby::CipherCarries(password)) return true;
+    LogLine("refused a password the login cipher cannot carry");
+    Item(IDC_LOGIN_PASSWORD).SetFocus();
+    ShowTipsString(IDS_PASSWORD_NOT_CARRIED);
+    return false;
 }
 
 void CLoginDlg::OnGuest(UINT) {
@@ -385,6 +400,7 @@ LRESULT CLoginDlg::OnWebLoginText(WPARAM wParam, LPARAM) {
     book.typedPassword = parsed->password;
     UpdateData(false);
     if (!parsed->account.empty() && !parsed->password.empty()) {
+        if (!PasswordCarried(parsed->password)) return 0;
         loginAccount = W(parsed->account);
         loginPassword = W(parsed->password);
         webLogin = true;

@@ -29,6 +29,8 @@ public:
     void RestoreSavedPassword();
     // Forgets the passwords typed and sent.
     void ClearPasswords();
+    // Forgets the copies a login sent and where they came from (a page).
+    void ForgetLoginCopies();
     void LoadServerList();
     void SetLineChoice(int line);
     void StartUpdateCheck();
@@ -74,6 +76,9 @@ private:
     LRESULT OnUpdateProgress(WPARAM, LPARAM);
     LRESULT OnUpdateResult(WPARAM, LPARAM);
 
+    // The password must reach the table frame and the wish program
+    // enciphered: false (told and logged) when the cipher cannot carry it.
+    bool PasswordCarried(const std::u16string& password);
     void LoadAdConfig();
     void ShowAccountTab();
     void FillAccountList();

@@ -1,6 +1,9 @@
 #include "update_check.h"
 
+#include <system_error>
 #include <thread>
+
+void StartDetachedThread(std::function<void()> procedure) { std::thread(std::move(procedure)).detach(); }
 
 bool LobbyUpdateCheck::Start(HWND window, const UpdateRequest& request) {
     if (Running()) return false;
@@ -9,7 +12,7 @@ bool LobbyUpdateCheck::Start(HWND window, const UpdateRequest& request) {
     state->running = true;
     state_ = state;
     const UpdateFunction update = update_;
-    std::thread([state, request, update] {
+    auto check = [state, request, update] {
         // The context the client hands back keeps the state alive for the call.
         auto* context = new std::shared_ptr<State>(state);
         const int result = update ? update(request.localDir.c_str(), request.primaryUrl.c_str(),
@@ -19,7 +22,14 @@ bool LobbyUpdateCheck::Start(HWND window, const UpdateRequest& request) {
         delete context;
         state->running = false;
         if (HWND w = state->window.load()) ::PostMessageW(w, WM_UPDATE_RESULT, static_cast<WPARAM>(result), 0);
-    }).detach();
+    };
+    try {
+        start_(std::move(check));
+    } catch (const std::system_error&) {
+        // No thread for it: the check failed, as a failing update client's does.
+        state->running = false;
+        ::PostMessageW(window, WM_UPDATE_RESULT, static_cast<WPARAM>(kUpdateNotStarted), 0);
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,14 +26,21 @@ void UninitUpdateClient();
 // Posted to the window (lParam unused unless said).
 constexpr UINT WM_UPDATE_PROGRESS = WM_APP + 0x41;  // wParam position, lParam 1 slow / 2 finished
 constexpr UINT WM_UPDATE_RESULT = WM_APP + 0x42;    // wParam the update client's result
+constexpr int kUpdateNotStarted = -1;               // the result when the check's thread could not start
 
 struct UpdateRequest {
     std::wstring localDir, primaryUrl, alternativeUrl, stagingDir;
 };
 
+// Runs a procedure on a thread of its own; throws std::system_error when
+// the system cannot start one (as std::thread does).
+using ThreadStart = void (*)(std::function<void()> procedure);
+void StartDetachedThread(std::function<void()> procedure);
+
 class LobbyUpdateCheck {
 public:
-    explicit LobbyUpdateCheck(UpdateFunction update = LinkedUpdateClient()) : update_(update) {}
+    explicit LobbyUpdateCheck(UpdateFunction update = LinkedUpdateClient(), ThreadStart start = &StartDetachedThread)
+        : update_(update), start_(start) {}
     ~LobbyUpdateCheck() { Cancel(); }
 
     // Starts the check unless one runs; false when it runs already.
@@ -50,5 +58,6 @@ private:
     static void OnProgress(void* context, long long done, long long total);
 
     UpdateFunction update_;
+    ThreadStart start_;
     std::shared_ptr<State> state_;
 };

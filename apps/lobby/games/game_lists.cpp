@@ -1,6 +1,7 @@
 #include "game_lists.h"
 
 #include "dskin.h"
+#include "flicker_btn.h"
 #include "lobby_messages.h"
 #include "matchdata/formats.h"
 #include "res/resource.h"
@@ -30,14 +31,7 @@ std::wstring Fmt(const wchar_t* format, int value) { return afx::Format(format, 
 
 }  // namespace
 
-void SetLinkCursor() {
-    // The lobby's own (a program without one gets the system's hand).
-    static const HCURSOR link = [] {
-        const HCURSOR own = ::LoadCursorW(afx::ResourceModule(), MAKEINTRESOURCEW(IDC_LINK_CURSOR));
-        return own ? own : ::LoadCursorW(nullptr, IDC_HAND);
-    }();
-    ::SetCursor(link);
-}
+void SetLinkCursor() { ::SetCursor(LobbyLinkCursor()); }
 
 // ---------------------------------------------------------------------------
 // Zone list.

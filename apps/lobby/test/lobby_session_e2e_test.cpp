@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -421,4 +422,123 @@ TEST(LobbySession, StepsAfterTheLoginInTheirOrder) {
     const std::string server = lobby.log.All();
     EXPECT_LT(server.find("<- CMD_OSSTokenReq"), server.find("<- CMD_SalaryInfoReq"));
     EXPECT_NE(lobby.Log().find("Granter started"), std::string::npos);
+}
+
+namespace {
+
+constexpr COLORREF kPageLink = RGB(0x2b, 0x6c, 0xc4);
+constexpr int kRegister = 1000;
+
+// A point of the window's client area where the screen shows the colour
+// (the area read from the screen at once, then searched).
+std::optional<POINT> FindColour(HWND window, COLORREF colour) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = -r.bottom;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP picture = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::optional<POINT> found;
+    if (picture && bits) {
+        HGDIOBJ before = ::SelectObject(memory, picture);
+        ::BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+        ::SelectObject(memory, before);
+        const auto* pixel = static_cast<const std::uint32_t*>(bits);
+        const std::uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        for (int y = 0; y < r.bottom && !found; ++y)
+            for (int x = 0; x < r.right && !found; ++x)
+                if ((pixel[y * r.right + x] & 0xFFFFFF) == want) found = POINT{x, y};
+    }
+    if (picture) ::DeleteObject(picture);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return found;
+}
+
+}  // namespace
+
+// The registration page logs in with what it sends; the server refuses it.
+// The login fields keep what the page sent, and the player's own retry
+// sends what they typed.
+TEST(LoginWindow, TypedRetryAfterARefusedPageLogin) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Write("www/web/join.html", "<html><head><meta charset=\"utf-8\"><title>注册</title></head><body>"
+                                     "<a href=\"app:login账号test密码wrong平台1源1\">注册完成，立即登录</a></body></html>");
+    const std::string cfg = lobby.Read("LobbyDate/lobby.cfg");
+    const std::size_t from = cfg.find("UrlLoginAd="), to = cfg.find("/index.html");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    lobby.Write("LobbyDate/lobby.cfg", cfg + "UrlRegister=" + cfg.substr(from + 11, to - from - 11) + "/web/join.html\r\n");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    wd::Click(wd::Control(login, kRegister));
+    HWND dialog = wd::WaitForWindow(lobby.pid(), {L"注册", L""}, kBound);
+    ASSERT_TRUE(dialog);
+    HWND page = ::FindWindowExW(dialog, nullptr, L"LobbyPageControl", nullptr);
+    ASSERT_TRUE(page);
+    std::optional<POINT> link;
+    ASSERT_TRUE(wd::WaitUntil([&] { return (link = FindColour(page, kPageLink)).has_value(); }, kBound))
+        << "the page's link never showed";
+    ASSERT_TRUE(wd::RealClick(page, *link));
+    EXPECT_EQ(lobby.TakeTip(), L"密码不正确");
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound));
+    EXPECT_EQ(wd::SeenText(wd::Control(login, kAccount)), L"test");
+    EXPECT_EQ(wd::SeenText(wd::Control(login, kPassword)), L"wrong");
+
+    lobby.LogIn(login, L"test", L"test123");
+    EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家")) << lobby.log.All();
+}
+
+// A password the login cipher cannot carry to the table frame and the wish
+// program (longer than 127 bytes in the ANSI code page, or with a character
+// that code page lacks) is refused with its reason before any login starts.
+TEST(LoginWindow, PasswordTheCipherCannotCarryIsRefused) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    const std::wstring cases[] = {std::wstring(128, L'a'), L"test\u0e01123"};
+    for (const std::wstring& password : cases) {
+        lobby.LogIn(login, L"test", password);
+        EXPECT_EQ(lobby.TakeTip(), L"密码过长或含有大厅不支持的字符，无法登录")
+            << password.size() << (lobby.Exited(0) ? " (the lobby has ended)" : "") << "\n" << lobby.Log();
+        EXPECT_EQ(wd::SeenText(wd::Control(login, kPassword)), password);
+    }
+    EXPECT_FALSE(lobby.log.Has("<- CMD_TokenReq"));
+    EXPECT_NE(lobby.Log().find("password the login cipher cannot carry"), std::string::npos) << lobby.Log();
+    lobby.LogIn(login, L"test", std::wstring(127, L'b'));  // the longest it carries goes to the server
+    EXPECT_EQ(lobby.TakeTip(), L"密码不正确");
+}
+
+// A login right after a refusal that left the connection open: the close of
+// the old connection does not end the new attempt's wait ("正在登陆....."
+// with the login controls disabled) before its reply.
+TEST(LoginWindow, QuickLoginAgainWaitsForItsReply) {
+    LobbyInstall lobby("[account old]\npassword = test123\nuser_id = 10011\nnickname = 旧版玩家\nlogin_result = 11\n"
+                       "[fault slow-token]\non = 257\naction = delay 4000\ntimes = 0\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    lobby.LogIn(login, L"old", L"test123");
+    HWND tip = wd::WaitForWindow(lobby.pid(), {kTipTitle, L""}, kBound);
+    ASSERT_TRUE(tip);
+    wd::Click(wd::Control(tip, IDCANCEL));  // the old client's box: not to the download page
+    ASSERT_TRUE(wd::WaitForClose(tip, kBound));
+    ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound));
+
+    lobby.LogIn(login, L"test", L"test123");
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_TokenReq") == 2; }, kBound));
+    EXPECT_FALSE(::IsWindowEnabled(wd::Control(login, kLoginOk))) << "the login controls while the token is awaited";
+    EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家")) << lobby.log.All();
 }

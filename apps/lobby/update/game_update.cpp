@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <climits>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -46,6 +48,15 @@ private:
     GameUpdateFn update_;
 };
 
+std::mutex g_stagingMutex;
+std::set<std::wstring> g_stagingDirs;
+
+std::wstring FolderKey(std::wstring dir) {
+    if (!dir.empty()) ::CharLowerBuffW(dir.data(), static_cast<DWORD>(dir.size()));
+    while (!dir.empty() && (dir.back() == L'\\' || dir.back() == L'/')) dir.pop_back();
+    return dir;
+}
+
 constexpr int kUpdateCurrent = -2;
 constexpr int kUpdateStaged = 0;
 
@@ -55,6 +66,16 @@ bool RenewerSucceeded(int code) { return code == 0 || code == -2; }
 
 std::shared_ptr<GameUpdateSystem> MakeGameUpdateSystem(GameUpdateFn update) {
     return std::make_shared<WinGameUpdateSystem>(update);
+}
+
+bool ClaimStagingDir(const std::wstring& dir) {
+    std::lock_guard<std::mutex> lock(g_stagingMutex);
+    return g_stagingDirs.insert(FolderKey(dir)).second;
+}
+
+void ReleaseStagingDir(const std::wstring& dir) {
+    std::lock_guard<std::mutex> lock(g_stagingMutex);
+    g_stagingDirs.erase(FolderKey(dir));
 }
 
 std::optional<int> GameUpdatePercent(long long done, long long total) {

@@ -73,6 +73,12 @@ struct GameUpdateState {
     }
 };
 
+// One worker per staging folder at a time (folders compared without case):
+// false while an earlier worker holds the folder. The worker releases it
+// when it ends.
+bool ClaimStagingDir(const std::wstring& dir);
+void ReleaseStagingDir(const std::wstring& dir);
+
 // Percent of a download: done * 100 / total, at most 100; none for a total
 // of 0 or less.
 std::optional<int> GameUpdatePercent(long long done, long long total);

@@ -25,18 +25,24 @@ CUpdateDlg::CUpdateDlg(std::shared_ptr<GameUpdateSystem> system, HWND parent)
 
 CUpdateDlg::~CUpdateDlg() { ReleaseTasks(); }
 
-bool CUpdateDlg::AddTask(const GameUpdateJob& job) {
-    if (job.engine.empty() || !system_) return false;
-    if (tasks_.count(job.engine)) return true;
+UpdateTaskStart CUpdateDlg::AddTask(const GameUpdateJob& job) {
+    if (job.engine.empty() || !system_) return UpdateTaskStart::failed;
+    if (tasks_.count(job.engine)) return UpdateTaskStart::started;
     UpdateTask task{job, std::make_shared<GameUpdateState>()};
     task.state->window = IsWindow() ? m_hWnd : nullptr;
+    // A cancelled dialog's worker may still fill the folder.
+    if (!ClaimStagingDir(job.stagingDir)) return UpdateTaskStart::busy;
     try {
-        std::thread([job, state = task.state, system = system_] { RunGameUpdate(job, *system, *state); }).detach();
+        std::thread([job, state = task.state, system = system_] {
+            RunGameUpdate(job, *system, *state);
+            ReleaseStagingDir(job.stagingDir);
+        }).detach();
     } catch (const std::system_error&) {
-        return false;
+        ReleaseStagingDir(job.stagingDir);
+        return UpdateTaskStart::failed;
     }
     tasks_.emplace(job.engine, std::move(task));
-    return true;
+    return UpdateTaskStart::started;
 }
 
 BOOL CUpdateDlg::OnInitDialog() {

@@ -18,6 +18,8 @@ struct UpdateTask {
     std::shared_ptr<GameUpdateState> state;
 };
 
+enum class UpdateTaskStart { started, busy, failed };
+
 class CUpdateDlg : public afx::CDialog {
 public:
     static constexpr UINT_PTR kPollTimer = 1;
@@ -26,9 +28,8 @@ public:
     CUpdateDlg(std::shared_ptr<GameUpdateSystem> system, HWND parent = nullptr);
     ~CUpdateDlg() override;
 
-    // Starts the worker of a game unless one for its engine name is there;
-    // false when no worker could be started for it.
-    bool AddTask(const GameUpdateJob& job);
+    // Starts the worker of a game unless one for its engine name is there.
+    UpdateTaskStart AddTask(const GameUpdateJob& job);
     std::size_t TaskCount() const { return tasks_.size(); }
 
     // Shows a failure: "下载任务失败" (the lobby's tip box; a message box
@@ -60,5 +61,6 @@ private:
 // The dialog's texts.
 constexpr wchar_t kUpdatePercentText[] = L"正在下载文件，已完成%d%%";
 constexpr wchar_t kUpdateFailedText[] = L"下载任务失败";
+constexpr wchar_t kUpdateBusyText[] = L"该游戏的上一次更新尚未结束，请稍后再试";
 constexpr wchar_t kUpdateCancelQuestion[] = L"还有任务没完成，是否取消？";
 constexpr wchar_t kUpdateCancelCaption[] = L"信息";

@@ -71,6 +71,11 @@ bool CTimeDlg::PreTranslateMessage(MSG& msg) {
     return CDialog::PreTranslateMessage(msg);
 }
 
+void CTimeDlg::SetClock(std::int64_t seconds) {
+    clock_ = seconds;
+    if (IsWindow()) SetTimer(kClockTimer, 1000);
+}
+
 void CTimeDlg::OnTimer(UINT_PTR id) {
     if (id == kColonTimer) {
         colon_ = !colon_;

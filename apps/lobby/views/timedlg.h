@@ -17,8 +17,9 @@ public:
     std::int32_t OnlineSeconds() const { return online_; }
     // One clock tick (timer 0), also for tests.
     void Tick();
-    // Sets the panel's clock (seconds since 1970); it then counts ticks.
-    void SetClock(std::int64_t seconds) { clock_ = seconds; }
+    // Sets the panel's clock (seconds since 1970); it then counts ticks,
+    // the first a whole second later.
+    void SetClock(std::int64_t seconds);
 
     bool PreTranslateMessage(MSG& msg) override;
     const afx::MessageMapBase& GetMessageMap() const override { return messageMap; }

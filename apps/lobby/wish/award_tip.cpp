@@ -34,7 +34,7 @@ const PicMap CHandedPicStatic::messageMap{&afx::CStatic::messageMap, {
 }};
 
 LRESULT CHandedPicStatic::OnSetCursor(WPARAM, LPARAM) {
-    ::SetCursor(WishHandCursor());
+    ::SetCursor(LobbyLinkCursor());
     return TRUE;
 }
 

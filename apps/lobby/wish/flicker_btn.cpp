@@ -1,16 +1,21 @@
 #include "flicker_btn.h"
 
 #include "dskin.h"
+#include "res/resource.h"
 
 namespace {
 
 constexpr wchar_t kStateItem[] = L"normal_state";
-HCURSOR g_hand = nullptr;
 
 }  // namespace
 
-HCURSOR WishHandCursor() { return g_hand ? g_hand : ::LoadCursorW(nullptr, IDC_HAND); }
-void SetWishHandCursor(HCURSOR cursor) { g_hand = cursor; }
+HCURSOR LobbyLinkCursor() {
+    static const HCURSOR link = [] {
+        const HCURSOR own = ::LoadCursorW(afx::ResourceModule(), MAKEINTRESOURCEW(IDC_LINK_CURSOR));
+        return own ? own : ::LoadCursorW(nullptr, IDC_HAND);
+    }();
+    return link;
+}
 
 using Map = afx::MessageMap<CWishFlickerBtn>;
 const Map CWishFlickerBtn::messageMap{&afx::CButton::messageMap, {
@@ -88,7 +93,7 @@ LRESULT CWishFlickerBtn::OnPaint(WPARAM, LPARAM) {
 
 LRESULT CWishFlickerBtn::OnSetCursor(WPARAM, LPARAM) {
     if (!handCursor_) return Default();
-    ::SetCursor(WishHandCursor());
+    ::SetCursor(LobbyLinkCursor());
     return TRUE;
 }
 

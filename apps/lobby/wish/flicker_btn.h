@@ -8,9 +8,9 @@
 
 #include <string>
 
-// The application's hand cursor (the lobby sets its own; IDC_HAND until then).
-HCURSOR WishHandCursor();
-void SetWishHandCursor(HCURSOR cursor);
+// The lobby's link cursor, shown over what a click acts on: the program's
+// cursor 146, or the system's hand in a program without one.
+HCURSOR LobbyLinkCursor();
 
 class CWishFlickerBtn : public afx::CButton {
 public:

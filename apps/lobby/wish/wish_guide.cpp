@@ -156,7 +156,7 @@ LRESULT CWishNewManDlg::OnMouseMove(WPARAM, LPARAM lParam) {
 
 LRESULT CWishNewManDlg::OnSetCursor(WPARAM, LPARAM) {
     if (!hot_) return Default();
-    ::SetCursor(WishHandCursor());
+    ::SetCursor(LobbyLinkCursor());
     return TRUE;
 }
 

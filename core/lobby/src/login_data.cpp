@@ -69,6 +69,8 @@ std::u16string EncipherPassword(std::u16string_view password) {
     return cipher ? *cipher : std::u16string();
 }
 
+bool CipherCarries(std::u16string_view password) { return crypto::EncryptToHex(password).has_value(); }
+
 void TakeUserRecord(protocol::PlayerInfo& kept, const protocol::PlayerInfo& received) {
     kept.TakeReceived(received);
     std::fill(kept.guestPassword.begin(), kept.guestPassword.end(), u'\0');

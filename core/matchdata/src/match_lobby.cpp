@@ -494,8 +494,9 @@ void MatchLobby::MatchDetails(std::uint32_t key, std::int32_t planId) {
 bool MatchLobby::WalletAllows(const MatchRecord& r, bool& noMoneyTip) const {
     bool enough = true;
     noMoneyTip = false;
+    // Counts are unsigned 32-bit: a fee of 2^31 or more is no negative number.
     const auto below = [](std::int64_t amount, std::int32_t need) {
-        return static_cast<std::uint64_t>(amount) < static_cast<std::uint64_t>(static_cast<std::int64_t>(need));
+        return static_cast<std::uint64_t>(amount) < static_cast<std::uint32_t>(need);
     };
     for (const WalletEntry& e : model_.wallet) {
         if (e.currency == r.chosenFeeCurrency && below(e.amount, r.chosenFeeAmount)) {

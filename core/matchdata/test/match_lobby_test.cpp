@@ -321,6 +321,32 @@ TEST_F(MatchLobbyTest, ConfirmOfAFullMatchChecksTheWallet) {
     EXPECT_EQ(host.signUps[0].nFeeType, 0);
 }
 
+// Fees and conditions are 32-bit counts read unsigned: one of 2^31 or more
+// is met by a wallet that holds it.
+TEST_F(MatchLobbyTest, WalletCheckReadsLargeFeesUnsigned) {
+    const struct {
+        std::uint32_t fee, condition;
+        std::int64_t held;
+        bool starts;
+    } cases[] = {
+        {0x80000000u, 0, 0x80000000LL, true},     {0x80000000u, 0, 0x7FFFFFFFLL, false},
+        {3000000000u, 0, 3000000000LL, true},     {3000000000u, 0, 2999999999LL, false},
+        {0xFFFFFFFFu, 0, 0xFFFFFFFFLL, true},     {0, 0x80000000u, 0x80000000LL, true},
+        {0, 0x80000000u, 5, false},
+    };
+    MatchRecord& r = Add(1, 500, kFullMatch, {Open(70)});
+    for (const auto& c : cases) {
+        r.chosenFeeCurrency = 1;
+        r.chosenFeeAmount = static_cast<std::int32_t>(c.fee);
+        r.conditionCurrency = 1;
+        r.conditionAmount = static_cast<std::int32_t>(c.condition);
+        lobby.Model().wallet = {{1, c.held}};
+        const std::size_t started = starter.lines.size();
+        lobby.MatchOper(r.key, 70);
+        EXPECT_EQ(starter.lines.size() > started, c.starts) << c.fee << " " << c.condition << " held " << c.held;
+    }
+}
+
 TEST_F(MatchLobbyTest, ConfirmSendsTheSignupRequest) {
     MatchRecord& timed = Add(1, 500, kTimedMatch, {Open(70)});
     timed.chosenFeeCurrency = 3;

@@ -221,8 +221,8 @@ protected:
             tips_.push_back(text);
             ++tipCount_;
         };
-        EXPECT_TRUE(dialog.AddTask(DdzJob()));
-        EXPECT_TRUE(dialog.AddTask(DdzJob()));  // the same engine again adds nothing
+        EXPECT_EQ(dialog.AddTask(DdzJob()), UpdateTaskStart::started);
+        EXPECT_EQ(dialog.AddTask(DdzJob()), UpdateTaskStart::started);  // the same engine again adds nothing
         EXPECT_EQ(dialog.TaskCount(), 1u);
         std::thread driver([&] {
             HWND w = wd::WaitForWindow(::GetCurrentProcessId(), {L"游戏更新", L"#32770"}, kBound);
@@ -353,6 +353,33 @@ TEST_F(UpdateDialogTest, CancelWhileTheWorkerRunsAsksThenLeavesItBehind) {
     EXPECT_EQ(system_->renewers(), 0);
     EXPECT_EQ(system_->writes(), 0);
     EXPECT_TRUE(tips_.empty());
+}
+
+// A cancelled dialog's worker still downloads into the staging folder: a
+// second dialog for the game starts nothing there until that worker ends.
+TEST_F(UpdateDialogTest, OneUpdatePerStagingFolder) {
+    std::wstring question;
+    Run([&](HWND w) {
+        ::PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(AnswerCancelQuestion(IDYES, &question));
+    });
+    {
+        CUpdateDlg second(system_);
+        EXPECT_EQ(second.AddTask(DdzJob()), UpdateTaskStart::busy);
+        EXPECT_EQ(second.TaskCount(), 0u);
+        GameUpdateJob other = DdzJob();
+        other.engine = L"niuniu";
+        other.stagingDir = L"c:\\STAGE\\DDZ";  // the same folder, spelt otherwise
+        EXPECT_EQ(second.AddTask(other), UpdateTaskStart::busy);
+    }
+    EXPECT_EQ(system_->updates(), 1);
+    system_->Finish(-5);
+    ASSERT_TRUE(WorkerEnded());
+    CUpdateDlg third(system_);
+    EXPECT_EQ(third.AddTask(DdzJob()), UpdateTaskStart::started);
+    system_->Finish(-2);
+    EXPECT_TRUE(wd::WaitUntil([&] { return system_->writes() == 1; }, kBound));
+    EXPECT_EQ(system_->updates(), 2);
 }
 
 }  // namespace

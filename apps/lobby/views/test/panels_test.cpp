@@ -120,6 +120,22 @@ TEST_F(PanelsTest, ClockDigitsDateAndOnlineLight) {
     clock.Destroy();
 }
 
+// Setting the clock (the server's time) starts the second anew: a tick that
+// was due is not counted on top of the time set.
+TEST_F(PanelsTest, SettingTheClockRestartsItsSecond) {
+    CTimeDlg clock([] { return false; });
+    ASSERT_TRUE(clock.Create(*main_));
+    ::KillTimer(clock, 1);  // the colon's blink, out of the way
+    const auto tickDue = [&] {
+        MSG msg;
+        return ::PeekMessageW(&msg, clock, WM_TIMER, WM_TIMER, PM_NOREMOVE) != FALSE;
+    };
+    ASSERT_TRUE(wd::WaitUntil(tickDue, 5000)) << "the clock's tick never came due";
+    clock.SetClock(LocalSeconds(9, 59, 59));
+    EXPECT_FALSE(tickDue());
+    clock.Destroy();
+}
+
 TEST_F(PanelsTest, SelfInformationWalletAndHead) {
     CSelfInfoFrame panel;
     ASSERT_TRUE(panel.Create(*main_));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -194,6 +195,71 @@ TEST_F(WidgetsTest, FlickerButtonTimerAndHideOnClick) {
     ::SendMessageW(b, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     EXPECT_FALSE(wd::IsShown(b));
     b.Destroy();
+}
+
+HCURSOR PointerCursor() {
+    CURSORINFO info{};
+    info.cbSize = sizeof info;
+    return ::GetCursorInfo(&info) ? info.hCursor : nullptr;
+}
+
+// Over the award tip's pictures, the guide's flag button and the flag's hot
+// spot beside it, the pointer is the lobby's link cursor, not the system's
+// hand; elsewhere it is not.
+TEST_F(WidgetsTest, ClickablePicturesShowTheLinkCursor) {
+    const HCURSOR link = ::LoadCursorW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(146));  // the lobby's own
+    ASSERT_NE(link, nullptr);
+    const auto isLink = [&] { return PointerCursor() == link; };
+    const auto notLink = [&] { return PointerCursor() != link; };
+
+    const fs::path cache = fs::temp_directory_path() / ("award-cursor-" + std::to_string(::GetCurrentProcessId()));
+    AwardPicLoader::Settings settings;
+    settings.cacheFolder = cache.wstring();
+    settings.placeholder = ModuleDir() + L"\\resource\\skin\\main\\MyWish\\award_default_s.png";
+    AwardPicLoader loader(settings);
+    CAwardTipDlg tip([] {}, &loader);
+    loader.AddOwner(&tip);
+    ASSERT_TRUE(tip.Create(Host()));
+    tip.Move(7, 329, 140, 174);
+    tip.Show(true);
+    tip.ShowAwards({Award(L"小熊玩偶", 3, 10)});
+    bool offIcon = false, overIcon = false;
+    std::atomic<bool> moved{false};
+    std::thread mover([&] {
+        offIcon = wd::MovePointer(tip, {130, 10}) && wd::WaitUntil(notLink, 5000);
+        overIcon = wd::MovePointer(tip.Row(0).icon.m_hWnd, {10, 10}) && wd::WaitUntil(isLink, 5000);
+        moved = true;
+    });
+    PumpUntil([&] { return moved.load(); }, 20000);
+    mover.join();
+    EXPECT_TRUE(offIcon) << "the pointer beside the picture";
+    EXPECT_TRUE(overIcon) << "the link cursor over the award's picture";
+    loader.CloseDownloads();
+    tip.Destroy();
+    std::error_code ec;
+    fs::remove_all(cache, ec);
+
+    CWishNewManDlg guide(Host(), ModuleDir());
+    guide.SetBlinkInterval(USER_TIMER_MAXIMUM);
+    bool offSpot = false, overSpot = false, overFlag = false;
+    std::thread driver([&] {
+        HWND g = wd::WaitForWindow(::GetCurrentProcessId(), {L"心愿引导", L""}, 20000);
+        if (!g) return;
+        wd::Click(wd::Control(g, IDC_GUIDE_CHANGE));  // step 2: the flag
+        if (wd::WaitUntil([&] { return wd::IsShown(wd::Control(g, IDC_GUIDE_FLAG)); }, 10000)) {
+            offSpot = wd::MovePointer(g, {300, 300}) && wd::WaitUntil(notLink, 5000);
+            // The hot spot beside the button: the first move marks it, the next shows it.
+            overSpot = wd::MovePointer(g, {557, 353}) && wd::MovePointer(g, {558, 354}) && wd::WaitUntil(isLink, 5000);
+            overFlag = wd::MovePointer(wd::Control(g, IDC_GUIDE_FLAG), {48, 48}) && wd::MovePointer(g, {607, 407}) &&
+                       wd::WaitUntil(isLink, 5000);
+        }
+        ::PostMessageW(g, WM_COMMAND, IDC_GUIDE_CLOSE, 0);
+    });
+    guide.DoModal();
+    driver.join();
+    EXPECT_TRUE(offSpot) << "the pointer on the guide's picture";
+    EXPECT_TRUE(overSpot) << "the link cursor over the flag's hot spot";
+    EXPECT_TRUE(overFlag) << "the link cursor over the flag button";
 }
 
 TEST(WishGuideSetting, PerUserFlag) {

@@ -71,6 +71,9 @@ bool DeleteAccount(AccountBook& book, std::size_t row);
 std::u16string DecipherPassword(std::u16string_view cipher);
 // The cipher text of a password; empty when it cannot be enciphered.
 std::u16string EncipherPassword(std::u16string_view password);
+// Whether the login cipher carries the password (EncipherPassword gives
+// empty text for one it cannot).
+bool CipherCarries(std::u16string_view password);
 
 // Takes a received user record as the signed-in user's (PlayerInfo's own
 // rule), without the guest password of field 21: the lobby keeps that only

@@ -1,0 +1,129 @@
+// The lobby's connections and its self-update check without the lobby's
+// windows: a connection against a loopback peer of the test's own, the
+// check with a stand-in update client and thread start.
+#include "lobby_messages.h"
+#include "lobby_sockets.h"
+#include "update_check.h"
+
+#include "log.h"
+#include "zorv_mem.h"
+
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+namespace {
+
+class Environment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        log_ = log_create();
+        ASSERT_TRUE(init_zorvclt(log_));
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    void TearDown() override {
+        ::WSACleanup();
+        uninit_zorvclt();
+        log_release(log_);
+    }
+
+private:
+    log_handle log_ = nullptr;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// A message-only window of this thread; what was posted to it.
+struct PostBox {
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ~PostBox() { ::DestroyWindow(window); }
+    // The first message of that id posted within the bound.
+    bool Take(UINT message, MSG* taken, DWORD boundMs = 10000) {
+        const ULONGLONG start = ::GetTickCount64();
+        while (!::PeekMessageW(taken, window, message, message, PM_REMOVE)) {
+            if (::GetTickCount64() - start >= boundMs) return false;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+        }
+        return true;
+    }
+};
+
+// A loopback peer that takes one connection and keeps it.
+class Peer {
+public:
+    Peer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int size = sizeof at;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::listen(listener_, 1);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
+        port_ = ntohs(at.sin_port);
+    }
+    ~Peer() {
+        if (accepted_ != INVALID_SOCKET) ::closesocket(accepted_);
+        ::closesocket(listener_);
+    }
+    int port() const { return port_; }
+    bool Accept() { return (accepted_ = ::accept(listener_, nullptr, nullptr)) != INVALID_SOCKET; }
+
+private:
+    SOCKET listener_ = INVALID_SOCKET;
+    SOCKET accepted_ = INVALID_SOCKET;
+    int port_ = 0;
+};
+
+// A connection that goes away while open ends through its own handlers:
+// its window hears of the end as of any close.
+TEST(LobbyConnection, DestroyedWhileOpenReportsItsEnd) {
+    constexpr UINT kConnected = WM_MATCH_SOCK_CONNECTED, kDisconnected = WM_MATCH_SOCK_DISCONNECTED;
+    for (const bool lobbyLine : {true, false}) {
+        SCOPED_TRACE(lobbyLine ? "lobby connection" : "match connection");
+        PostBox box;
+        Peer peer;
+        const pa_mgr manager = pa_create_mgr();
+        std::unique_ptr<lobby_connection> connection;
+        if (lobbyLine) {
+            connection = std::make_unique<lobby_socket>(manager);
+        } else {
+            auto custom = std::make_unique<custom_socket>(manager, lobby::Connection::Match);
+            custom->set_messages(kConnected, kDisconnected);
+            connection = std::move(custom);
+        }
+        connection->set_owner(box.window);
+        connection->connect("127.0.0.1", peer.port(), 5);
+        ASSERT_TRUE(peer.Accept());
+        MSG msg{};
+        ASSERT_TRUE(box.Take(lobbyLine ? WM_SOCKET_CONNECTED : kConnected, &msg)) << "the connect's report";
+        ASSERT_EQ(msg.lParam, 0);
+        connection.reset();
+        EXPECT_TRUE(box.Take(lobbyLine ? WM_SOCKET_DISCONNECTED : kDisconnected, &msg, 2000)) << "the end's report";
+        pa_release_mgr(manager);
+    }
+}
+
+int UpdateNever(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, UpdateProgressFn, void*, int) {
+    ADD_FAILURE() << "the update client ran without its thread";
+    return 0;
+}
+
+// The system cannot start the check's thread: the login window hears of a
+// failed check (it then asks whether to skip the update); the lobby runs on.
+TEST(LobbyUpdateCheck, ThreadThatCannotStartIsAFailedCheck) {
+    PostBox box;
+    LobbyUpdateCheck check(&UpdateNever, [](std::function<void()>) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    EXPECT_NO_THROW(check.Start(box.window, UpdateRequest{}));
+    EXPECT_FALSE(check.Running());
+    MSG msg{};
+    ASSERT_TRUE(box.Take(WM_UPDATE_RESULT, &msg, 2000));
+    EXPECT_NE(static_cast<int>(msg.wParam), 0);
+    EXPECT_NE(static_cast<int>(msg.wParam), -2);
+}
+
+}  // namespace
