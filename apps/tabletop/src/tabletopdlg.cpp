@@ -36,8 +36,7 @@ std::wstring LoadStr(UINT id) {
 
 HWND MainWindowHook() { return afx::MainWindow(); }
 bool PreTranslateHook(MSG* msg) { return msg && afx::PreTranslate(*msg); }
-HACCEL AcceleratorsHook() { return nullptr; }
-const GameHostHooks g_hooks{MainWindowHook, PreTranslateHook, AcceleratorsHook};
+const GameHostHooks g_hooks{MainWindowHook, PreTranslateHook};
 
 UINT g_reconnectDelay = 2000;
 
