@@ -2,7 +2,7 @@
 // loads GameLogicBRDLL.dll, runs its Init in the game area, serves its
 // requests, then shuts it down and unloads it. For development, screenshots
 // and the plug-in's window tests.
-//   plugin-host [--mode show|quit|exit|pass|click|hand|unbound] [--stage S] [--seconds N]
+//   plugin-host [--mode show|quit|exit|pass|click|move|hand|unbound] [--stage S] [--seconds N]
 // show: runs until the window is closed (or N seconds, when given);
 // quit: a WM_QUIT right after the ready request must end Init;
 // exit: the plug-in is shut down and freed from inside its own loop (as
@@ -11,6 +11,9 @@
 //       must reach that window and leave the game running;
 // click: a click on the bottom seat's sit-down button in the view must ask
 //       the frame to send a sit-down for seat 1;
+// move: mouse moves over another window of the thread go to the host's
+//       pre-translation, which dispatches them as a dialog does: each must
+//       reach that window once;
 // hand: replays the wire frames of one hand (hand_frames.h) into the
 //       plug-in; with --stage seating|bets|deal|result it stops there (for
 //       screenshots), else it plays the whole hand and checks what the
@@ -36,11 +39,12 @@ namespace {
 constexpr int kAreaWidth = 794, kAreaHeight = 704, kPanelWidth = 206;
 constexpr UINT WM_HOST_END_GAME = WM_APP + 1;
 constexpr UINT WM_HOST_CLICKED = WM_APP + 2;  // posted after the clicks: they have been handled when it comes
+constexpr int kMoves = 3;
 constexpr UINT_PTR kSecondsTimer = 1;
 constexpr UINT_PTR kReplayTimer = 2;
 constexpr UINT_PTR kSettleTimer = 3;  // the hand's last animations
 
-enum class Mode { Show, Quit, Exit, Pass, Click, Hand, Unbound };
+enum class Mode { Show, Quit, Exit, Pass, Click, Move, Hand, Unbound };
 
 struct Host {
     Mode mode = Mode::Show;
@@ -50,6 +54,7 @@ struct Host {
     int ready = 0;
     int logs = 0;
     bool helperSawNull = false, helperSawClose = false;
+    int helperMoves = 0, preTranslatedMoves = 0;
     int sitDownSeat = 0;
     HWND view = nullptr;
     bool failed = false;
@@ -141,6 +146,10 @@ void OnReady() {
         }
         PostMessageW(g_host.main, WM_HOST_CLICKED, 0, 0);
         break;
+    case Mode::Move:
+        for (int i = 0; i < kMoves; ++i) PostMessageW(g_host.helper, WM_MOUSEMOVE, 0, MAKELPARAM(i, i));
+        PostMessageW(g_host.main, WM_HOST_CLICKED, 0, 0);
+        break;
     case Mode::Hand:
         g_host.frames = OneHandFrames();
         SetTimer(g_host.main, kReplayTimer, 1, nullptr);
@@ -160,6 +169,7 @@ void OnSend(const protocol::CMD_base* m) {
 
 LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NULL) g_host.helperSawNull = true;
+    if (msg == WM_MOUSEMOVE) ++g_host.helperMoves;
     if (msg == WM_CLOSE) {
         g_host.helperSawClose = true;
         PostQuitMessage(9);  // the game went on past both: now end it
@@ -224,9 +234,15 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND MainWindow() { return g_host.main; }
-bool PreTranslate(MSG*) { return false; }
-HACCEL Accelerators() { return nullptr; }
-const GameHostHooks g_hooks{MainWindow, PreTranslate, Accelerators};
+// As a dialog's pre-translation: the helper's mouse moves are dispatched
+// here and reported as handled.
+bool PreTranslate(MSG* msg) {
+    if (g_host.mode != Mode::Move || msg->hwnd != g_host.helper || msg->message != WM_MOUSEMOVE) return false;
+    ++g_host.preTranslatedMoves;
+    DispatchMessageW(msg);
+    return true;
+}
+const GameHostHooks g_hooks{MainWindow, PreTranslate};
 
 int ThreadCount() {
     HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
@@ -253,6 +269,7 @@ int wmain(int argc, wchar_t** argv) {
                           : m == L"exit"  ? Mode::Exit
                           : m == L"pass"  ? Mode::Pass
                           : m == L"click" ? Mode::Click
+                          : m == L"move"  ? Mode::Move
                           : m == L"hand"  ? Mode::Hand
                           : m == L"unbound" ? Mode::Unbound
                                           : Mode::Show;
@@ -307,6 +324,12 @@ int wmain(int argc, wchar_t** argv) {
         Fail("WM_NULL and WM_CLOSE of another window passed on");
     if (g_host.mode == Mode::Exit && g_host.logic) Fail("the plug-in was ended from inside its loop");
     if (g_host.mode == Mode::Click && g_host.sitDownSeat != 1) Fail("a click on a sit-down button asks for its seat");
+    if (g_host.mode == Mode::Move) {
+        std::printf("mouse moves: %d pre-translated, %d reached the window\n", g_host.preTranslatedMoves,
+                    g_host.helperMoves);
+        if (g_host.preTranslatedMoves != kMoves) Fail("every mouse move goes to the host's pre-translation");
+        if (g_host.helperMoves != kMoves) Fail("each mouse move reaches its window once");
+    }
     MSG quit;
     bool requeued = PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
     if (g_host.mode == Mode::Quit && !(requeued && quit.wParam == 7)) Fail("WM_QUIT handed on to the frame");

@@ -21,7 +21,7 @@ double g_cpuStart = -1, g_cpuEnd = 0;
 LONGLONG g_cpuStartAt = 0, g_cpuEndAt = 0;
 
 HWND MainWindow() { return g_main; }
-const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
+const GameHostHooks g_hooks{MainWindow, nullptr};
 
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_TIMER) {

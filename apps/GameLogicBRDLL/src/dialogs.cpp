@@ -350,19 +350,26 @@ void GameGoing::sendExpression(int n) {
 
 void GameGoing::playExpression(int v, int n) {
     if (!validView(v)) return;
+    // The seat's last expression goes first, whether this one plays or not.
+    RemoveNode(bubbles_[static_cast<std::size_t>(v)], true);
+    RemoveNode(animations_[static_cast<std::size_t>(v)], true);
     const auto& table = ExpressionTable();
     if (n < 0 || static_cast<std::size_t>(n) >= table.size()) {  // an unknown expression is refused
         logf(u"表情编号%d不存在", n);
         return;
     }
     // Without its cells or its sheet the expression has nothing to play, and
-    // nothing would ever take its bubble down: it is refused.
+    // nothing would ever take its bubble down: it is refused. So is a cut
+    // into cells of no pixel (more rows or columns than the sheet has).
     const ExpressionEntry& entry = table[static_cast<std::size_t>(n)];
     CCSpriteBatchNode* sheet =
         entry.hasCells ? CCSpriteBatchNode::batchNodeWithFile(res::ExpressionSheet(n).c_str()) : nullptr;
     CHelperbase cells;
-    const bool cut = sheet && cells.initWithBatch(sheet, entry.rows, entry.columns);
-    const int frames = cut ? std::clamp(entry.frames, 0, entry.rows * entry.columns) : 0;  // no cell outside the sheet
+    const bool cut = sheet && cells.initWithBatch(sheet, entry.rows, entry.columns) && cells.cellWidth > 0 &&
+                     cells.cellHeight > 0;
+    // No cell outside the sheet (the count of cells is below the sheet's pixels).
+    const int frames =
+        cut ? static_cast<int>(std::clamp<std::int64_t>(entry.frames, 0, std::int64_t{entry.rows} * entry.columns)) : 0;
     CCSprite* animation = frames > 0 ? CCSprite::spriteWithTexture(sheet->getTexture(),
                                                                    CCRect(0, 0, static_cast<float>(cells.cellWidth),
                                                                           static_cast<float>(cells.cellHeight)))
@@ -372,8 +379,6 @@ void GameGoing::playExpression(int v, int n) {
         return;
     }
 
-    RemoveNode(bubbles_[static_cast<std::size_t>(v)], true);
-    RemoveNode(animations_[static_cast<std::size_t>(v)], true);
     const CCPoint spot = layout_.seatSpot(v);
     const bool left = spot.x < VisibleCenter().x - 10;
     const float y = static_cast<float>(static_cast<int>(v == 3 ? spot.y + 32 : spot.y + 64));
@@ -396,7 +401,7 @@ void GameGoing::playExpression(int v, int n) {
     animations_[static_cast<std::size_t>(v)] = animation;
     CCAnimation* clip = CCAnimation::animationWithFrames(frameList, 0.1f);
     animation->runAction(CCSequence::actionOneTwo(
-        CCRepeat::actionWithAction(CCAnimate::actionWithAnimation(clip), static_cast<unsigned>(std::max(entry.loops, 1))),
+        CCRepeat::actionWithAction(CCAnimate::actionWithAnimation(clip), static_cast<unsigned>(std::max(entry.loops, 0))),
         CCCallFuncND::actionWithTarget(this, callfuncND_selector(GameGoing::onActionDone),
                                        reinterpret_cast<void*>(static_cast<std::intptr_t>(v)))));
     frameList->release();

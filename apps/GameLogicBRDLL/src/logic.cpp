@@ -113,6 +113,8 @@ void IGameLogicBR::OnGameSound(const CMD_Gamesound& e) {
 void IGameLogicBR::OnWindowMessage(MSG* msg) {
     if (!msg) return;
     if (!game_layer) {
+        // An ended engine binds nothing: its scene is about to go.
+        if (CCDirector::sharedDirector()->isEnded()) return;
         CCScene* scene = CCDirector::sharedDirector()->getRunningScene();
         if (!scene) return;
         auto* layer = dynamic_cast<GameGoing*>(scene->getChildByTag(0));
@@ -126,7 +128,6 @@ void IGameLogicBR::OnWindowMessage(MSG* msg) {
         game_layer = layer;
         g_tableBound = true;
         layer->setLogic(this);
-        layer->updateWaitingTip();
         RequestFrame(LOGIC_REQ_READY, 0);
         return;
     }
@@ -153,6 +154,9 @@ void Renew(T& member) {
 
 bool IGameLogicBR::Shutdown() {
     CCDirector::sharedDirector()->end();
+    // The table goes with the engine's purge: let go of it now (the scene
+    // may be gone already when the view closed, so it is not touched).
+    game_layer = nullptr;
     // Outside the loop nobody else would finish the engine: the view, whose
     // window procedure lives in this library, must be gone before unloading.
     if (g_loopDepth == 0) CCDirector::sharedDirector()->purgeIfEnded();
@@ -184,18 +188,17 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
     LARGE_INTEGER frequency, counter;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
-    LONGLONG last = counter.QuadPart;
+    const LONGLONG start = counter.QuadPart;
     if (!app->applicationDidFinishLaunching()) return 0;
     CCDirector* director = CCDirector::sharedDirector();
     app->setAnimationInterval(director->getAnimationInterval());
-    const LONGLONG interval = app->getAnimationInterval();
+    FramePacer pacer(start, app->getAnimationInterval());
     CCEGLView* view = CCEGLView::sharedOpenGLView();
     if (view) ShowWindow(view->getHWnd(), SW_SHOW);
     bool bindPosted = false;
     const GameHostHooks* host = FindGameHost();
     timeBeginPeriod(1);
     ++g_loopDepth;
-    LONGLONG next = last;
     int result = 0;
     MSG msg;
     for (;;) {
@@ -206,9 +209,11 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
                 break;
             }
             logic->OnWindowMessage(&msg);
-            if (msg.message == WM_MOUSEMOVE && host && host->preTranslate) host->preTranslate(&msg);
+            // A move the frame's pre-translation took has been dispatched
+            // there (a dialog's IsDialogMessage does): not a second time.
+            const bool taken = msg.message == WM_MOUSEMOVE && host && host->preTranslate && host->preTranslate(&msg);
             HACCEL accelerators = app->getAccelerator();
-            if (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg)) {
+            if (!taken && (!accelerators || !TranslateAcceleratorW(msg.hwnd, accelerators, &msg))) {
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -218,25 +223,8 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
         }
         if (EngineGone()) break;
         QueryPerformanceCounter(&counter);
-        LONGLONG now = counter.QuadPart;
-        if (pacing == LoopPacing::Sleep0) {
-            if (now - last > interval) {
-                last = now;
-                director->mainLoop();
-                if (g_frameHook) g_frameHook(now);
-                if (!bindPosted && view) {
-                    bindPosted = true;
-                    PostMessageW(view->getHWnd(), WM_NULL, 0, 0);
-                }
-            } else {
-                Sleep(0);
-            }
-            continue;
-        }
-        if (now >= next) {
-            // Frames keep to the interval on average; after a stall the
-            // schedule starts afresh instead of catching up.
-            next = now - next > interval ? now + interval : next + interval;
+        const LONGLONG now = counter.QuadPart;
+        if (pacer.Due(now)) {
             director->mainLoop();
             if (g_frameHook) g_frameHook(now);
             if (!bindPosted && view) {
@@ -245,7 +233,13 @@ int RunGameLoop(CCApplication* app, IGameLogicBR* logic, LoopPacing pacing) {
             }
             continue;
         }
-        DWORD wait = static_cast<DWORD>((next - now) * 1000 / frequency.QuadPart);
+        if (pacing == LoopPacing::Sleep0) {
+            Sleep(0);
+            continue;
+        }
+        // Until a message comes or the next frame is due, rounded up.
+        const LONGLONG ticks = pacer.TicksLeft(now);
+        const DWORD wait = static_cast<DWORD>((ticks * 1000 + frequency.QuadPart - 1) / frequency.QuadPart);
         MsgWaitForMultipleObjectsEx(0, nullptr, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     --g_loopDepth;

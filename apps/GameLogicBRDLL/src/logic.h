@@ -12,6 +12,7 @@
 #include <cocos2d.h>
 #include <scene/win_view.h>
 
+#include <algorithm>
 #include <vector>
 
 class GameGoing;
@@ -99,6 +100,25 @@ public:
 // next frame time; Sleep0 is the old spinning loop, kept as the benchmark's
 // reference.
 enum class LoopPacing { Wait, Sleep0 };
+
+// When the loop runs a frame: once more than the interval (performance
+// counter ticks) has passed since the last one, so two frames are never
+// closer than that, a late frame included.
+class FramePacer {
+public:
+    FramePacer(LONGLONG start, LONGLONG interval) : last_(start), interval_(interval) {}
+    // True when a frame is due at `now` (it then counts as run).
+    bool Due(LONGLONG now) {
+        if (now - last_ <= interval_) return false;
+        last_ = now;
+        return true;
+    }
+    // Ticks from `now` until the next frame is due (at least 1).
+    LONGLONG TicksLeft(LONGLONG now) const { return std::max<LONGLONG>(1, last_ + interval_ + 1 - now); }
+
+private:
+    LONGLONG last_, interval_;
+};
 
 class AppDelegate;
 // Runs until the engine view closes (the director has ended) or WM_QUIT

@@ -447,6 +447,65 @@ TEST_F(Hand, SendsOfTheTableButtonsAndDialogs) {
     EXPECT_EQ(table->getChildByTag(kTagExitDialog), nullptr);
 }
 
+// Leaving while looking on shows the own blood and what it exchanges for.
+TEST_F(Hand, ExitWhileLookingOnShowsBloodAndItsExchange) {
+    SitThree();
+    logic.look_on = 1;
+    for (PlayerData& p : logic.players)
+        if (p.nPlayerId == kMe) p.nHealth = 250;
+    logic.exchange_rate = 40;
+    CMD_GameExit exitEvent;
+    logic.OnFrameEvent(&exitEvent);
+    auto* exitDialog = dynamic_cast<CEixtDlg*>(table->getChildByTag(kTagExitDialog));
+    ASSERT_NE(exitDialog, nullptr);
+    EXPECT_STREQ(exitDialog->text()->getString(), "当前血量为250,可以兑换晶豆100,\n\n是否确认退出");
+}
+
+// A hand whose arranging ran out for the player ends with the tip that
+// the player was stood up; an arranged hand, or a watcher's, without it.
+TEST_F(Hand, RoundEndAfterTheArrangingRanOutTellsThePlayerHeStood) {
+    struct Case {
+        const char* what;
+        bool arranged, lookingOn, tip;
+    } cases[] = {
+        {"ran out", false, false, true},
+        {"arranged", true, false, false},
+        {"looking on", false, true, false},
+    };
+    const std::string stood = "您拼牌超时操作，自动站起";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SitThree();
+        BeginHand(5, 100, 500);
+        Deal(Cards({1, 14, 27, 40, 13}));
+        pro_begin_spell spell;
+        spell.countdown = 15;
+        Deliver(spell);
+        if (c.arranged) {
+            pro_spell_cards done;
+            done.seat = 3;
+            done.handType = 8;
+            done.cards = Cards({1, 13, 14, 27, 40});
+            Deliver(done);
+        }
+        logic.look_on = c.lookingOn ? 1 : 0;
+        for (CCNode* n : std::vector<CCNode*>(table->getChildren()))
+            if (n->getTag() == kTagTableTip) n->removeFromParentAndCleanup(true);
+        CMD_TurnRoundEnd round;
+        round.nValue2 = 1;
+        round.arrTablePlayers = {Player(kMe, 3, 1033, u"任盈盈", 7)};
+        round.arrResults = {{kMe, 233, 0}};
+        round.nCount = 1;
+        Deliver(round);
+        std::vector<std::string> tips;
+        for (CCNode* n : table->getChildren())
+            if (n->getTag() == kTagTableTip)
+                if (auto* label = dynamic_cast<CCLabelTTF*>(n)) tips.push_back(label->getString());
+        EXPECT_EQ(std::count(tips.begin(), tips.end(), stood), c.tip ? 1 : 0);
+    }
+}
+
 TEST_F(Hand, AddBloodAnswerUpdatesTheOwnBlood) {
     SitThree();
     logic.exchange_rate = 40;

@@ -4,11 +4,14 @@
 #include "table_fixture.h"
 
 #include "app_delegate.h"
+#include "expressions.h"
+#include "wirepack/frame.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <string>
 #include <utility>
@@ -319,6 +322,21 @@ TEST_F(Table, EachTableStartsWithItsOwnLayout) {
     EXPECT_EQ(table->seatItem(0)->getPosition(), ccp(401, 170));
 }
 
+// Frames come more than the interval apart (10 ticks here), a late one
+// included: the next is counted from when the late one ran.
+TEST(Logic, FramesNeverComeCloserThanTheInterval) {
+    FramePacer pacer(0, 10);
+    struct Step {
+        LONGLONG now;
+        bool due;
+    } steps[] = {{5, false}, {10, false}, {11, true}, {21, false}, {22, true},
+                 {39, true},  // late by 6
+                 {45, false}, {49, false}, {50, true}};
+    for (const Step& s : steps) EXPECT_EQ(pacer.Due(s.now), s.due) << "at " << s.now;
+    EXPECT_EQ(pacer.TicksLeft(55), 6);
+    EXPECT_EQ(pacer.TicksLeft(70), 1);
+}
+
 TEST(Logic, GlVersionNeedsOnePointThree) {
     struct Case { const char* text; bool ok; };
     for (const Case& c : {Case{"1.3", true}, Case{"1.2.1", false}, Case{"1.30", true}, Case{"2.1 Mesa", true},
@@ -407,13 +425,33 @@ TEST_F(Table, SoundEventSetsTheFlagsAndLogsThem) {
     }
 }
 
+// A bet range (1003) and the sound event before the table is bound are
+// dropped, and stay so once it is bound: nothing is queued.
 TEST_F(Table, MessagesBeforeTheTableIsBoundAreIgnored) {
     IGameLogicBR unbound;
     CMD_Gamesound e;
     e.bOpen = true;
     unbound.OnFrameEvent(&e);
-    unbound.OnMessage(nullptr);
-    EXPECT_TRUE(g_requests.logs.size() == 1);  // only the table's start line
+    protocol::pro_begin_bet bet;
+    bet.minBet = 100;
+    bet.maxBet = 500;
+    bet.countdown = 10;
+    const std::vector<std::uint8_t> frame = WireFrame(bet);
+    wirepack::MsgRef<wirepack::IMsgReader> r(wirepack::NewMsgReader());
+    ASSERT_TRUE(wirepack::ParseFrame(r.get(), frame.data(), frame.size()));
+    unbound.OnMessage(r.get());
+    EXPECT_EQ(unbound.game_state, 1);
+    EXPECT_EQ(unbound.min_bet, 0);
+    EXPECT_EQ(unbound.max_bet, 0);
+    EXPECT_EQ(g_requests.logs.size(), 1u);  // only the table's start line, no sound lines
+
+    unbound.game_layer = table;
+    table->setLogic(&unbound);
+    Seconds(1);
+    EXPECT_EQ(unbound.game_state, 1);
+    EXPECT_EQ(table->betPrompt(), nullptr);
+    for (CCNode* child : table->menu()->getChildren()) EXPECT_NE(child->getTag(), kTagBet);
+    table->setLogic(&logic);
 }
 
 TEST_F(Table, HoverImageShowsUnderTheMouseAndHidesOnTheNextMoveAway) {
@@ -464,6 +502,71 @@ TEST_F(Table, AModalDialogClosedByItsOkClickIsLeftAloneOnceFreed) {
     }
 }
 
+// Expressions of a table of the test's own (every sheet 64 x 64): each
+// plays its loop count of times, none and refused ones included, and the
+// seat's last bubble goes whatever the new one does.
+class Expressions : public Table {
+protected:
+    void SetUp() override {
+        Table::SetUp();
+        std::ofstream("expressions_test.ini") << "[Setting]\ncount=5\n"
+                                                 "loop0=2\nRowCol0=2,2,4\n"
+                                                 "loop1=0\nRowCol1=2,2,4\n"
+                                                 "loop2=1\nRowCol2=3,1431655766,7\n"  // 3 x that wraps to 2 in 32 bits
+                                                 "loop3=1\n"                           // no cells
+                                                 "loop4=30\nRowCol4=1,1,1\n";
+        LoadExpressionTable(L"expressions_test.ini");
+    }
+    void TearDown() override {
+        LoadExpressionTable();
+        Table::TearDown();
+    }
+};
+
+TEST_F(Expressions, EachPlaysItsLoopCountOfTimes) {
+    struct Case {
+        int expression;
+        double stillAt, goneAt;  // seconds
+    } cases[] = {{0, 0.5, 1.0}, {1, -1, 0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expression);
+        table->playExpression(1, c.expression);
+        ASSERT_NE(table->expressionBubble(1), nullptr);
+        if (c.stillAt > 0) {
+            Seconds(c.stillAt);
+            EXPECT_NE(table->expressionAnimation(1), nullptr);
+            Seconds(c.goneAt - c.stillAt);
+        } else {
+            Seconds(c.goneAt);
+        }
+        EXPECT_EQ(table->expressionBubble(1), nullptr);
+        EXPECT_EQ(table->expressionAnimation(1), nullptr);
+    }
+}
+
+TEST_F(Expressions, ARefusedOneTakesTheSeatsLastBubbleDown) {
+    for (int refused : {2, 3, 99}) {
+        SCOPED_TRACE(refused);
+        table->playExpression(2, 4);  // three seconds
+        ASSERT_NE(table->expressionBubble(2), nullptr);
+        table->playExpression(2, refused);
+        EXPECT_EQ(table->expressionBubble(2), nullptr);
+        EXPECT_EQ(table->expressionAnimation(2), nullptr);
+    }
+}
+
+// Shut down, the plug-in lets go of the table the engine's purge frees,
+// and binds nothing more.
+TEST_F(Table, ShutdownLetsGoOfTheTable) {
+    logic.Shutdown();
+    EXPECT_EQ(logic.game_layer, nullptr);
+    MSG msg{};
+    logic.OnWindowMessage(&msg);
+    EXPECT_EQ(logic.game_layer, nullptr);
+    EXPECT_EQ(g_requests.ready, 0);
+    EXPECT_TRUE(CCDirector::sharedDirector()->purgeIfEnded());
+}
+
 TEST(Logic, ShutdownGivesBackWhatTheObjectHoldsBeforeTheFrameFreesIt) {
     CCDirector::sharedDirector()->reset();
     const long before = g_liveBlocks;
@@ -484,23 +587,52 @@ TEST(Logic, ShutdownGivesBackWhatTheObjectHoldsBeforeTheFrameFreesIt) {
     CCDirector::sharedDirector()->reset();
 }
 
-TEST(Logic, ASceneWithoutItsTableEndsTheEngineAndSendsNoReady) {
-    StartFrame();
-    FakePlatform platform;
-    FakeView view;
-    SetPlatform(&platform);
-    CCDirector* director = CCDirector::sharedDirector();
-    director->reset();
-    director->setOpenGLView(&view);
-    director->runWithScene(CCScene::node());  // the table's layer failed to start
-    director->mainLoop();
+// A scene run for one frame by a director of its own, as the loop's first
+// frame runs it, before anything has bound the table.
+class FirstFrame {
+public:
+    // The scene is made once the director is fresh (its reset frees what
+    // was made before).
+    explicit FirstFrame(CCScene* (*makeScene)()) {
+        StartFrame();
+        SetPlatform(&platform_);
+        director->reset();
+        director->setOpenGLView(&view_);
+        director->runWithScene(makeScene());
+        director->mainLoop();
+    }
+    ~FirstFrame() {
+        director->reset();
+        SetPlatform(nullptr);
+    }
+    CCDirector* const director = CCDirector::sharedDirector();
+
+private:
+    FakePlatform platform_;
+    FakeView view_;
+};
+
+// The first message after the scene runs binds the table and asks the
+// frame once; the waiting tip comes with the first seat list, not before.
+TEST(Logic, BindingSendsReadyOnceAndNoWaitingTipYet) {
     IGameLogicBR logic;
+    FirstFrame first(&GameGoing::scene);
+    MSG msg{};
+    logic.OnWindowMessage(&msg);
+    logic.OnWindowMessage(&msg);
+    ASSERT_NE(logic.game_layer, nullptr);
+    EXPECT_EQ(g_requests.ready, 1);
+    EXPECT_EQ(logic.game_layer->getChildByTag(kTagWaitingTip), nullptr);
+    logic.Shutdown();
+}
+
+TEST(Logic, ASceneWithoutItsTableEndsTheEngineAndSendsNoReady) {
+    IGameLogicBR logic;
+    FirstFrame first([] { return CCScene::node(); });  // the table's layer failed to start
     MSG msg{};
     logic.OnWindowMessage(&msg);
     EXPECT_EQ(logic.game_layer, nullptr);
     EXPECT_EQ(g_requests.ready, 0);
-    EXPECT_TRUE(director->isEnded()) << "the loop ends with the engine";
+    EXPECT_TRUE(first.director->isEnded()) << "the loop ends with the engine";
     EXPECT_EQ(g_requests.logs, std::vector<std::string>{"牌桌没有建立，游戏无法开始"});
-    director->reset();
-    SetPlatform(nullptr);
 }

@@ -372,6 +372,30 @@ TEST_F(RealTable, PlaysTwoHandsAsAPlayer) {
     EXPECT_TRUE(wd::WaitUntil([&] { return dealer->Seen().logouts == 1; }));
 }
 
+// While the real plug-in's loop runs the frame, the panel's hover popup
+// follows the real pointer over the prize and detail links.
+TEST_F(RealTable, PanelHoverPopupFollowsTheRealPointer) {
+    MatchScript script;
+    script.rounds = 1;
+    ASSERT_NO_FATAL_FAILURE(Start(script));
+    HWND panel = testkit::frame_panel::Panel(main);
+    ASSERT_TRUE(panel);
+    HWND popup = wd::Control(panel, 1037);
+    const struct {
+        int over;
+        POINT at;
+        bool shown;
+    } stops[] = {{1028, {20, 7}, true}, {1003, {5, 5}, false}, {1029, {20, 7}, true}, {1003, {5, 5}, false}};
+    for (const auto& stop : stops) {
+        SCOPED_TRACE(stop.over);
+        ASSERT_TRUE(wd::MovePointer(wd::Control(panel, stop.over), stop.at));
+        EXPECT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(popup) == stop.shown; }, 5000))
+            << "the popup " << (stop.shown ? "shows" : "hides");
+    }
+    wd::MovePointer(view, ViewPoint(397, 600));
+    EndLikeAPlayer(*frame, *folder, *dealer, main, view);
+}
+
 TEST_F(RealTable, TheAddBloodButtonLightsUnderTheRealPointer) {
     MatchScript script;
     script.rounds = 1;

@@ -92,7 +92,7 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND MainWindow() { return g_frame; }
-const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
+const GameHostHooks g_hooks{MainWindow, nullptr};
 
 // The frame's window (made once) and a fresh record of requests.
 void StartFrame() {

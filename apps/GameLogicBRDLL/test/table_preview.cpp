@@ -19,7 +19,7 @@ bool g_filled = false;
 bool g_exitDialog = false;
 
 HWND MainWindow() { return g_main; }
-const GameHostHooks g_hooks{MainWindow, nullptr, nullptr};
+const GameHostHooks g_hooks{MainWindow, nullptr};
 
 void Fill() {
     GameGoing* t = g_logic->game_layer;

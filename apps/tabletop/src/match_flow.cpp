@@ -67,14 +67,16 @@ void SetOwnValue(CTabletopDlg& dlg, int layout) {
     theApp().Logf(false, prefix "玩家id=%lld, 昵称:%s 【%s %d】", static_cast<long long>(id), U8(nick).c_str(), \
                   TABLETOP_HERE)
 
-// Rows of the seats going round the table, for players with no row yet;
-// with `logRows`, a line for each row added.
-void AddSeatRows(CTabletopDlg& dlg, bool logRows) {
+// Rows of the seats going round the table, for players with no row yet
+// (and, with `carried`, only for the players it holds); with `logRows`, a
+// line for each row added.
+void AddSeatRows(CTabletopDlg& dlg, bool logRows, const std::vector<PlayerData>* carried = nullptr) {
     CTabletopApp& app = theApp();
     const bool fromOwn = ValidSeat(app.myseatid);
     for (int seat : SeatsFromOwn(app.myseatid)) {
         const PlayerData& p = app.seats[seat];
         if (p.nPlayerId == 0 || dlg.HasRow(p.nPlayerId)) continue;
+        if (carried && !FindPlayer(*carried, p.nPlayerId)) continue;
         dlg.AddRow({p.nPlayerId, p.rank, p.nScore, NameOf(p.nPlayerId)});
         if (!logRows) continue;
         const std::string name = U8(NameOf(p.nPlayerId));
@@ -124,10 +126,6 @@ void OnSignUpRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     End("报名结果返回");
 }
 
-// One reply per plan: a data reply is answered once, so a server that
-// repeats it cannot make the frame loop with it.
-std::int64_t g_answeredPlan = -1;
-
 void OnMatchInfoRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CTabletopApp& app = theApp();
     CMDMS_MatchInfoRsp m;
@@ -143,8 +141,11 @@ void OnMatchInfoRsp(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     dlg.Panel().SetText(1003, W(m.strMatchName));
     dlg.SystemLine(L"欢迎来到[" + W(m.strMatchName) + L"]比赛场");
     dlg.SetMatchTitle();
-    if (g_answeredPlan != m.plan_id) {
-        g_answeredPlan = m.plan_id;
+    // One answer per plan and connection: a server that repeats the reply
+    // cannot make the frame loop with it, and a room joined again after a
+    // lost connection is asked again.
+    if (dlg.answeredPlan != m.plan_id) {
+        dlg.answeredPlan = m.plan_id;
         CMDMS_MatchInfoReq q;
         q.nQuery = CMDMS_MatchInfoReq::kAfterReply;
         app.send_game_cmd(q);
@@ -294,7 +295,7 @@ void OnTableSetup(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     }
     SetOwnValue(dlg, 0);
     dlg.BeginListUpdate();
-    AddSeatRows(dlg, false);
+    AddSeatRows(dlg, false, &m.arrPlayers);
     dlg.sortPlayerList();
     dlg.EndListUpdate();
     End("配桌指示打印开始");

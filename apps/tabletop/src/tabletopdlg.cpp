@@ -23,8 +23,9 @@ constexpr COLORREF kSystemColour = RGB(220, 200, 190);
 constexpr UINT_PTR kHeartbeatTimer = 50, kConnectTimer = 51, kPollTimer = 52, kReconnectTimer = 53,
                    kLoginTimer = 60;
 constexpr int kPanelWidth = 231;
-// Reconnects after a lost connection back off from 2 s up to this.
-constexpr UINT kMaxReconnectMs = 30000;
+// A lost connection is made again after this; a failed attempt is
+// retried after kRetryMs.
+constexpr UINT kReconnectMs = 2000, kRetryMs = 500;
 
 std::wstring W(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
 
@@ -36,10 +37,7 @@ std::wstring LoadStr(UINT id) {
 
 HWND MainWindowHook() { return afx::MainWindow(); }
 bool PreTranslateHook(MSG* msg) { return msg && afx::PreTranslate(*msg); }
-HACCEL AcceleratorsHook() { return nullptr; }
-const GameHostHooks g_hooks{MainWindowHook, PreTranslateHook, AcceleratorsHook};
-
-UINT g_reconnectDelay = 2000;
+const GameHostHooks g_hooks{MainWindowHook, PreTranslateHook};
 
 }  // namespace
 }  // namespace tabletop
@@ -426,10 +424,10 @@ LRESULT CTabletopDlg::OnGameConnect(WPARAM, LPARAM result) {
     CTabletopApp& app = theApp();
     app.Logf(true, " -------连接状态:%d ---------", static_cast<int>(result));
     if (result == 0) {
-        g_reconnectDelay = 2000;
         loginAnswered = false;
         loginAttempts = 0;
         speedProbed = false;
+        answeredPlan = -1;
         protocol::CMD_TokenReq req;
         app.send_game_cmd(req);
         if (app.install.heartbeat == 1) SetTimer(kHeartbeatTimer, 5000);
@@ -445,9 +443,8 @@ LRESULT CTabletopDlg::OnGameConnect(WPARAM, LPARAM result) {
         ShowFatalBox(text);
         return 0;
     }
-    // A lost connection is retried with a growing pause.
-    SetTimer(kConnectTimer, reconnecting ? g_reconnectDelay : 500);
-    if (reconnecting) g_reconnectDelay = std::min(g_reconnectDelay * 2, kMaxReconnectMs);
+    // At start-up six attempts in all; a lost connection is retried without limit.
+    SetTimer(kConnectTimer, kRetryMs);
     return 0;
 }
 
@@ -470,7 +467,7 @@ LRESULT CTabletopDlg::OnGameDisconnect(WPARAM, LPARAM report) {
         SystemLine(L"您已经结束比赛，谢谢参与！");
     } else if (app.matchMode != 0 || app.healthByView[0] >= panel_.elimination) {
         SystemLine(L"您已经断开连接!");
-        if (app.install.requestconnect == 1) SetTimer(kReconnectTimer, g_reconnectDelay);
+        if (app.install.requestconnect == 1) SetTimer(kReconnectTimer, kReconnectMs);
         if (app.install.heartbeat == 0) {
             app.Log(" 断开连接 setting.ini配置文件里设置不发送心跳 ");
             return 0;

@@ -167,6 +167,7 @@ public:
     bool reconnecting = false;
     bool reconnect = false;
     bool speedProbed = false;  // a speed echo was answered on this connection
+    std::int64_t answeredPlan = -1;  // the plan whose data reply was answered on this connection
     std::int32_t largestCount = 0;
     bool signedUp = false;
 

@@ -65,6 +65,26 @@ TEST(TabletopMatchFlow, WaitingRoomStartsTheMatchAfterItsPolls) {
     EXPECT_EQ(t.frame.WaitExit(), 0u);
 }
 
+// A waiting room whose connection is lost at its first poll: the frame
+// comes back, signs up again and answers the room's data once more.
+TEST(TabletopMatchFlow, WaitingRoomJoinedAgainAfterALostConnection) {
+    MatchScript script;
+    script.waitPolls = 2;
+    script.dropAfterPoll = 1;
+    script.rounds = 1;
+    Table t("waiting-again", script, L"/matchtype:1/signup:1");
+    HWND main = t.Main();
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return t.Seen().prizeSent; }, 30000));
+    const auto queries = t.Seen().matchQueries;
+    ASSERT_GE(queries.size(), 6u);
+    EXPECT_EQ(std::vector<std::int32_t>(queries.begin(), queries.begin() + 6),
+              (std::vector<std::int32_t>{1, 2, 0, 1, 2, 0}));
+    EXPECT_EQ(t.Seen().connects, 2);
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(t.frame.WaitExit(), 0u);
+}
+
 // A waiting room that refuses: the count's failure is logged, the prizes'
 // failure shown, and a start without the right to play closes the frame
 // without a box, withdrawing the sign-up.

@@ -70,6 +70,12 @@ TEST(TabletopEndToEnd, PlaysAWholeMatchAndLeavesByTheCloseBox) {
     EXPECT_EQ(seen.roundsPlayed, 3);
     EXPECT_EQ(seen.betSerials, (std::vector<std::uint32_t>{1, 3, 5}));  // in-game sends count from 1
     EXPECT_EQ(seen.spellSerials, (std::vector<std::uint32_t>{2, 4, 6}));
+    // The login's version text: the program's name and file version, its
+    // file time, the game's update version.
+    ASSERT_EQ(seen.versions.size(), 1u);
+    const std::wstring version(seen.versions[0].begin(), seen.versions[0].end());
+    EXPECT_EQ(version.rfind(L"(Tabletop)|exeVer:1.0.0.1|modify:", 0), 0u) << version;
+    EXPECT_TRUE(version.ends_with(L"|updVer:1.0.3.7"));
     // The panel reaches a pixel past the window's client area (the layout that gives
     // the plug-in its 794 pixels): its full-width name line is read as shown.
     EXPECT_TRUE(::IsWindowVisible(wd::Control(panel, 1003)));

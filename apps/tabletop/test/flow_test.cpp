@@ -206,6 +206,31 @@ TEST_F(FlowTest, SeatingKeepsTheRecordsSeatedFlag) {
     EXPECT_TRUE(Logged(" 配桌指示CMD_TableSetup: arrPlayers[i].nPlayerId=20001, nScore=50, nSeatIndex = 3, seat=1 "));
 }
 
+// A seating adds rows only for the players it carries: a player still in
+// the seat table from an earlier seating, whose row a ranking dropped, gets
+// no row back.
+TEST_F(FlowTest, SeatingAddsRowsOnlyForItsPlayers) {
+    CMD_TableSetup first;
+    first.nSetupKind = CMD_TableSetup::kSeated;
+    first.arrPlayers = {Player(kMe, 1, u"牛仔小王", 100), Player(20001, 2, u"东方不败", 50),
+                        Player(20002, 3, u"赌神高进", 30)};
+    Receive(first);
+    ASSERT_EQ(Rows().size(), 3u);
+    CMDMS_Rank rank;
+    rank.u32TotalPalyerNum = 2;
+    rank.u32PalyerNum = 2;
+    rank.arrPalyerId = {kMe, 20001};
+    rank.arrScore = {120, 60};
+    Receive(rank);
+    ASSERT_FALSE(dlg_.HasRow(20002));
+    CMD_TableSetup again;
+    again.nSetupKind = 2;
+    again.arrPlayers = {Player(kMe, 1, u"牛仔小王", 120), Player(20001, 2, u"东方不败", 60)};
+    Receive(again);
+    EXPECT_FALSE(dlg_.HasRow(20002));
+    EXPECT_EQ(Rows().size(), 2u);
+}
+
 // Away from a table (after a lost connection) the ranking's lists give the
 // own place; when the arrays leave the player out, the ranking list gives
 // both the place and the own row.

@@ -64,10 +64,12 @@ TEST(MatchScriptText, ValuesAndRefusals) {
     }
     MatchScript s;
     std::string problem;
-    ASSERT_TRUE(ParseMatchScript("[match]\nrounds = 5\nname = 冬季赛\n[faults]\nDROPAFTERROUND = 2\n", &s, &problem));
+    ASSERT_TRUE(ParseMatchScript("[match]\nrounds = 5\nname = 冬季赛\n[faults]\nDROPAFTERROUND = 2\ndropAfterPoll = 3\n", &s,
+                                 &problem));
     EXPECT_EQ(s.rounds, 5);
     EXPECT_EQ(s.matchName, u"冬季赛");
     EXPECT_EQ(s.dropAfterRound, 2);
+    EXPECT_EQ(s.dropAfterPoll, 3);
     ASSERT_TRUE(ParseMatchScript("[match]\nevents = freeStep:330, SpeedProbe ,webToken:1\n", &s, &problem)) << problem;
     ASSERT_EQ(s.events.size(), 3u);
     EXPECT_EQ(s.events[0].kind, MatchEvent::Kind::FreeStep);

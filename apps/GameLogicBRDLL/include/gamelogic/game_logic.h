@@ -72,12 +72,12 @@ struct CMD_MsgStr : FrameEvent<CMD_MsgStr, 4> {
 
 // How the plug-in reaches its host: the host program exports
 // GameHostLink (GAME_HOST_LINK below), which gives the main window and the
-// application's pre-translation and accelerators.
+// application's pre-translation.
 struct GameHostHooks {
     HWND (*mainWindow)();
-    // The application's pre-translation of a message (result: handled).
+    // The application's pre-translation of a message (result: handled,
+    // dispatched there).
     bool (*preTranslate)(MSG* msg);
-    HACCEL (*accelerators)();
 };
 constexpr char kGameHostLinkExport[] = "GameHostLink";
 typedef const GameHostHooks* (*GameHostLinkFn)();

@@ -131,6 +131,7 @@ bool ParseMatchScript(std::string_view textOf, MatchScript* out, std::string* pr
             else if (where == "hand.botdelay") ok = number(0, 60000, &s.botDelayMs);
             else if (where == "hand.resultpause") ok = number(0, 60000, &s.resultPauseMs);
             else if (where == "faults.dropafterround") ok = number(0, 99, &s.dropAfterRound);
+            else if (where == "faults.dropafterpoll") ok = number(0, 99, &s.dropAfterPoll);
             else if (where == "faults.holdbeforeround") ok = number(0, 99, &s.holdBeforeRound);
             else if (where == "faults.wrongtypes") ok = number(0, 1, &s.wrongTypes);
             else if (where == "faults.seatsoutofrange") ok = number(0, 1, &s.seatsOutOfRange);
@@ -280,6 +281,7 @@ void MatchService::OnFrame(ConnId conn, const void* frame, std::size_t length) {
                         req.strPassword == crypto::MakePasswordProof(sc_.password, std::uint32_t(sc_.token), cipher);
         ++seen_.logins;
         seen_.macs.push_back(req.strMac);
+        seen_.versions.push_back(req.strVersion);
         rsp.nResult = ok ? 0 : 1;
         if (!ok) ++seen_.badProofs;
         rsp.info.userId = sc_.me.id;
@@ -454,6 +456,12 @@ void MatchService::OnMatchQuery(ConnId conn, std::int32_t kind) {
     }
     default:  // the frame's poll
         Reply(conn, count);
+        if (sc_.dropAfterPoll == polls_ + 1 && !dropped_) {
+            dropped_ = true;
+            link_.Close(conn);
+            connected_ = loggedIn_ = false;
+            break;
+        }
         if (++polls_ < sc_.waitPolls) break;
         matchStarted_ = true;
         CMDMS_MatchStart start;

@@ -29,8 +29,9 @@
 // action, and send notices once after the seating: free-game time slots,
 // prompts, web tokens, health top-up results, speed probes and the like.
 //
-// Faults of the script: a dropped connection after a round, a message with
-// a field of the wrong type, seats and counts out of range.
+// Faults of the script: a dropped connection after a round or at a
+// waiting-room poll, a message with a field of the wrong type, seats and
+// counts out of range.
 //
 // Thread-safety: every public operation may be called from any thread; one
 // lock orders them, and the Link, LogSink and wake-up are called with it held.
@@ -109,6 +110,7 @@ struct MatchScript {
     std::int32_t botDelayMs = 0, resultPauseMs = 0;
     // Faults.
     int dropAfterRound = 0;     // close the connection once after this round
+    int dropAfterPoll = 0;      // close the connection once at this waiting-room poll
     int holdBeforeRound = 0;    // wait for Resume() before starting this round
     bool wrongTypes = false;    // each round's rank goes first with a field of the wrong type
     bool seatsOutOfRange = false;  // a seating with seat 9 and a seat count of 8
@@ -171,6 +173,7 @@ public:
         std::vector<niuniu::SeatResult> lastResults;
         std::vector<std::int64_t> myScores;  // the player's score of each hand
         std::vector<std::u16string> macs;       // the adapter text of each login request
+        std::vector<std::u16string> versions;   // the version text of each login request
         bool standing = false;                  // the player stood up and watches
         std::vector<std::int64_t> eliminated;   // the players out, in order
     };
