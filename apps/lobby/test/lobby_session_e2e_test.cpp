@@ -147,7 +147,7 @@ TEST(LobbySession, MatchServerCannotSendLobbyMessages) {
 
 namespace {
 
-constexpr int kLine1 = 1159, kNavAddMoney = 1096;
+constexpr int kNavAddMoney = 1096;
 
 // The visible tip boxes of the lobby (its close dialog included).
 int TipBoxes(DWORD pid) {
@@ -292,6 +292,16 @@ TEST(LobbySession, ServerTextsShowOneBoxAtATime) {
     EXPECT_EQ(lobby.TakeTip(), L"第二条消息");
     ::Sleep(500);
     EXPECT_EQ(TipBoxes(lobby.pid()), 0);
+}
+
+// A task-finished push that does not read (its goal id of the wrong type)
+// shows its own tip.
+TEST(LobbySession, MalformedTaskFinishedShowsItsTip) {
+    LobbyInstall lobby("[push task]\nkind = task-finished\nfrom = login\nafter = 500\nvalues = 201, 101, 0, 2, 3\n"
+                       "wrong_type = 2\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    ASSERT_TRUE(lobby.StartAndLogIn(L"test", L"test123", L"测试玩家"));
+    EXPECT_EQ(lobby.TakeTip(), L"任务完成回复错误");
 }
 
 namespace {
