@@ -432,3 +432,73 @@ TEST(LobbySession, StepsAfterTheLoginInTheirOrder) {
     EXPECT_LT(server.find("<- CMD_OSSTokenReq"), server.find("<- CMD_SalaryInfoReq"));
     EXPECT_NE(lobby.Log().find("Granter started"), std::string::npos);
 }
+
+namespace {
+
+// A point of the window where the screen shows link-blue text (the page
+// control draws its links in blue on a near-white ground); false when none.
+bool LinkPoint(HWND window, POINT* at) {
+    const SIZE size = wd::ClientSize(window);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP shot = ::CreateCompatibleBitmap(screen, size.cx, size.cy);
+    HGDIOBJ old = ::SelectObject(memory, shot);
+    ::BitBlt(memory, 0, 0, size.cx, size.cy, screen, origin.x, origin.y, SRCCOPY);
+    bool found = false;
+    for (int y = 0; y < size.cy && !found; ++y) {
+        for (int x = 0; x < size.cx && !found; ++x) {
+            const COLORREF c = ::GetPixel(memory, x, y);
+            if (GetBValue(c) > GetRValue(c) + 60 && GetBValue(c) > GetGValue(c) + 30) {
+                *at = POINT{x, y};
+                found = true;
+            }
+        }
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(shot);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return found;
+}
+
+}  // namespace
+
+// A partner-site login: the partner tab's login button opens the partner's
+// page, whose login link logs the account in; the login window is only
+// refreshed from it (the account is not saved in userlist.ini), and the
+// source becomes the link's account type.
+TEST(LoginWindow, PartnerSiteLoginIsNotSaved) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    const std::string cfg = lobby.Read("LobbyDate/lobby.cfg");
+    const std::size_t port = cfg.find("UrlUpdate=http://127.0.0.1:");
+    ASSERT_NE(port, std::string::npos);
+    const std::string web = "http://127.0.0.1:" + std::to_string(std::atoi(cfg.c_str() + port + 27)) + "/";
+    // The profile files are read in the ANSI code page: their names are ASCII here.
+    lobby.Write("platform.ini", "[platform]\r\nPlatCnt=3\r\nSrcToPlat0=1,1own\r\nSrcToPlat1=3,2partner\r\n");
+    lobby.Write("LobbyDate/lobby.cfg", cfg + "[Lobby2]\r\nNetNameShow=PartnerA\r\nUrlNetLogin=" + web + "partner-login.html\r\n");
+    lobby.Write("www/partner-login.html",
+                "<html><head><meta charset=\"utf-8\"></head><body>"
+                "<a href=\"app:login账号test密码test123平台2源3\">甲站账号登录</a></body></html>");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(wd::RealClick(wd::Control(login, kTabPartner)));
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::ShowsText(wd::Control(login, kPartner), L"PartnerA"); }, kBound));
+    wd::Click(wd::Control(login, kLoginOk));
+
+    HWND page = wd::WaitForWindow(lobby.pid(), {L"合作网站登录", L""}, kBound);
+    ASSERT_TRUE(page);
+    HWND view = ::FindWindowExW(page, nullptr, L"LobbyPageControl", nullptr);
+    ASSERT_TRUE(view);
+    POINT link{};
+    ASSERT_TRUE(wd::WaitUntil([&] { return LinkPoint(view, &link); }, kBound)) << "the page's login link never showed";
+    ASSERT_TRUE(wd::RealClick(view, link));
+
+    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
+    EXPECT_TRUE(wd::WaitForClose(page, kBound));
+    EXPECT_EQ(lobby.UserList().find(L"User0=test"), std::wstring::npos) << lobby.UserList();
+    EXPECT_NE(lobby.Read("platform.ini").find("PlatIdx=3"), std::string::npos) << lobby.Read("platform.ini");
+}
