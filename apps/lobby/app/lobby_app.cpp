@@ -131,7 +131,7 @@ bool CLobbyApp::InitInstance() {
     afx::SetMainWnd(mainDlg.get());
     LogLine("大厅启动");
     mainDlg->StartSpeedTest();
-    StartMachineProbes(mainDlg->Handle());
+    StartMachineProbes();
     return true;
 }
 

@@ -60,7 +60,6 @@ const Map CLobbyDlg::messageMap{&afx::CDialog::messageMap, {
     Map::On(WM_WEALTH_SOCK_CONNECTED, &CLobbyDlg::OnWealthSockConnect),
     Map::On(WM_MATCH_SOCK_CONNECTED, &CLobbyDlg::OnMatchSockConnect),
     Map::On(WM_START_LOGIN, &CLobbyDlg::OnStartLogin),
-    Map::On(WM_MACHINE_PROBED, &CLobbyDlg::OnMachineProbed),
     Map::On(WM_WEB_COMMAND, &CLobbyDlg::OnWebCommand),
     Map::On(WM_OPEN_WEB_LINK, &CLobbyDlg::OnOpenWebLink),
     Map::On(WM_SHOW_WEB_LOGIN, &CLobbyDlg::OnShowWebLogin),
@@ -270,7 +269,6 @@ void CLobbyDlg::ResetSession() {
     s.wallet.clear();
     salary_.Logout();
     if (matches_) matches_->Logout();
-    reports_.Drop();
     wish_.ResetAwardTip();
     wish_.Link().SessionEnded();
     if (indulge_.IsWindow() && indulge_.IsVisible()) indulge_.Show(false);

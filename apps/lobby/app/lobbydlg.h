@@ -16,7 +16,6 @@
 #include "lobby_salary.h"
 #include "lobby/session.h"
 #include "logindlg.h"
-#include "machine_report.h"
 #include "process_starter.h"
 #include "rightframe.h"
 #include "selfinfo.h"
@@ -120,7 +119,6 @@ private:
     LRESULT OnWealthSockConnect(WPARAM, LPARAM);
     LRESULT OnMatchSockConnect(WPARAM, LPARAM);
     LRESULT OnStartLogin(WPARAM, LPARAM);
-    LRESULT OnMachineProbed(WPARAM, LPARAM);
     bool MatchRequest(UINT message, WPARAM wParam, LPARAM lParam);
 
     // Handlers of server messages
@@ -164,7 +162,6 @@ private:
     lobby::SpeedTest speed_;
     bool speedTimerArmed_ = false;
     lobby::ConnectAttempts attempts_;
-    MachineReports reports_;
     std::wstring connectionMac_;  // of the adapter that holds the lobby connection
     bool layoutReady_ = false;
     int playSeconds_ = 0;

@@ -123,9 +123,10 @@ void CLobbyDlg::StartUpdateCheck() {
     const lobby::SpeedSample& one = speed_.line(0);
     const lobby::SpeedSample& two = speed_.line(1);
     const int choice = speed_.choice();
-    LogLine(Printf(choice == 1 ? " ---选择网通线路 电信最小延迟=%lf, 网通最小延迟=%lf, 电信延迟均值(去除最大最小值)=%lf, 网通延迟均值(去除最大最小值)=%lf"
-                               : "选择电信线路 电信最小延迟=%lf, 网通最小延迟=%lf, 电信延迟均值(去除最大最小值)=%lf, 网通延迟均值(去除最大最小值)=%lf",
-                   one.minimum, two.minimum, one.mean, two.mean));
+    if (speed_.decided())
+        LogLine(Printf(choice == 1 ? " ---选择网通线路 电信最小延迟=%lf, 网通最小延迟=%lf, 电信延迟均值(去除最大最小值)=%lf, 网通延迟均值(去除最大最小值)=%lf"
+                                   : "选择电信线路 电信最小延迟=%lf, 网通最小延迟=%lf, 电信延迟均值(去除最大最小值)=%lf, 网通延迟均值(去除最大最小值)=%lf",
+                       one.minimum, two.minimum, one.mean, two.mean));
     App().lineChosen = choice;
     login_.SetLineChoice(choice);
     LobbySocket()->close_by_lobby(false);
@@ -146,14 +147,8 @@ void CLobbyDlg::ConnectLobby() {
     const int attempt = attempts_.Begin();
     LogLine(Printf(" -------尝试连接服务器次数:第 %d 次", attempt));
     App().session.line = login_.line;
-    reports_.Drop();  // nothing of an earlier connection goes on this one
     const std::string& host = login_.line == 1 ? login_.server.second : login_.server.first;
     LobbySocket()->connect(host, login_.server.port, lobby::ConnectAttempts::kTimeoutSeconds);
-}
-
-LRESULT CLobbyDlg::OnMachineProbed(WPARAM, LPARAM) {
-    reports_.OnProbed();
-    return 0;
 }
 
 LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
@@ -169,7 +164,7 @@ LRESULT CLobbyDlg::OnLobbyConnect(WPARAM, LPARAM lParam) {
             SendLoginReq();
         } else {
             SendTokenReq();
-            reports_.ReportInstallGuid(connectionMac_);
+            ReportInstallGuid(connectionMac_);
         }
         return 0;
     }
@@ -317,7 +312,7 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     wallet.nUserId = session.userId;
     send_cmd(wallet, LobbySocket());
     SetTimer(kHeartbeatTimer, kHeartbeatMs);
-    reports_.SendMachineReport(session.userId);
+    SendMachineReport(session.userId);
 
     if (session.guest != 1) {
         const lobby::PlayTimeStart start = lobby::PlayTimeAtLogin(session.player.flags, session.player.birthDate, CutoffToday());

@@ -229,13 +229,10 @@ lobby::MachineProbes ProbeMachine() {
 }
 
 // The machine does not change while the lobby runs: probed once, on a
-// thread of its own (the OpenGL probe alone loads the GL libraries and
-// makes a context), reported at each login. The result is there before
-// the window hears that the probes have ended.
+// thread of its own started early (the OpenGL probe alone loads the GL
+// libraries and makes a context), reported at each login.
 struct Probing {
-    std::promise<lobby::MachineProbes> done;
     std::shared_future<lobby::MachineProbes> result;
-    std::future<void> worker;  // the program's end waits for it
 };
 
 Probing& Probes() {
@@ -245,19 +242,19 @@ Probing& Probes() {
 
 }  // namespace
 
-void StartMachineProbes(HWND notify) {
+void StartMachineProbes() {
     Probing& probing = Probes();
-    if (probing.worker.valid()) return;
-    probing.result = probing.done.get_future().share();
-    probing.worker = std::async(std::launch::async, [notify, &done = probing.done] {
-        done.set_value(ProbeMachine());
-        ::PostMessageW(notify, WM_MACHINE_PROBED, 0, 0);
-    });
+    if (!probing.result.valid()) probing.result = std::async(std::launch::async, ProbeMachine).share();
 }
 
-std::optional<lobby::MachineProbes> MachineProbes() {
+const lobby::MachineProbes& WaitForMachineProbes() {
+    StartMachineProbes();
     const auto& result = Probes().result;
-    if (!result.valid() || result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return std::nullopt;
+    // Messages sent to this thread's windows meanwhile are served.
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+        MSG message;
+        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
     return result.get();
 }
 
@@ -304,50 +301,28 @@ std::wstring InstallGuid() {
 
 }  // namespace
 
-void MachineReports::ReportInstallGuid(const std::wstring& macText) {
-    guidMac_ = macText;
-    if (const auto probes = MachineProbes()) SendDue(*probes);
-}
-
-void MachineReports::SendMachineReport(std::int64_t userId) {
-    reportUser_ = userId;
-    if (const auto probes = MachineProbes()) SendDue(*probes);
-}
-
-void MachineReports::OnProbed() {
-    if (const auto probes = MachineProbes()) SendDue(*probes);
-}
-
-void MachineReports::Drop() {
-    guidMac_.reset();
-    reportUser_.reset();
-}
-
-void MachineReports::SendDue(const lobby::MachineProbes& p) {
+void ReportInstallGuid(const std::wstring& macText) {
+    const std::wstring id = InstallGuid();
+    if (id.empty()) return;
     const CLobbyApp& app = App();
-    if (guidMac_) {
-        const std::wstring id = InstallGuid();
-        if (!id.empty()) {
-            protocol::CMD_GuidInfo info;
-            info.strInstallId = U(id);
-            info.nSourceId = app.sourceId;
-            info.strSetupName = app.installerName;
-            info.strMachine = U(*guidMac_) + lobby::BuildMachineText(p);
-            send_cmd(info, app.lobbySocket.get());
-        }
-        guidMac_.reset();
-    }
-    if (reportUser_) {
-        protocol::CMD_ClientSoftAndHardWareInfo report;
-        report.strWindows = p.windows;
-        report.strDisplay = p.display;
-        report.strOpenGL = p.openGl;
-        report.strDirectX = p.directX;
-        report.strMemory = p.memory;
-        report.strProcessor = p.processor;
-        report.strNetwork = p.network;
-        report.nUserId = *reportUser_;
-        send_cmd(report, app.lobbySocket.get());
-        reportUser_.reset();
-    }
+    protocol::CMD_GuidInfo info;
+    info.strInstallId = U(id);
+    info.nSourceId = app.sourceId;
+    info.strSetupName = app.installerName;
+    info.strMachine = U(macText) + lobby::BuildMachineText(WaitForMachineProbes());
+    send_cmd(info, app.lobbySocket.get());
+}
+
+void SendMachineReport(std::int64_t userId) {
+    const lobby::MachineProbes& p = WaitForMachineProbes();
+    protocol::CMD_ClientSoftAndHardWareInfo report;
+    report.strWindows = p.windows;
+    report.strDisplay = p.display;
+    report.strOpenGL = p.openGl;
+    report.strDirectX = p.directX;
+    report.strMemory = p.memory;
+    report.strProcessor = p.processor;
+    report.strNetwork = p.network;
+    report.nUserId = userId;
+    send_cmd(report, App().lobbySocket.get());
 }

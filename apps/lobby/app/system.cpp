@@ -176,7 +176,8 @@ bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stag
     const std::wstring parameters = W(lobby::RenewerParameters(U(programDir), U(stagingDir)));
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    // The lobby says itself why the updater did not start: no box of the system's first.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
     info.lpParameters = parameters.c_str();

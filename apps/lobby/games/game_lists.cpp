@@ -47,8 +47,9 @@ void CGameListBox::AddZone(const matchdata::ZoneEntry& zone) {
     const int row = InsertItem(GetCount(), static_cast<DWORD_PTR>(static_cast<std::uint32_t>(zone.zoneId)));
     if (row < 0) return;
     SetItemHeight(row, kRowHeight);
+    // The row's number goes as the column too; a list box has one cell a row.
     for (const wchar_t* look : {L"%d_nomal", L"%d_over", L"%d_check"})
-        dsSetDrawItemVisibleEx(m_hWnd, row, 0, Fmt(look, zone.zoneId).c_str(), 1, 0);
+        dsSetDrawItemVisibleEx(m_hWnd, row, row, Fmt(look, zone.zoneId).c_str(), 1, 0);
 }
 
 std::int32_t CGameListBox::ZoneOf(int row) const {

@@ -175,24 +175,16 @@ void CGamesDlg::OnRankInfo(UINT) {
     if (!logic_) return;
     const auto& model = logic_->Model();
     const auto game = model.zoneRankGame.find(model.currentZone);
-    const std::wstring key = std::to_wstring(game == model.zoneRankGame.end() ? 0 : game->second);
     const std::wstring file = Wide(logic_->Host().ProgramFolder()) + L"\\resource\\Rank\\RankUrl.ini";
-    auto read = [&](const std::wstring& section, const wchar_t* fallback) {
+    const auto read = [&](std::u16string_view section, std::u16string_view key, std::u16string_view fallback) {
         wchar_t value[257] = {};
-        ::GetPrivateProfileStringW(section.c_str(), key.c_str(), fallback, value, 257, file.c_str());
-        return afx::Trim(value);
+        ::GetPrivateProfileStringW(Wide(section).c_str(), Wide(key).c_str(), Wide(fallback).c_str(), value, 257,
+                                   file.c_str());
+        return std::u16string(value, value + ::wcslen(value));
     };
-    std::wstring url = read(L"RankUrl", L"about:blank");
-    if (url.empty()) url = L"about:blank";
-    for (int i = 1; i < settings_.platformCount; ++i) {
-        if (i != settings_.sourcePlatform) continue;
-        const std::wstring own = read(afx::Format(L"RankUrl%d", i), L"");
-        if (!own.empty()) url = own;
-    }
-    // Only web addresses are opened: the shell would run a program named here.
-    const std::u16string page = matchdata::PageAddress(U16(url), 0);
-    if (page == u"about:blank") url = L"about:blank";
-    ::ShellExecuteW(m_hWnd, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const std::u16string url = matchdata::RankPageAddress(read, game == model.zoneRankGame.end() ? 0 : game->second,
+                                                          settings_.platformCount, settings_.sourcePlatform);
+    ::ShellExecuteW(m_hWnd, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void CGamesDlg::JoinFreeRoom() {

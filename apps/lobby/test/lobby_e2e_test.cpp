@@ -114,10 +114,10 @@ TEST(LobbyEndToEnd, RefusalsThenGuest) {
     EXPECT_EQ(lobby.log.Count("<- CMD_TokenReq"), 3u);  // the guest asks for none
 }
 
-// Line 1 answers no probe: its time-out moves the test to line 2, which is
-// chosen; the login window is shown at once but takes no login before the
-// speed test ends. A token request left unanswered ends in the
-// connect-failure text.
+// Line 1 answers no probe: its time-out ends the whole test, line 2 is not
+// measured and line 1 stays chosen; the login window is shown at once but
+// takes no login before the speed test ends. A token request left
+// unanswered ends in the connect-failure text.
 TEST(LobbyEndToEnd, SilentLineAndLostToken) {
     LobbyInstall lobby(
         "[fault mute-line1]\non = 265\naction = silent\nlistener = line1\n"
@@ -129,7 +129,8 @@ TEST(LobbyEndToEnd, SilentLineAndLostToken) {
     for (int id : {kLoginOk, kGuest}) EXPECT_FALSE(::IsWindowEnabled(wd::Control(first, id))) << id;
     HWND login = lobby.ReadyLogin();
     ASSERT_TRUE(login);
-    EXPECT_TRUE(Checked(wd::Control(login, kLine2)));
+    EXPECT_TRUE(Checked(wd::Control(login, kLine1)));
+    EXPECT_EQ(lobby.log.Count("line2 <- CMD_SpeedReq"), 0u);
     lobby.LogIn(login, L"test", L"test123");
     EXPECT_EQ(lobby.TakeTip(), L"连接服务器失败(10060)");
     ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowEnabled(wd::Control(login, kLoginOk)) != FALSE; }, kBound));

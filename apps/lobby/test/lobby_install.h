@@ -31,7 +31,7 @@ constexpr wchar_t kTipTitle[] = L"提示";
 constexpr DWORD kBound = 20000;
 
 // Login window controls.
-constexpr int kRemember = 1004, kDropDown = 1085, kAccountList = 1086, kGuest = 1116, kLine2 = 1160;
+constexpr int kRemember = 1004, kDropDown = 1085, kAccountList = 1086, kGuest = 1116, kLine1 = 1159, kLine2 = 1160;
 // Main window and its panels.
 constexpr int kMainLogin = 1025, kOnline = 1120, kDate = 1040;
 // Tip box and close dialog.
@@ -170,16 +170,30 @@ public:
         return std::wstring(raw.begin(), raw.end());
     }
 
-    // Starts lobby.exe; its process information.
-    PROCESS_INFORMATION Start() {
+    // Starts lobby.exe with the arguments given, as a child of `parent`
+    // when one is given; its process information.
+    PROCESS_INFORMATION Start(const std::wstring& arguments = L"", HANDLE parent = nullptr) {
         const std::wstring exe = (dir_ / "lobby.exe").wstring();
-        std::wstring command = L"\"" + exe + L"\"";
-        STARTUPINFOW si{};
-        si.cb = sizeof si;
+        std::wstring command = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+        STARTUPINFOEXW si{};
+        si.StartupInfo.cb = sizeof si;
+        std::vector<char> attributes;
+        if (parent) {
+            SIZE_T size = 0;
+            ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+            attributes.resize(size);
+            si.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+            if (!::InitializeProcThreadAttributeList(si.lpAttributeList, 1, 0, &size) ||
+                !::UpdateProcThreadAttribute(si.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_PARENT_PROCESS, &parent,
+                                             sizeof parent, nullptr, nullptr))
+                problems_ += "no parent for lobby.exe\n";
+        }
         PROCESS_INFORMATION pi{};
-        if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, dir_.wstring().c_str(),
-                              &si, &pi))
+        if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE,
+                              parent ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, dir_.wstring().c_str(),
+                              &si.StartupInfo, &pi))
             problems_ += "lobby.exe did not start\n";
+        if (parent) ::DeleteProcThreadAttributeList(si.lpAttributeList);
         processes_.push_back(pi);
         return pi;
     }

@@ -148,7 +148,7 @@ TEST(LobbySession, MatchServerCannotSendLobbyMessages) {
 
 namespace {
 
-constexpr int kLine1 = 1159, kNavAddMoney = 1096;
+constexpr int kNavAddMoney = 1096;
 
 // The visible tip boxes of the lobby (its close dialog included).
 int TipBoxes(DWORD pid) {
@@ -293,6 +293,16 @@ TEST(LobbySession, ServerTextsShowOneBoxAtATime) {
     EXPECT_EQ(lobby.TakeTip(), L"第二条消息");
     ::Sleep(500);
     EXPECT_EQ(TipBoxes(lobby.pid()), 0);
+}
+
+// A task-finished push that does not read (its goal id of the wrong type)
+// shows its own tip.
+TEST(LobbySession, MalformedTaskFinishedShowsItsTip) {
+    LobbyInstall lobby("[push task]\nkind = task-finished\nfrom = login\nafter = 500\nvalues = 201, 101, 0, 2, 3\n"
+                       "wrong_type = 2\n");
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    ASSERT_TRUE(lobby.StartAndLogIn(L"test", L"test123", L"测试玩家"));
+    EXPECT_EQ(lobby.TakeTip(), L"任务完成回复错误");
 }
 
 namespace {
@@ -541,4 +551,43 @@ TEST(LoginWindow, QuickLoginAgainWaitsForItsReply) {
     ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Count("<- CMD_TokenReq") == 2; }, kBound));
     EXPECT_FALSE(::IsWindowEnabled(wd::Control(login, kLoginOk))) << "the login controls while the token is awaited";
     EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家")) << lobby.log.All();
+}
+
+// A partner-site login: the partner tab's login button opens the partner's
+// page, whose login link logs the account in; the login window is only
+// refreshed from it (the account is not saved in userlist.ini), and the
+// source becomes the link's account type.
+TEST(LoginWindow, PartnerSiteLoginIsNotSaved) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    const std::string cfg = lobby.Read("LobbyDate/lobby.cfg");
+    const std::size_t port = cfg.find("UrlUpdate=http://127.0.0.1:");
+    ASSERT_NE(port, std::string::npos);
+    const std::string web = "http://127.0.0.1:" + std::to_string(std::atoi(cfg.c_str() + port + 27)) + "/";
+    // The profile files are read in the ANSI code page: their names are ASCII here.
+    lobby.Write("platform.ini", "[platform]\r\nPlatCnt=3\r\nSrcToPlat0=1,1own\r\nSrcToPlat1=3,2partner\r\n");
+    lobby.Write("LobbyDate/lobby.cfg", cfg + "[Lobby2]\r\nNetNameShow=PartnerA\r\nUrlNetLogin=" + web + "partner-login.html\r\n");
+    lobby.Write("www/partner-login.html",
+                "<html><head><meta charset=\"utf-8\"></head><body>"
+                "<a href=\"app:login账号test密码test123平台2源3\">甲站账号登录</a></body></html>");
+    lobby.Start();
+    HWND login = lobby.ReadyLogin();
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(wd::RealClick(wd::Control(login, kTabPartner)));
+    ASSERT_TRUE(wd::WaitUntil([&] { return wd::ShowsText(wd::Control(login, kPartner), L"PartnerA"); }, kBound));
+    wd::Click(wd::Control(login, kLoginOk));
+
+    HWND page = wd::WaitForWindow(lobby.pid(), {L"合作网站登录", L""}, kBound);
+    ASSERT_TRUE(page);
+    HWND view = ::FindWindowExW(page, nullptr, L"LobbyPageControl", nullptr);
+    ASSERT_TRUE(view);
+    std::optional<POINT> link;
+    ASSERT_TRUE(wd::WaitUntil([&] { return (link = FindColour(view, kPageLink)).has_value(); }, kBound))
+        << "the page's login link never showed";
+    ASSERT_TRUE(wd::RealClick(view, *link));
+
+    ASSERT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
+    EXPECT_TRUE(wd::WaitForClose(page, kBound));
+    EXPECT_EQ(lobby.UserList().find(L"User0=test"), std::wstring::npos) << lobby.UserList();
+    EXPECT_NE(lobby.Read("platform.ini").find("PlatIdx=3"), std::string::npos) << lobby.Read("platform.ini");
 }

@@ -45,9 +45,8 @@ void CMyRichEdit::AppendMessage(const std::wstring& text, COLORREF colour, bool 
                                 const std::wstring& url, bool withIcon) {
     if (!IsWindow()) return;
     if (withIcon) {
-        // The icon starts a line of its own (unless one was just ended);
-        // the text follows it on that line.
-        if (lineBreak && !EndsLine()) InsertPart(L"", colour, true, false);
+        // The icon goes at the end as it stands, and the text follows it on
+        // its line: no line break before either.
         InsertSystemIcon();
         lineBreak = false;
     }
@@ -64,14 +63,6 @@ void CMyRichEdit::AppendMessage(const std::wstring& text, COLORREF colour, bool 
     }
 }
 
-bool CMyRichEdit::EndsLine() const {
-    const LONG length = TextLength();
-    if (length == 0) return true;
-    wchar_t last[2] = {};
-    TEXTRANGEW range{{length - 1, length}, last};
-    Send(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-    return last[0] == L'\r' || last[0] == L'\n';
-}
 
 void CMyRichEdit::InsertPart(const std::wstring& text, COLORREF colour, bool lineBreak, bool link) {
     LONG at = TextLength();

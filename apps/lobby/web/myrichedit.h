@@ -53,7 +53,6 @@ private:
     bool InsertSystemIcon();
     LONG TextLength() const;
     // True for an empty pane or one whose text ends a line.
-    bool EndsLine() const;
     // The character under a point of the client area.
     LONG CharAt(POINTL point) const;
     // The link holding character `at` inside `within`; null when none.

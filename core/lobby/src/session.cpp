@@ -9,6 +9,7 @@ namespace lobby {
 SpeedTest::Step SpeedTest::Start() {
     phase_ = 1;
     probes_ = 0;
+    decided_ = false;
     lines_[0] = lines_[1] = SpeedSample{};
     return Step::ConnectLine1;
 }
@@ -37,7 +38,9 @@ SpeedTest::Step SpeedTest::OnAnswer(double ms) {
 
 SpeedTest::Step SpeedTest::OnTimeout() {
     if (phase_ == 0) return Step::None;
-    return phase_ == 1 ? NextLine() : Finish();
+    // Ends the whole test, in either phase: the line choice stays as it is.
+    phase_ = 0;
+    return Step::Finished;
 }
 
 SpeedTest::Step SpeedTest::NextLine() {
@@ -48,8 +51,10 @@ SpeedTest::Step SpeedTest::NextLine() {
 
 SpeedTest::Step SpeedTest::Finish() {
     phase_ = 0;
+    decided_ = true;
     const SpeedSample& one = lines_[0];
     const SpeedSample& two = lines_[1];
+    // Line 1 is unmeasured here only when it could not be connected.
     choice_ = two.measured && (!one.measured || two.mean < one.mean) ? 1 : 0;
     return Step::Finished;
 }

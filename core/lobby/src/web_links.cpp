@@ -125,7 +125,7 @@ bool PageMayCommand(int pageKind, const AppCommand& command) {
         return pageKind == kPageRegister || pageKind == kPagePartnerLogin;
     case AppCommandKind::Forward:
         if (command.text.substr(0, 6) == u"gourl:") return dialog || pageKind == kPageRightFrame;
-        return pageKind == kPageRecharge || pageKind == kPageMagicClub;
+        return true;  // "add" opens the recharge page, whatever page asks
     default:
         return false;
     }

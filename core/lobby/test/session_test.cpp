@@ -8,12 +8,15 @@ namespace {
 using Step = SpeedTest::Step;
 
 // Runs both lines with the given round trips (an empty list: the line
-// cannot be connected; fewer than five: the next probe times out).
-SpeedTest RunLines(const std::vector<double>& one, const std::vector<double>& two, Step* last) {
+// cannot be connected; fewer than five: the next probe times out, which
+// ends the test).
+SpeedTest RunLines(const std::vector<double>& one, const std::vector<double>& two, Step* last,
+                   std::vector<Step>* connects = nullptr) {
     SpeedTest t;
     Step s = t.Start();
     for (const auto* line : {&one, &two}) {
-        EXPECT_EQ(s, line == &one ? Step::ConnectLine1 : Step::ConnectLine2);
+        if (s != Step::ConnectLine1 && s != Step::ConnectLine2) break;
+        if (connects) connects->push_back(s);
         s = t.OnConnected(line->empty() ? 10061 : 0);
         if (line->empty()) continue;
         for (double ms : *line) {
@@ -27,31 +30,51 @@ SpeedTest RunLines(const std::vector<double>& one, const std::vector<double>& tw
 }
 
 TEST(SpeedTest, TrimmedMeanAndChoice) {
+    using C = std::vector<Step>;
+    const C both{Step::ConnectLine1, Step::ConnectLine2}, first{Step::ConnectLine1};
     struct Case {
         std::vector<double> one, two;
         int choice;
         Step last;
+        C connects;
     } cases[] = {
-        {{10, 20, 30, 40, 1000}, {50, 50, 50, 50, 50}, 0, Step::Finished},
-        {{50, 50, 50, 50, 50}, {10, 20, 30, 40, 1000}, 1, Step::Finished},
-        {{30, 30, 30, 30, 30}, {30, 30, 30, 30, 30}, 0, Step::Finished},  // a tie keeps line 1
-        {{}, {9, 9, 9, 9, 9}, 1, Step::Finished},                          // line 1 unreachable is never chosen
-        {{5, 5}, {40, 40, 40, 40, 40}, 1, Step::Finished},                 // line 1 went silent
-        {{5, 5, 5, 5, 5}, {1, 1}, 0, Step::Finished},                      // line 2 went silent
-        {{5, 5, 5, 5, 5}, {}, 0, Step::Unreachable},
+        {{10, 20, 30, 40, 1000}, {50, 50, 50, 50, 50}, 0, Step::Finished, both},
+        {{50, 50, 50, 50, 50}, {10, 20, 30, 40, 1000}, 1, Step::Finished, both},
+        {{30, 30, 30, 30, 30}, {30, 30, 30, 30, 30}, 0, Step::Finished, both},  // a tie keeps line 1
+        {{}, {9, 9, 9, 9, 9}, 1, Step::Finished, both},                          // line 1 unreachable is never chosen
+        {{}, {}, 0, Step::Unreachable, both},
+        {{5, 5, 5, 5, 5}, {}, 0, Step::Unreachable, both},
+        // A probe's time-out ends the whole test with the choice unchanged.
+        {{5, 5}, {1, 1, 1, 1, 1}, 0, Step::Finished, first},  // line 1 went silent: line 2 is not measured
+        {{9, 9, 9, 9, 9}, {1, 1}, 0, Step::Finished, both},   // line 2 went silent
     };
     for (const auto& c : cases) {
         Step last;
-        const SpeedTest t = RunLines(c.one, c.two, &last);
+        std::vector<Step> connects;
+        const SpeedTest t = RunLines(c.one, c.two, &last, &connects);
         EXPECT_EQ(last, c.last);
         EXPECT_EQ(t.choice(), c.choice);
         EXPECT_EQ(t.phase(), 0);
+        EXPECT_EQ(connects, c.connects);
+        EXPECT_EQ(t.decided(), c.last == Step::Finished && connects.size() == 2 && c.two.size() == 5);
     }
     Step last;
     const SpeedTest t = RunLines({10, 20, 30, 40, 1000}, {1, 1, 1, 1, 1}, &last);
     EXPECT_DOUBLE_EQ(t.line(0).mean, 30.0);
     EXPECT_DOUBLE_EQ(t.line(0).minimum, 10.0);
     EXPECT_DOUBLE_EQ(t.line(0).maximum, 1000.0);
+}
+
+// A time-out in phase 1 before any answer: no line 2, line 1 kept.
+TEST(SpeedTest, FirstProbeTimeOutEndsTheTest) {
+    SpeedTest t;
+    t.Start();
+    EXPECT_EQ(t.OnConnected(0), Step::SendProbe);
+    EXPECT_EQ(t.OnTimeout(), Step::Finished);
+    EXPECT_EQ(t.phase(), 0);
+    EXPECT_EQ(t.choice(), 0);
+    EXPECT_FALSE(t.decided());
+    EXPECT_EQ(t.OnAnswer(5), Step::None);  // a late answer changes nothing
 }
 
 TEST(SpeedTest, EventsOutsideAPhaseAreIgnored) {

@@ -278,6 +278,22 @@ std::u16string PageAddress(const std::u16string& url, std::int64_t nowSeconds) {
     return url + joint + u"temp=" + Dec(static_cast<std::int32_t>(static_cast<std::uint32_t>(nowSeconds)));
 }
 
+std::u16string RankPageAddress(const IniText& read, std::int32_t rankGame, std::int32_t platformCount,
+                               std::int32_t ownPlatform) {
+    const std::u16string key = Dec(rankGame);
+    const auto value = [&](const std::u16string& section, std::u16string_view fallback) {
+        return TrimSpaces(read(section, key, fallback).substr(0, 256));
+    };
+    std::u16string url = value(u"RankUrl", u"about:blank");
+    for (std::int32_t i = 1; i < platformCount; ++i) {
+        if (i != ownPlatform) continue;
+        std::u16string own = value(u"RankUrl" + Dec(i), u"");
+        if (!own.empty()) url = std::move(own);
+    }
+    // Only a web address is opened: the shell would run a program named here.
+    return PageAddress(url, 0) == u"about:blank" ? std::u16string(u"about:blank") : url;
+}
+
 std::array<std::u16string, 4> PrizeLines(const std::u16string& rules) {
     std::array<std::u16string, 4> lines;
     const std::u16string all = TrimSpaces(rules);

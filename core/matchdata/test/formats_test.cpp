@@ -2,6 +2,8 @@
 #include "matchdata/formats.h"
 #include "text/ansi.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace matchdata {
@@ -192,6 +194,42 @@ TEST(Formats, PageAddressesAreWebPagesOnly) {
     };
     for (const Case& c : cases) EXPECT_EQ(S(PageAddress(c.url, 1700000000)), c.page) << S(c.url);
     EXPECT_EQ(S(PageAddress(u"http://a/", 0x1'0000'0005LL)), "http://a/?temp=5");  // low 32 bits
+}
+
+// RankUrl.ini as a map "section/key" -> value; a missing key gives the fallback.
+TEST(Formats, RankPageByGameAndPlatform) {
+    const std::map<std::u16string, std::u16string> ini = {
+        {u"RankUrl/4105", u"  http://rank.example/nn  "},
+        {u"RankUrl2/4105", u"http://two.example/nn"},
+        {u"RankUrl1/4105", u"   "},
+        {u"RankUrl/2301", u"notepad.exe"},
+        {u"RankUrl/77", u""},
+        {u"RankUrl2/2301", u"http://two.example/ddz"},
+    };
+    const IniText read = [&](std::u16string_view section, std::u16string_view key, std::u16string_view fallback) {
+        const auto at = ini.find(std::u16string(section) + u"/" + std::u16string(key));
+        return at == ini.end() ? std::u16string(fallback) : at->second;
+    };
+    const struct {
+        std::int32_t game, platCnt, platform;
+        const char* page;
+    } cases[] = {
+        {4105, 1, 2, "http://rank.example/nn"},  // no platform below the count
+        {4105, 3, 2, "http://two.example/nn"},   // the installation's platform wins
+        {4105, 2, 2, "http://rank.example/nn"},  // platform 2 is past the count less one
+        {4105, 3, 1, "http://rank.example/nn"},  // a blank value replaces nothing
+        {4105, 3, 0, "http://rank.example/nn"},
+        {2301, 1, 0, "about:blank"},             // not a web address
+        {2301, 3, 2, "http://two.example/ddz"},
+        {77, 1, 0, "about:blank"},               // empty
+        {5, 3, 2, "about:blank"},                // no key at all
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(S(RankPageAddress(read, c.game, c.platCnt, c.platform)), c.page) << c.game << " " << c.platCnt;
+    const IniText noFile = [](std::u16string_view, std::u16string_view, std::u16string_view fallback) {
+        return std::u16string(fallback);
+    };
+    EXPECT_EQ(S(RankPageAddress(noFile, 4105, 3, 2)), "about:blank");
 }
 
 }  // namespace

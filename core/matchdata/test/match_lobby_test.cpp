@@ -192,6 +192,34 @@ TEST_F(MatchLobbyTest, RoomSignupOnlyMarksTheRecord) {
     EXPECT_TRUE(views.refreshed.empty());
 }
 
+// The guide's last step joins the first room of the current zone without an
+// entry fee; none when the zone has no such room or no list.
+TEST_F(MatchLobbyTest, FreeRoomToJoinIsTheFirstRoomWithoutAFee) {
+    const struct {
+        std::int32_t zone;
+        std::int64_t id;
+        std::int32_t fee;
+    } rooms[] = {{1, 600, 100}, {1, 601, 0}, {1, 602, 0}, {2, 700, 0}, {3, 800, 5}};
+    Add(1, 500, 2, {Open(7001)});  // a timed match without a fee, listed first, is no room
+    for (const auto& r : rooms) {
+        CMD_AllFreeMatch room;
+        room.nFlag = kMatchListAdd;
+        room.nZoneId = r.zone;
+        room.nMatchId = r.id;
+        room.nFeeAmount = r.fee;
+        lobby.OnAllFreeMatch(room);
+    }
+    const struct {
+        std::int32_t zone;
+        std::int64_t room;  // 0: none
+    } cases[] = {{1, 601}, {2, 700}, {3, 0}, {4, 0}};
+    for (const auto& c : cases) {
+        lobby.Model().currentZone = c.zone;
+        const MatchRecord* joined = lobby.Model().ByKey(lobby.FreeRoomToJoin());
+        EXPECT_EQ(joined ? joined->matchId : 0, c.room) << c.zone;
+    }
+}
+
 TEST_F(MatchLobbyTest, RefusalsPickTheirTexts) {
     MatchRecord& r = Add(1, 500, kTimedMatch, {Open(70)});
     struct Case { std::int32_t result, feeCurrency; const char* skin; const char* line; } cases[] = {

@@ -162,15 +162,15 @@ TEST_F(WebWindowTest, MessagesKeepTheirLinesColoursAndLinks) {
     EXPECT_EQ(r.Objects(), 2);
 
     const std::wstring text = r.Text();
-    // Each broadcast starts its own line with its icon (one object character);
-    // the welcome text has ended its line itself.
+    // Each broadcast begins with its icon (one object character) where the
+    // pane ends, no line break before it: the welcome text has ended its line
+    // itself, the second broadcast follows the first on its line.
     const LONG act = r.Find(L"活动"), home = r.Find(L"http://127.0.0.1/home");
     ASSERT_GT(act, 0);
     ASSERT_GT(home, 0);
     EXPECT_EQ(text.substr(0, act), std::wstring(L"欢迎光临\r") + text[5] + L"请看") << text;
     EXPECT_EQ(text.substr(act, 4), L"活动详情");
-    EXPECT_EQ(text.substr(act + 4, 2), std::wstring(L"\r") + text[act + 5]);
-    EXPECT_EQ(text.substr(act + 6), L"官网http://127.0.0.1/home见");
+    EXPECT_EQ(text.substr(act + 5), L"官网http://127.0.0.1/home见");
 
     EXPECT_EQ(r.Colour(0), RGB(90, 90, 90));
     EXPECT_FALSE(r.IsLink(0));
@@ -366,10 +366,10 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
     ASSERT_TRUE(dialog.Create(*main_));
     ASSERT_TRUE(PumpUntil([&] { return !dialog.Page()->Loading(); }));
     EXPECT_EQ(dialog.Page()->Page().title, u"注册账号");
-    dialog.Page()->Navigate(L"app:add5");  // the registration page may not ask for money
+    dialog.Page()->Navigate(L"app:add5");
     dialog.Page()->Navigate(L"app:gourl:http://127.0.0.1/x");
     PumpPending();
-    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
+    EXPECT_EQ(main_->webCommands, (std::vector<std::wstring>{L"add5", L"gourl:http://127.0.0.1/x"}));
     EXPECT_EQ(dialog.Page()->Url(), base + L"register.html");  // an "app:" address never loads
     dialog.Page()->Navigate(L"app:login账号a密码b");  // a login goes to the main window and closes the page
     EXPECT_EQ(main_->webCommands.back(), L"login账号a密码b");
@@ -381,8 +381,9 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
         const wchar_t* url;
         bool forwarded;
     } cases[] = {
-        {2, L"app:add25", true}, {3, L"app:add25", true}, {0, L"app:add25", false},
-        {2, L"app:login账号a", false}, {5, L"app:login账号a", true}, {4, L"app:gourl:http://h/", true},
+        {2, L"app:add25", true}, {3, L"app:add25", true}, {0, L"app:add25", true},
+        {2, L"app:login账号a", false}, {0, L"app:login账号a", false}, {5, L"app:login账号a", true},
+        {4, L"app:gourl:http://h/", true},
     };
     for (const auto& c : cases) {
         main_->webCommands.clear();
@@ -394,16 +395,18 @@ TEST_F(WebWindowTest, PageCommandsByKind) {
         EXPECT_EQ(main_->webCommands.size(), c.forwarded ? 1u : 0u) << c.kind << " " << std::string(c.url, c.url + 4);
         page.Destroy();
     }
-    // The right-hand frame's page closes nothing and asks for nothing but pages.
+    // The right-hand frame's page closes nothing and fills no login; it asks
+    // for pages.
     Frame f(*main_);
     main_->webCommands.clear();
     f.frame.Page().Navigate(L"app:cancle");
-    f.frame.Page().Navigate(L"app:add3");
+    f.frame.Page().Navigate(L"app:login账号a密码b");
     PumpPending();
     EXPECT_TRUE(f.frame.IsVisible());
     EXPECT_TRUE(main_->webCommands.empty());
+    f.frame.Page().Navigate(L"app:add3");
     f.frame.Page().Navigate(L"app:gourl:http://127.0.0.1/y");
-    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/y"});
+    EXPECT_EQ(main_->webCommands, (std::vector<std::wstring>{L"add3", L"gourl:http://127.0.0.1/y"}));
 }
 
 // The page dialog with the browser control (hosted here, where it has no

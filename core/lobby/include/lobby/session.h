@@ -19,8 +19,9 @@ struct SpeedSample {
 };
 
 // Phases: 0 none, 1 measuring line 1, 2 measuring line 2. Every probe has
-// its time-out (the window's timer 3); a line that did not answer all its
-// probes is never chosen over one that did.
+// its time-out (the window's timer 3), which ends the whole test with the
+// line choice unchanged; a line 1 that could not be connected is never
+// chosen over a measured line 2.
 class SpeedTest {
 public:
     static constexpr int kProbes = 5;
@@ -40,13 +41,15 @@ public:
     Step OnConnected(int result);
     // An answer with its round trip; ignored outside a phase.
     Step OnAnswer(double milliseconds);
-    // The armed probe did not answer in time.
+    // The armed probe did not answer in time: the test ends.
     Step OnTimeout();
 
     int phase() const { return phase_; }
     int probes() const { return probes_; }
     // 0 line 1, 1 line 2.
     int choice() const { return choice_; }
+    // The test ended by choosing after line 2's answers (not by a time-out).
+    bool decided() const { return decided_; }
     const SpeedSample& line(int index) const { return lines_[index == 0 ? 0 : 1]; }
 
 private:
@@ -56,6 +59,7 @@ private:
     int phase_ = 0;
     int probes_ = 0;
     int choice_ = 0;
+    bool decided_ = false;
     SpeedSample lines_[2];
 };
 

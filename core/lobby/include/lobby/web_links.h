@@ -89,8 +89,9 @@ constexpr int kPageRightFrame = 100;
 const PageKind* FindPageKind(int kind);
 
 // Whether a page of this kind may give the command: closing is for the
-// dialogs, logins come from the registration and partner pages, "add" from
-// the recharge and magic club pages, "gourl:" from any page.
+// dialogs, logins (which fill the login window with the account and the
+// password the page names) come from the registration and partner pages
+// only, "add" and "gourl:" from any page.
 bool PageMayCommand(int pageKind, const AppCommand& command);
 
 }  // namespace lobby

@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace matchdata {
 
@@ -71,6 +73,17 @@ std::array<std::u16string, 4> PrizeLines(const std::u16string& rules);
 // parameter: only http and https addresses, "about:blank" otherwise; "&"
 // joins the parameter when the address already has a query.
 std::u16string PageAddress(const std::u16string& url, std::int64_t nowSeconds);
+
+// An INI file's value: the key's text of the section, or the fallback when
+// the file or the key is missing.
+using IniText = std::function<std::u16string(std::u16string_view section, std::u16string_view key,
+                                             std::u16string_view fallback)>;
+// The rank page of a zone's rank game, from RankUrl.ini: the value under
+// [RankUrl] (at most 256 characters, trimmed), replaced by a non-empty one
+// under [RankUrl<p>] when p, from 1 to platformCount - 1, is the
+// installation's platform; "about:blank" when empty or no web address.
+std::u16string RankPageAddress(const IniText& read, std::int32_t rankGame, std::int32_t platformCount,
+                               std::int32_t ownPlatform);
 
 // Texts of a number, the way the views print them.
 std::u16string Dec(std::int64_t value);

@@ -915,6 +915,8 @@ void Platform::FirePush(std::size_t push, std::uint64_t sessionSerial, std::int6
 
 void Platform::PushTo(Session& s, const Push& p, std::int64_t plan) {
     const std::int64_t user = s.info.userId;
+    // A push may carry a field of the wrong type, as the scenario asks.
+    const auto send = [this, &p](Session& to, const CMD_base& message) { SendFrame(to, Encode(message, p.wrongType)); };
     switch (p.kind) {
     case PushKind::MatchStart: {
         if (!signups_[user].count(plan)) return;  // only players signed up to it
@@ -930,20 +932,20 @@ void Platform::PushTo(Session& s, const Push& p, std::int64_t plan) {
         std::uint16_t port;
         ListenerAddress(*m, &msg.nServerIp, &port);
         msg.nServerPort = port;
-        Send(s, msg);
+        send(s, msg);
         return;
     }
     case PushKind::Broadcast: {
         CMD_SysBroadcast msg;
         msg.strText = p.text;
-        Send(s, msg);
+        send(s, msg);
         return;
     }
     case PushKind::Text: {
         CMD_TextMessage msg;
         msg.nUserId = user;
         msg.strText = p.text;
-        Send(s, msg);
+        send(s, msg);
         return;
     }
     case PushKind::TaskFinished: {
@@ -954,22 +956,22 @@ void Platform::PushTo(Session& s, const Push& p, std::int64_t plan) {
         msg.nFinished = p.values[2];
         msg.nProgress = p.values[3];
         msg.nFinal = p.values[4];
-        Send(s, msg);
+        send(s, msg);
         return;
     }
     case PushKind::PlayerInfo: {
         CMD_PlayerInfoRsp msg;
         msg.info = s.info;
-        Send(s, msg);
+        send(s, msg);
         return;
     }
     case PushKind::Wallet:
-        Send(s, WalletOf(s));
+        send(s, WalletOf(s));
         return;
     case PushKind::PlanCount: {
         const auto state = plans_.find(plan);
         const Match* m = state != plans_.end() ? sc_.FindMatch(state->second->plan->match) : nullptr;
-        if (m) Send(s, PlanCount(*m));
+        if (m) send(s, PlanCount(*m));
         return;
     }
     }

@@ -411,6 +411,7 @@ const std::vector<KeyRule<Push>>& PushRules() {
              return {};
          }},
         {"op", Number(&P::op, kI32Min, kI32Max)},
+        {"wrong_type", Number(&P::wrongType, 0, 255)},
     };
     return rules;
 }

@@ -157,6 +157,7 @@ struct Push {
     std::u16string text;
     std::array<std::int32_t, 5> values{};  // task finished
     std::int32_t op = 1;       // match start: the operation type
+    int wrongType = -1;        // this field goes out with a wrong type
 };
 
 enum class FaultAction { Delay, Drop, Silent, WrongType, Result, Refuse };
