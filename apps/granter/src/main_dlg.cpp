@@ -216,17 +216,8 @@ bool CLobbyDlg::HandleRecord(std::uint32_t code, std::span<const std::uint8_t> p
     case Payload::Args:
         break;
     }
-    const auto args = DecodeArgs(payload);
-    if (!args) return false;
-    const auto& w = args->words;
+    // Codes whose words mean nothing are taken whatever their payload's size.
     switch (code) {
-    case WISH_CD_LOBBY_WINDOW:
-        GrApp().lobbyWindow = reinterpret_cast<HWND>(WordHandle(w[0]));
-        if (!lobbyKnown_) {
-            OnLobbyWindowKnown();
-            lobbyKnown_ = true;
-        }
-        return true;
     case WISH_CD_LOBBY_EXIT:
         GrApp().lobbyWindow = nullptr;
         GrApp().exitState = kLobbyExit;
@@ -241,17 +232,31 @@ bool CLobbyDlg::HandleRecord(std::uint32_t code, std::span<const std::uint8_t> p
             ::SetForegroundWindow(wish_.m_hWnd);
         }
         return true;
-    case WISH_CD_EXCHANGE_RECORD:
-        OpenExchangeRecordPage(w[0], std::int32_t(w[1]));
-        return true;
     case WISH_CD_REDOCK:
         DockToLobby();
         return true;
-    case WISH_CD_HIDE_ALL:
-        HideAll(w[0]);
-        return true;
     case WISH_CD_QUERY_AWARD:
         QueryAward();
+        return true;
+    default:
+        break;
+    }
+    const auto args = DecodeArgs(payload);
+    if (!args) return false;
+    const auto& w = args->words;
+    switch (code) {
+    case WISH_CD_LOBBY_WINDOW:
+        GrApp().lobbyWindow = reinterpret_cast<HWND>(WordHandle(w[0]));
+        if (!lobbyKnown_) {
+            OnLobbyWindowKnown();
+            lobbyKnown_ = true;
+        }
+        return true;
+    case WISH_CD_EXCHANGE_RECORD:
+        OpenExchangeRecordPage(w[0], std::int32_t(w[1]));
+        return true;
+    case WISH_CD_HIDE_ALL:
+        HideAll(w[0]);
         return true;
     case WISH_CD_MOVE_WINDOW:
         if (w[0] == SIZE_RESTORED || w[0] == SIZE_MAXIMIZED) {
