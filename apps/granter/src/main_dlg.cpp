@@ -93,7 +93,9 @@ void CLobbyDlg::OnCancel() {
         move_->Destroy();
         move_.reset();
     }
-    if (loader_) loader_->CloseDownloads();
+    // Waited for when the loader goes at the program's end: a lobby that
+    // sent its exit is not held meanwhile.
+    if (loader_) loader_->CancelDownloads();
     Destroy();
 }
 

@@ -116,10 +116,13 @@ void AwardPicLoader::Poll() {
 }
 
 void AwardPicLoader::CloseDownloads() {
-    StopTimer();
-    // All cancelled first, so the waits overlap.
-    for (auto& job : jobs_) job->download->cancel.Cancel();
+    CancelDownloads();  // all first, so the waits overlap
     jobs_.clear();
+}
+
+void AwardPicLoader::CancelDownloads() {
+    StopTimer();
+    for (auto& job : jobs_) job->download->cancel.Cancel();
 }
 
 void AwardPicLoader::StartTimer() {

@@ -120,35 +120,46 @@ protected:
     Pictures pictures_;
 };
 
-// A download the server holds open when the loader closes: the close
-// waits for its worker (which gives up at its time-out) rather than leave
-// it to run into the program's end, and no picture lands in the cache.
-// Nothing else of the download stays running either (first of this
-// program's downloads, so no thread an earlier one left hides among those
-// that ran before).
+// A download the server holds open when the loader closes (or cancels and
+// then goes): the loader waits for its worker (which gives up at its
+// time-out) rather than leave it to run into the program's end, and no
+// picture lands in the cache. Nothing else of the download stays running
+// either (first of this program's downloads, so no thread an earlier one
+// left hides among those that ran before).
 TEST_F(LoaderTest, CloseEndsTheWorkerOfADownloadTheServerHolds) {
-    std::atomic<DWORD> serving{0};
-    testkit::LoopbackHttpServer server([&](const std::string&) {
-        serving = ::GetCurrentThreadId();
-        return testkit::HttpReply::Hold();
-    });
+    struct Case {
+        const char* how;
+        bool cancelFirst;  // cancelled at once, waited for at the loader's end
+    };
     settings_.timeoutMs = 1000;  // what the held step waits before it gives up
-    const std::set<DWORD> before = OwnThreads();
-    {
-        AwardPicLoader loader(settings_);
-        loader.AddOwner(&pictures_);
+    for (const Case& c : {Case{"close", false}, Case{"cancel, then the loader's end", true}}) {
+        SCOPED_TRACE(c.how);
+        std::atomic<DWORD> serving{0};
+        testkit::LoopbackHttpServer server([&](const std::string&) {
+            serving = ::GetCurrentThreadId();
+            return testkit::HttpReply::Hold();
+        });
+        const std::set<DWORD> before = OwnThreads();
         HWND s = pictures_.Add();
-        loader.Load(s, server.Url("/held.bmp"));
-        ASSERT_TRUE(testkit::PumpUntil([&] { return serving != 0; })) << "the server never saw the request";
-        loader.CloseDownloads();
-        EXPECT_EQ(loader.JobCount(), 0u);
+        {
+            AwardPicLoader loader(settings_);
+            loader.AddOwner(&pictures_);
+            loader.Load(s, server.Url("/held.bmp"));
+            ASSERT_TRUE(testkit::PumpUntil([&] { return serving != 0; })) << "the server never saw the request";
+            if (c.cancelFirst) {
+                loader.CancelDownloads();
+            } else {
+                loader.CloseDownloads();
+                EXPECT_EQ(loader.JobCount(), 0u);
+            }
+        }
         std::vector<DWORD> left;
         for (DWORD id : OwnThreads())
             if (!before.count(id) && id != serving) left.push_back(id);
-        EXPECT_TRUE(left.empty()) << left.size() << " thread(s) of the download still running after the close";
+        EXPECT_TRUE(left.empty()) << left.size() << " thread(s) of the download still running after the loader closed";
         EXPECT_EQ(ShownWidth(s), 8);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(settings_.cacheFolder) / "held.bmp"));
     }
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(settings_.cacheFolder) / "held.bmp"));
 }
 
 TEST_F(LoaderTest, CachedPictureNeedsNoDownload) {

@@ -38,6 +38,9 @@ public:
     void Load(HWND picture, const std::wstring& address);
     // Ends all downloads: cancels each and waits until its worker has ended.
     void CloseDownloads();
+    // Cancels all downloads without waiting for their workers (a handler
+    // that must answer at once); CloseDownloads or the loader's end waits.
+    void CancelDownloads();
     // Collects finished downloads now (the timer calls it).
     void Poll();
 
