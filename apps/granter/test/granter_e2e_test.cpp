@@ -2,9 +2,11 @@
 // docks it and speaks the link, and the platform server's wish service in
 // this process. What each case proves is in its name.
 #include "granter_e2e_kit.h"
+#include "testkit/loopback_http.h"
 #include "windriver/windriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 
@@ -372,6 +374,35 @@ TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
     ::PostMessageW(second.WishWindow(), WM_CLOSE, 0, 0);
     EXPECT_NE(second.WaitExit(10000), -1);
     EXPECT_EQ(second.CountOf(WISH_CD_WISH_EXIT), 1u);
+}
+
+// The lobby's exit while an award picture is still coming: the record is
+// answered at once, the program then ends (its download cancelled and
+// waited for) and no picture lands in its cache.
+TEST_F(Granter, LobbyExitWhileAPictureIsComingEndsIt) {
+    std::atomic<bool> asked{false};
+    HANDLE answer = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    testkit::LoopbackHttpServer pictures([&](const std::string&) {
+        asked = true;
+        ::WaitForSingleObject(answer, 20000);
+        return testkit::HttpReply::Ok("BM");
+    });
+    std::string url;  // a plain ASCII address
+    for (wchar_t c : pictures.Url(std::string_view("/kite.png"))) url.push_back(static_cast<char>(c));
+    Server server("", "[goal 108]\nname = 风筝\nbig = " + url + "\n");
+    Install install(server.WishPort());
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"third", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake());
+    ASSERT_TRUE(WaitLog(install, "chain 1, status 1"));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD));
+    ASSERT_TRUE(lobby.WaitFor([&] { return asked.load(); }, 15000)) << "the award centre never asked for the picture";
+    EXPECT_TRUE(lobby.SendArgs(WISH_CD_LOBBY_EXIT)) << "the exit record was not answered while the picture came";
+    ::SetEvent(answer);
+    EXPECT_NE(lobby.WaitExit(15000), -1) << "the program did not end";
+    EXPECT_FALSE(fs::exists(install.Folder() / "wishAward" / "kite.png"));
+    ::CloseHandle(answer);
 }
 
 TEST_F(Granter, WatchdogClosesItWhenTheLobbyIsGone) {
