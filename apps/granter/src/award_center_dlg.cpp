@@ -123,11 +123,11 @@ void CAwardCenterDlg::EnsureCells(int count) {
                                grid_, 0);
         cell->picture.handCursor = true;
         cell->picture.overlay = &MainDlg()->SelectFlag();
-        if (!browse) {
-            cell->picture.reportClicks = true;
-            cell->picture.reportMoves = true;
-            cell->picture.reportTo = m_hWnd;
-        }
+        // The picture takes the mouse (for its hand), so its moves are
+        // reported for the hover frame in both modes; only a choice takes clicks.
+        cell->picture.reportMoves = true;
+        cell->picture.reportClicks = !browse;
+        cell->picture.reportTo = m_hWnd;
         cell->name.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER, RECT{0, 0, 96, 21}, grid_, 0);
         dsSkinWindow(cell->name, 106, L"staticgraydefault", 0);
         cell->price.CreateEx(0, L"STATIC", L"", WS_CHILD | SS_CENTER, RECT{0, 0, 136, 21}, grid_, IDC_CELL_PRICE0 + i);

@@ -93,7 +93,9 @@ void CLobbyDlg::OnCancel() {
         move_->Destroy();
         move_.reset();
     }
-    if (loader_) loader_->CloseDownloads();
+    // Waited for when the loader goes at the program's end: a lobby that
+    // sent its exit is not held meanwhile.
+    if (loader_) loader_->CancelDownloads();
     Destroy();
 }
 
@@ -216,17 +218,8 @@ bool CLobbyDlg::HandleRecord(std::uint32_t code, std::span<const std::uint8_t> p
     case Payload::Args:
         break;
     }
-    const auto args = DecodeArgs(payload);
-    if (!args) return false;
-    const auto& w = args->words;
+    // Codes whose words mean nothing are taken whatever their payload's size.
     switch (code) {
-    case WISH_CD_LOBBY_WINDOW:
-        GrApp().lobbyWindow = reinterpret_cast<HWND>(WordHandle(w[0]));
-        if (!lobbyKnown_) {
-            OnLobbyWindowKnown();
-            lobbyKnown_ = true;
-        }
-        return true;
     case WISH_CD_LOBBY_EXIT:
         GrApp().lobbyWindow = nullptr;
         GrApp().exitState = kLobbyExit;
@@ -241,17 +234,31 @@ bool CLobbyDlg::HandleRecord(std::uint32_t code, std::span<const std::uint8_t> p
             ::SetForegroundWindow(wish_.m_hWnd);
         }
         return true;
-    case WISH_CD_EXCHANGE_RECORD:
-        OpenExchangeRecordPage(w[0], std::int32_t(w[1]));
-        return true;
     case WISH_CD_REDOCK:
         DockToLobby();
         return true;
-    case WISH_CD_HIDE_ALL:
-        HideAll(w[0]);
-        return true;
     case WISH_CD_QUERY_AWARD:
         QueryAward();
+        return true;
+    default:
+        break;
+    }
+    const auto args = DecodeArgs(payload);
+    if (!args) return false;
+    const auto& w = args->words;
+    switch (code) {
+    case WISH_CD_LOBBY_WINDOW:
+        GrApp().lobbyWindow = reinterpret_cast<HWND>(WordHandle(w[0]));
+        if (!lobbyKnown_) {
+            OnLobbyWindowKnown();
+            lobbyKnown_ = true;
+        }
+        return true;
+    case WISH_CD_EXCHANGE_RECORD:
+        OpenExchangeRecordPage(w[0], std::int32_t(w[1]));
+        return true;
+    case WISH_CD_HIDE_ALL:
+        HideAll(w[0]);
         return true;
     case WISH_CD_MOVE_WINDOW:
         if (w[0] == SIZE_RESTORED || w[0] == SIZE_MAXIMIZED) {

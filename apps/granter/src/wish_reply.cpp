@@ -19,10 +19,12 @@ bool ApplyRefreshCount(WishContext& c, const CMD_RreshCountRsp& rsp) {
     return false;
 }
 
-// The first record and text of a details answer into the task's record.
-bool StoreTaskDetails(WishContext& c, const CMDTK_TaskFullInfoRsp& rsp, std::int32_t taskId) {
-    if (rsp.arrRecords.empty() || rsp.arrTexts.empty()) return false;
-    TaskRecord& record = c.data.GetTaskRecord(taskId);
+// The first record and text of a details answer into the task's record;
+// false when the answer names another task than its record (stored under
+// the answer's id, that record would be a second one of its own id).
+bool StoreTaskDetails(WishContext& c, const CMDTK_TaskFullInfoRsp& rsp) {
+    if (rsp.arrRecords.empty() || rsp.arrTexts.empty() || rsp.nTaskId != rsp.arrRecords.front().taskId) return false;
+    TaskRecord& record = c.data.GetTaskRecord(rsp.nTaskId);
     record.detail = rsp.arrRecords.front();
     record.text = rsp.arrTexts.front();
     return true;
@@ -92,8 +94,7 @@ void CWishInitReply::OnTaskListRsp(WishContext& c, const CMDTK_TaskListRsp& rsp)
 }
 
 void CWishInitReply::OnTaskFullInfoRsp(WishContext& c, const CMDTK_TaskFullInfoRsp& rsp) {
-    if (rsp.arrRecords.empty() || rsp.arrTexts.empty() || rsp.nTaskId != rsp.arrRecords.front().taskId) return Fail();
-    StoreTaskDetails(c, rsp, rsp.nTaskId);
+    if (!StoreTaskDetails(c, rsp)) return Fail();
     SlotTask* t = CurrentTask(c);
     if (!t) return Fail();
     if (t->state == kTaskAccepted) {
@@ -227,7 +228,7 @@ void CWishRefreshBase::OnTaskListRsp(WishContext& c, const CMDTK_TaskListRsp& rs
 }
 
 void CWishRefreshBase::OnTaskFullInfoRsp(WishContext& c, const CMDTK_TaskFullInfoRsp& rsp) {
-    if (!StoreTaskDetails(c, rsp, rsp.nTaskId)) return Fail();
+    if (!StoreTaskDetails(c, rsp)) return Fail();
     ++detailsReceived_;
     CompleteWhenAllArrived(c);
 }

@@ -144,6 +144,7 @@ public:
         fs::remove_all(folder_, ec);
     }
     std::wstring Exe() const { return (folder_ / "Granter.exe").wstring(); }
+    fs::path Folder() const { return folder_; }
     std::string Log() const {
         std::ifstream in(folder_ / "Granter.log", std::ios::binary);
         std::stringstream s;

@@ -2,9 +2,13 @@
 // docks it and speaks the link, and the platform server's wish service in
 // this process. What each case proves is in its name.
 #include "granter_e2e_kit.h"
+#include "testkit/loopback_http.h"
+#include "windriver/windriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <functional>
 
 using namespace granter_e2e;
 
@@ -116,8 +120,12 @@ TEST_F(Granter, RecordsOfWrongSizeOrFromAnotherWindowAreRefused) {
     };
     const Case cases[] = {
         {"hide, 16 bytes", WISH_CD_HIDE, args, true},
-        {"hide, 15 bytes", WISH_CD_HIDE, Bytes(15, 0), false},
-        {"hide, 17 bytes", WISH_CD_HIDE, Bytes(17, 0), false},
+        // Codes whose words mean nothing are taken whatever their size.
+        {"hide, 15 bytes", WISH_CD_HIDE, Bytes(15, 0), true},
+        {"hide, 17 bytes", WISH_CD_HIDE, Bytes(17, 0), true},
+        {"show award, no payload", WISH_CD_SHOW_AWARD, Bytes{}, true},
+        {"redock, 3 bytes", WISH_CD_REDOCK, Bytes(3, 0), true},
+        {"hide all, 15 bytes", WISH_CD_HIDE_ALL, Bytes(15, 0), false},
         {"money", WISH_CD_FUND_MONEY, money, true},
         {"money, one byte short", WISH_CD_FUND_MONEY, Bytes(money.begin(), money.end() - 1), false},
         {"money, seven bytes", WISH_CD_FUND_MONEY, Bytes(7, 0), false},
@@ -143,6 +151,9 @@ TEST_F(Granter, RecordsOfWrongSizeOrFromAnotherWindowAreRefused) {
     ::DestroyWindow(stranger);
     EXPECT_TRUE(::IsWindow(lobby.WishWindow()));
     EXPECT_NE(install.Log().find("refused record"), std::string::npos);
+    // The lobby's exit with a short record still ends the program.
+    EXPECT_TRUE(lobby.Send(WISH_CD_LOBBY_EXIT, Bytes(4, 0)));
+    EXPECT_NE(lobby.WaitExit(10000), -1);
 }
 
 TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
@@ -241,6 +252,110 @@ TEST_F(Granter, AGuestWhoWantsToExchangeIsOfferedTheRegistration) {
     EXPECT_TRUE(lobby.WaitFor([&] { return !::IsWindowVisible(wish); }, 5000));
 }
 
+// The award pictures of a grid in reading order (rows top to bottom, each
+// left to right), once the grid shows them.
+std::vector<HWND> AwardCells(HWND centre) {
+    std::vector<HWND> cells;
+    for (HWND grid = ::GetWindow(centre, GW_CHILD); grid; grid = ::GetWindow(grid, GW_HWNDNEXT))
+        for (HWND c = ::GetWindow(grid, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+            RECT r{};
+            ::GetWindowRect(c, &r);
+            if (r.right - r.left == 96 && r.bottom - r.top == 96 && ::IsWindowVisible(c)) cells.push_back(c);
+        }
+    std::sort(cells.begin(), cells.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        ::GetWindowRect(a, &ra);
+        ::GetWindowRect(b, &rb);
+        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    return cells;
+}
+
+// Each refusal of the wish dialog and the award centre shows its tip, in
+// the words the player reads there.
+TEST_F(Granter, RefusalsShowTheirTips) {
+    using Act = std::function<void(FakeLobby& lobby, HWND wish, Install& install)>;
+    struct Case {
+        const char* what;
+        std::string third;  // the account's wallet lines and its [wishuser third]
+        Act act;
+        const wchar_t* tip;
+    };
+    const auto logHas = [](FakeLobby& lobby, Install& install, const std::string& text) {
+        return lobby.WaitFor([&] { return install.Log().find(text) != std::string::npos; }, 15000);
+    };
+    // Pays for 小熊玩偶 (30 coupons or 10 fragments) the chosen way.
+    const auto exchange = [](bool fragments) -> Act {
+        return [fragments](FakeLobby& lobby, HWND wish, Install&) {
+            lobby.RequestWallet();
+            ASSERT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_WISH_PROGRESS) > 0; }, 10000));
+            Click(wish, 1104);
+            HWND buy = nullptr;
+            ASSERT_TRUE(lobby.WaitFor([&] { return (buy = lobby.VisibleWishWindow(431, 230)) != nullptr; }, 5000));
+            if (fragments) ::SendMessageW(::GetDlgItem(buy, 1216), BM_CLICK, 0, 0);
+            ::PostMessageW(buy, WM_COMMAND, IDOK, 0);
+        };
+    };
+    const auto refresh = [](FakeLobby&, HWND wish, Install&) { Click(wish, 1185); };
+    const Case cases[] = {
+        {"coupons short", "wallet = 3:29\nwallet2 = 101:10\n[wishuser third]\nfollow = 101\n", exchange(false),
+         L"晶券数量不足, 不能合成"},
+        {"fragments short", "wallet = 3:30\nwallet2 = 101:9\n[wishuser third]\nfollow = 101\n", exchange(true),
+         L"碎片数量不足, 不能合成"},
+        {"task accepted for another wish",
+         "[wishtask 208]\nname = 分享一次比赛\ngoal = 104, 105\n[wishuser third]\nfollow = 104, 105\n",
+         [&](FakeLobby& lobby, HWND wish, Install& install) {
+             // Rows: 204 and 208 of 幸运星, 205 and 208 of 充值卡; 208 accepted for 幸运星 first.
+             HWND rows = ::GetDlgItem(wish, 1190);
+             ASSERT_EQ(::SendMessageW(rows, LB_GETCOUNT, 0, 0), 4);
+             ::PostMessageW(wish, 0x1795, 1, 0);
+             ASSERT_TRUE(logHas(lobby, install, "chain 0, status 1"));
+             ASSERT_TRUE(lobby.WaitFor([&] { return ::SendMessageW(rows, LB_GETITEMDATA, 1, 0) == 2; }, 5000));
+             ::PostMessageW(wish, 0x1795, 3, 0);
+         },
+         L"已经在其他物品中接受相同任务，不能重复接受"},
+        {"no refresh left today", "[wishuser third]\nfollow = 101\nrefreshes = 4\n", refresh,
+         L"今日刷新次数已用完，请明天再试"},
+        {"refresh without a wish", "", refresh, L"请先点击上方十字区域，添加心愿"},
+        {"an award another wish follows", "[wishuser third]\nfollow = 101, 103\n",
+         [&](FakeLobby& lobby, HWND wish, Install& install) {
+             // The first wish's picture: the centre opens to replace 小熊玩偶.
+             ::PostMessageW(wish, 0x1795, reinterpret_cast<WPARAM>(::GetDlgItem(wish, 1209)), 0);
+             HWND centre = nullptr;
+             ASSERT_TRUE(lobby.WaitFor([&] { return (centre = lobby.VisibleWishWindow(527, 515)) != nullptr; }, 10000));
+             ASSERT_TRUE(logHas(lobby, install, "chain 0, status 1"));
+             // Awards by id, largest first: 马克杯 (103) is the fifth.
+             std::vector<HWND> cells;
+             ASSERT_TRUE(lobby.WaitFor([&] { return (cells = AwardCells(centre)).size() == 7; }, 5000));
+             ::PostMessageW(centre, 0x1795, reinterpret_cast<WPARAM>(cells[4]), 0);
+         },
+         L"已添加了相同的心愿物品，不能重复添加"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeLobby player;
+        Server server("", c.third);
+        Install install(server.WishPort());
+        ASSERT_TRUE(player.LobbyLogin(server.LobbyPort(), u"third", u"test123"));
+        ASSERT_TRUE(player.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+        ASSERT_TRUE(player.Dock());
+        ASSERT_TRUE(player.SendHandshake());
+        ASSERT_TRUE(logHas(player, install, "chain 1, status 1")) << install.Log();
+        ASSERT_TRUE(player.SendArgs(WISH_CD_SHOW_AWARD));
+        HWND wish = nullptr;
+        ASSERT_TRUE(player.WaitFor([&] { return (wish = player.VisibleWishWindow(527, 527)) != nullptr; }, 5000));
+        c.act(player, wish, install);
+        HWND tip = nullptr;
+        ASSERT_TRUE(player.WaitFor([&] { return (tip = player.VisibleWishWindow(397, 201)) != nullptr; }, 10000))
+            << install.Log();
+        HWND line = ::GetDlgItem(tip, 1124);
+        EXPECT_TRUE(player.WaitFor([&] { return wd::ShowsText(line, c.tip); }, 5000))
+            << "seen: " << wd::IsSeen(line) << ", text: " << wd::Text(line);
+        ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(player.WaitFor([&] { return player.VisibleWishWindow(397, 201) == nullptr; }, 5000));
+    }
+}
+
 TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
     Server server;
     {
@@ -259,6 +374,35 @@ TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
     ::PostMessageW(second.WishWindow(), WM_CLOSE, 0, 0);
     EXPECT_NE(second.WaitExit(10000), -1);
     EXPECT_EQ(second.CountOf(WISH_CD_WISH_EXIT), 1u);
+}
+
+// The lobby's exit while an award picture is still coming: the record is
+// answered at once, the program then ends (its download cancelled and
+// waited for) and no picture lands in its cache.
+TEST_F(Granter, LobbyExitWhileAPictureIsComingEndsIt) {
+    std::atomic<bool> asked{false};
+    HANDLE answer = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    testkit::LoopbackHttpServer pictures([&](const std::string&) {
+        asked = true;
+        ::WaitForSingleObject(answer, 20000);
+        return testkit::HttpReply::Ok("BM");
+    });
+    std::string url;  // a plain ASCII address
+    for (wchar_t c : pictures.Url(std::string_view("/kite.png"))) url.push_back(static_cast<char>(c));
+    Server server("", "[goal 108]\nname = 风筝\nbig = " + url + "\n");
+    Install install(server.WishPort());
+    ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"third", u"test123"));
+    ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+    ASSERT_TRUE(lobby.Dock());
+    ASSERT_TRUE(lobby.SendHandshake());
+    ASSERT_TRUE(WaitLog(install, "chain 1, status 1"));
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD));
+    ASSERT_TRUE(lobby.WaitFor([&] { return asked.load(); }, 15000)) << "the award centre never asked for the picture";
+    EXPECT_TRUE(lobby.SendArgs(WISH_CD_LOBBY_EXIT)) << "the exit record was not answered while the picture came";
+    ::SetEvent(answer);
+    EXPECT_NE(lobby.WaitExit(15000), -1) << "the program did not end";
+    EXPECT_FALSE(fs::exists(install.Folder() / "wishAward" / "kite.png"));
+    ::CloseHandle(answer);
 }
 
 TEST_F(Granter, WatchdogClosesItWhenTheLobbyIsGone) {

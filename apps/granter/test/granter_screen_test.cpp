@@ -236,6 +236,47 @@ TEST_F(GranterScreen, HoverFrameAndChangeWishMarkFollowThePointer) {
     EXPECT_TRUE(wd::IsSeen(centre));
 }
 
+// The pointer over an award's picture shows the hover frame around it, in
+// the lobby's award centre (browse) and in the wish dialog's (choose); off
+// the pictures the frame goes.
+TEST_F(GranterScreen, HoverFrameMarksTheAwardUnderThePointerInBothCentres) {
+    Server server;
+    Install install(server.WishPort(), "award1=0\n", true);
+    StartLoaded(server, install);
+    const auto hoverFollowsThePointer = [&](HWND centre, const char* mode) {
+        ASSERT_TRUE(WaitLog(install, "chain 0, status 1")) << mode;  // the award list is laid out
+        HWND cell = nullptr;
+        ASSERT_TRUE(lobby.WaitFor([&] { return (cell = VisibleChildOfSize(centre, 96, 96)) != nullptr; }, 5000))
+            << mode << ": no award picture seen";
+        ASSERT_TRUE(wd::MovePointer(cell, POINT{48, 48})) << mode;
+        EXPECT_TRUE(lobby.WaitFor([&] {
+            HWND frame = VisibleChildOfSize(centre, 108, 108, false);
+            return frame && SameRect(ScreenRect(frame), Inflated(ScreenRect(cell), 6));
+        }, 5000)) << mode << ": no hover frame around the picture under the pointer";
+        // Below the picture, between the award's texts: no frame.
+        ASSERT_TRUE(wd::MovePointer(cell, POINT{-20, 100})) << mode;
+        EXPECT_TRUE(lobby.WaitFor([&] { return VisibleChildOfSize(centre, 108, 108, false) == nullptr; }, 5000))
+            << mode << ": the hover frame stayed off the pictures";
+    };
+
+    // The wish dialog's plus button: choose mode.
+    HWND wish = ShowWishDialog();
+    ASSERT_NE(wish, nullptr);
+    ASSERT_TRUE(wd::RealClick(wd::Control(wish, 1204)));
+    HWND choose = WaitWindow(527, 515);
+    ASSERT_NE(choose, nullptr) << install.Log();
+    hoverFollowsThePointer(choose, "choose");
+    ASSERT_TRUE(wd::RealClick(wd::Control(choose, 6002)));
+    ASSERT_TRUE(lobby.WaitFor([&] { return !::IsWindowVisible(choose); }, 5000));
+
+    // The lobby's award-centre button: browse mode.
+    ASSERT_TRUE(lobby.SendArgs(WISH_CD_QUERY_AWARD));
+    HWND browse = WaitWindow(527, 515);
+    ASSERT_NE(browse, nullptr) << install.Log();
+    ASSERT_NE(browse, choose);
+    hoverFollowsThePointer(browse, "browse");
+}
+
 // A wheel turn over the award grid scrolls it and the frame marks the award
 // that is under the pointer now.
 TEST_F(GranterScreen, WheelOverTheAwardGridKeepsTheHoverOnThePointer) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -258,6 +259,31 @@ TEST_F(Chains, RefreshNamingAGoalWithoutSlotChangesNothing) {
     EXPECT_FALSE(MergeRefreshedTaskList(c, TaskList(kTasksAvailable, {}), requested));
     EXPECT_EQ(data.FindSlot(101)->tasks.size(), 1u);
     EXPECT_TRUE(r.sent.empty());
+}
+
+// Details whose field 2 names another task than their record: refused, and
+// the cache keeps one record per task id.
+TEST_F(Chains, RefreshDetailsNamingAnotherTaskThanTheirRecordFail) {
+    const auto refreshes = [](int i) -> std::unique_ptr<CWishRefreshBase> {
+        if (i == 0) return std::make_unique<CWishAutoRefreshReply>();
+        return std::make_unique<CWishRefreshReplyEx>();
+    };
+    for (int i = 0; i < 2; ++i) {
+        data = WishDataCache{};
+        data.GetSlot(101);
+        data.GetTaskRecord(204).detail.taskId = 204;
+        auto reply = refreshes(i);
+        reply->OnLoginRsp(c, login);
+        reply->OnTaskListRsp(c, TaskList(kTasksRefreshed, {{90, 101, 205}}));
+        CMDTK_TaskFullInfoRsp wrong = Details(204);
+        wrong.nTaskId = 205;
+        reply->OnTaskFullInfoRsp(c, wrong);
+        EXPECT_EQ(reply->status, kWishMismatch) << i;
+        const auto of204 = std::count_if(data.taskRecords.begin(), data.taskRecords.end(),
+                                         [](const TaskRecord& t) { return t.TaskId() == 204; });
+        EXPECT_EQ(of204, 1) << i;
+        EXPECT_EQ(data.FindTaskRecord(205), nullptr) << i;
+    }
 }
 
 TEST_F(Chains, TaskActionsChangeTheSlotTask) {

@@ -8,10 +8,20 @@
 #include <atomic>
 #include <thread>
 
-// What a worker hands back: written by the worker before `done` is set.
+// One worker and what it hands back (`response`, written before `done` is
+// set). Freeing it cancels the fetch and waits for the worker (at most the
+// step it is in, which has its time-out), so no fetch runs on into the
+// program's end, where a thread ended half-way can leave a lock held.
 struct AwardPicLoader::Download {
     std::atomic<bool> done{false};
     afx::HttpResponse response;
+    afx::HttpCancel cancel;
+    std::thread worker;
+
+    ~Download() {
+        cancel.Cancel();
+        if (worker.joinable()) worker.join();
+    }
 };
 
 AwardPicLoader::AwardPicLoader(Settings settings) : settings_(std::move(settings)) {}
@@ -66,16 +76,18 @@ void AwardPicLoader::Load(HWND picture, const std::wstring& address) {
     job->address = address;
     job->file = file;
     job->targets.push_back(picture);
-    job->download = std::make_shared<Download>();
+    job->download = std::make_unique<Download>();
+    Download* download = job->download.get();
     afx::HttpOptions options;
     options.timeoutMs = settings_.timeoutMs;
     options.maxBodyBytes = settings_.maxBytes;
-    // The worker owns a reference to its result; the file is written beside
-    // the cache file and renamed, so no half picture is ever seen.
-    std::thread([download = job->download, address, file, options] {
+    options.cancel = &download->cancel;
+    // The file is written beside the cache file and renamed, so no half
+    // picture is ever seen.
+    download->worker = std::thread([download, address, file, options] {
         download->response = afx::HttpGetToFile(address, file, options);
         download->done.store(true, std::memory_order_release);
-    }).detach();
+    });
     jobs_.push_back(std::move(job));
     StartTimer();
 }
@@ -104,8 +116,13 @@ void AwardPicLoader::Poll() {
 }
 
 void AwardPicLoader::CloseDownloads() {
-    StopTimer();
+    CancelDownloads();  // all first, so the waits overlap
     jobs_.clear();
+}
+
+void AwardPicLoader::CancelDownloads() {
+    StopTimer();
+    for (auto& job : jobs_) job->download->cancel.Cancel();
 }
 
 void AwardPicLoader::StartTimer() {

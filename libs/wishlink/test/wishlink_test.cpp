@@ -8,9 +8,13 @@
 #include "testkit/loopback_http.h"
 #include "testkit/window_test.h"
 
+#include <tlhelp32.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <map>
 
@@ -88,6 +92,18 @@ bool PollUntilIdle(AwardPicLoader& loader) {
     });
 }
 
+// The threads of this process now.
+std::set<DWORD> OwnThreads() {
+    std::set<DWORD> ids;
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ids.insert(entry.th32ThreadID);
+    ::CloseHandle(snapshot);
+    return ids;
+}
+
 class LoaderTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +119,48 @@ protected:
     AwardPicLoader::Settings settings_;
     Pictures pictures_;
 };
+
+// A download the server holds open when the loader closes (or cancels and
+// then goes): the loader waits for its worker (which gives up at its
+// time-out) rather than leave it to run into the program's end, and no
+// picture lands in the cache. Nothing else of the download stays running
+// either (first of this program's downloads, so no thread an earlier one
+// left hides among those that ran before).
+TEST_F(LoaderTest, CloseEndsTheWorkerOfADownloadTheServerHolds) {
+    struct Case {
+        const char* how;
+        bool cancelFirst;  // cancelled at once, waited for at the loader's end
+    };
+    settings_.timeoutMs = 1000;  // what the held step waits before it gives up
+    for (const Case& c : {Case{"close", false}, Case{"cancel, then the loader's end", true}}) {
+        SCOPED_TRACE(c.how);
+        std::atomic<DWORD> serving{0};
+        testkit::LoopbackHttpServer server([&](const std::string&) {
+            serving = ::GetCurrentThreadId();
+            return testkit::HttpReply::Hold();
+        });
+        const std::set<DWORD> before = OwnThreads();
+        HWND s = pictures_.Add();
+        {
+            AwardPicLoader loader(settings_);
+            loader.AddOwner(&pictures_);
+            loader.Load(s, server.Url("/held.bmp"));
+            ASSERT_TRUE(testkit::PumpUntil([&] { return serving != 0; })) << "the server never saw the request";
+            if (c.cancelFirst) {
+                loader.CancelDownloads();
+            } else {
+                loader.CloseDownloads();
+                EXPECT_EQ(loader.JobCount(), 0u);
+            }
+        }
+        std::vector<DWORD> left;
+        for (DWORD id : OwnThreads())
+            if (!before.count(id) && id != serving) left.push_back(id);
+        EXPECT_TRUE(left.empty()) << left.size() << " thread(s) of the download still running after the loader closed";
+        EXPECT_EQ(ShownWidth(s), 8);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(settings_.cacheFolder) / "held.bmp"));
+    }
+}
 
 TEST_F(LoaderTest, CachedPictureNeedsNoDownload) {
     std::filesystem::create_directories(settings_.cacheFolder);

@@ -39,8 +39,19 @@ struct Sink {
     std::function<bool(const char* data, size_t size)> write;
 };
 
+bool Cancelled(const HttpOptions& options) { return options.cancel && options.cancel->Cancelled(); }
+
+// The failure of a step: the cancel when it came meanwhile.
+DWORD StepError(const HttpOptions& options) {
+    return Cancelled(options) ? static_cast<DWORD>(ERROR_WINHTTP_OPERATION_CANCELLED) : LastError();
+}
+
 HttpResponse Fetch(const std::wstring& url, const HttpOptions& options, const Sink& sink) {
     HttpResponse response;
+    if (Cancelled(options)) {
+        response.error = ERROR_WINHTTP_OPERATION_CANCELLED;
+        return response;
+    }
     UrlParts parts;
     if (!SplitUrl(url, parts)) {
         response.error = ERROR_INVALID_PARAMETER;
@@ -53,7 +64,12 @@ HttpResponse Fetch(const std::wstring& url, const HttpOptions& options, const Si
         return response;
     }
     const int timeout = static_cast<int>(options.timeoutMs);
-    ::WinHttpSetTimeouts(session, timeout, timeout, timeout, timeout);
+    // Names are resolved on this thread with the system's own limits (the
+    // platform's default): Wine resolves under a time-out on a thread pool
+    // whose thread stays behind the request and, ending as the process
+    // ends, can hang its end.
+    const int resolve = 0;
+    ::WinHttpSetTimeouts(session, resolve, timeout, timeout, timeout);
     Handle connection(::WinHttpConnect(session, parts.host.c_str(), parts.port, 0));
     const std::wstring object = parts.path + parts.query;
     Handle request(connection ? ::WinHttpOpenRequest(connection, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
@@ -61,13 +77,14 @@ HttpResponse Fetch(const std::wstring& url, const HttpOptions& options, const Si
                               : nullptr);
     // Set on the request too: not every implementation passes the session's on.
     if (request) {
-        ::WinHttpSetTimeouts(request, timeout, timeout, timeout, timeout);
+        ::WinHttpSetTimeouts(request, resolve, timeout, timeout, timeout);
         DWORD responseTimeout = options.timeoutMs;
         ::WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout, sizeof(responseTimeout));
     }
-    if (!request || !::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !::WinHttpReceiveResponse(request, nullptr)) {
-        response.error = LastError();
+    if (!request || Cancelled(options) ||
+        !::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        Cancelled(options) || !::WinHttpReceiveResponse(request, nullptr)) {
+        response.error = StepError(options);
         return response;
     }
     DWORD status = 0;
@@ -78,6 +95,10 @@ HttpResponse Fetch(const std::wstring& url, const HttpOptions& options, const Si
         return response;
     }
     response.status = static_cast<int>(status);
+    if (Cancelled(options)) {
+        response.error = ERROR_WINHTTP_OPERATION_CANCELLED;
+        return response;
+    }
     if (!sink.begin(response.status)) {
         response.error = ERROR_WRITE_FAULT;
         return response;
@@ -87,8 +108,8 @@ HttpResponse Fetch(const std::wstring& url, const HttpOptions& options, const Si
     size_t total = 0;
     for (;;) {
         DWORD read = 0;
-        if (!::WinHttpReadData(request, block.data(), static_cast<DWORD>(block.size()), &read)) {
-            response.error = LastError();
+        if (Cancelled(options) || !::WinHttpReadData(request, block.data(), static_cast<DWORD>(block.size()), &read)) {
+            response.error = StepError(options);
             return response;
         }
         if (read == 0) break;
@@ -159,6 +180,7 @@ HttpResponse HttpGetToFile(const std::wstring& url, const std::wstring& file, co
         const bool flushed = ::FlushFileBuffers(out) != FALSE;
         ::CloseHandle(out);
         if (response.ok() && !flushed) response.error = ERROR_WRITE_FAULT;
+        if (response.ok() && Cancelled(options)) response.error = ERROR_WINHTTP_OPERATION_CANCELLED;
         if (response.ok() && !::MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) {
             response.error = LastError();
         }

@@ -160,4 +160,26 @@ TEST(Http, BodyToFileOnlyOnSuccess) {
     EXPECT_EQ(afx::HttpGetToFile(server.Url(L"/ok"), L"").error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// A cancel set before the request, or while it waits for the answer: it
+// fails as cancelled and leaves the file as it was.
+TEST(Http, CancelledRequestsPutNoFileInPlace) {
+    afx::HttpCancel cancel;
+    testkit::LoopbackHttpServer server([&](const std::string&) {
+        cancel.Cancel();  // the answer comes after the cancel
+        return testkit::HttpReply::Ok("picture");
+    });
+    afx::HttpOptions options;
+    options.cancel = &cancel;
+    const std::wstring file = TempFile(L"cancelled.bin");
+    ::DeleteFileW(file.c_str());
+    const afx::HttpResponse late = afx::HttpGetToFile(server.Url(L"/pic"), file, options);
+    EXPECT_EQ(late.error, static_cast<DWORD>(ERROR_WINHTTP_OPERATION_CANCELLED));
+    EXPECT_EQ(server.Requests(), 1);
+    const afx::HttpResponse early = afx::HttpGetToFile(server.Url(L"/pic"), file, options);
+    EXPECT_EQ(early.error, static_cast<DWORD>(ERROR_WINHTTP_OPERATION_CANCELLED));
+    EXPECT_EQ(server.Requests(), 1);  // never sent
+    EXPECT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(::GetFileAttributesW((file + L".part").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace

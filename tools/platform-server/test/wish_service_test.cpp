@@ -40,6 +40,11 @@ goal = 101
 [wishtask 202]
 name = 任务二
 goal = 102
+[goal 105]
+name = 球
+[wishtask 203]
+name = 任务三
+goal = 104, 105
 [wishuser test]
 follow = 101
 [account quiet]
@@ -170,6 +175,38 @@ TEST_F(WishServiceTest, FollowAtMostThreeAndUnfollowDropsTheTasks) {
     EXPECT_EQ(follow(102, false), 0);
     EXPECT_EQ(Ask<CMDTK_TaskListRsp>(tasks).arrTasks.size(), 1u);
     EXPECT_EQ(follow(102, false), 1);
+}
+
+// A task offered for two goals is one task of each: listed, paid and
+// accepted apart.
+TEST_F(WishServiceTest, ATaskOfTwoGoalsIsOneTaskOfEach) {
+    Login(0x10000);
+    for (std::int32_t goal : {104, 105}) {
+        auto req = Stamped<CMDGA_interest_act_Req>();
+        req.nOperation = kFollow;
+        req.nGoalId = goal;
+        ASSERT_EQ(Ask<CMDGA_interest_act_Rsp>(req).nResult, 0) << goal;
+    }
+    auto goods = Stamped<CMD_IDtaskgoodsReq>();
+    goods.arrGoalIds = {104, 105};
+    goods.nCount = 2;
+    const auto paid = Ask<CMD_IDtaskgoodsRsp>(goods).arrGoods;
+    ASSERT_EQ(paid.size(), 2u);
+    EXPECT_EQ(paid[0].goalId, 104);
+    EXPECT_EQ(paid[1].goalId, 105);
+    EXPECT_EQ(paid[1].taskId, 203);
+
+    auto act = Stamped<CMDTK_TaskActionReq>();
+    act.nAction = kTaskAccept;
+    act.nTaskId = 203;
+    act.nGoalId = 104;
+    EXPECT_EQ(Ask<CMDTK_TaskActionRsp>(act).nResult, 0);
+    auto tasks = Stamped<CMDTK_TaskListReq>();
+    tasks.nListKind = kTasksAvailable;
+    const auto available = Ask<CMDTK_TaskListRsp>(tasks).arrTasks;
+    ASSERT_EQ(available.size(), 2u);  // 201 of 101, 203 of 105
+    EXPECT_EQ(available[1].taskId, 203);
+    EXPECT_EQ(available[1].goalId, 105);
 }
 
 TEST_F(WishServiceTest, TaskActionsAndTheDailyRefreshLimit) {

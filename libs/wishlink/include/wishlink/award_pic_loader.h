@@ -2,7 +2,8 @@
 // (or the placeholder), fetched over HTTP on a worker thread when missing,
 // and put into every static that waited for it, as long as a registered
 // owner still claims that static. A UI thread timer collects finished
-// downloads. Every member is called on the UI thread that made the loader.
+// downloads. Every member is called on the UI thread that made the loader;
+// no worker outlives CloseDownloads or the loader.
 #pragma once
 
 #include "wishlink/thread_timer.h"
@@ -35,8 +36,11 @@ public:
     // Shows the award picture of `address` in `picture` now, and again when
     // a missing one has been downloaded.
     void Load(HWND picture, const std::wstring& address);
-    // Ends all downloads (their workers finish on their own and are forgotten).
+    // Ends all downloads: cancels each and waits until its worker has ended.
     void CloseDownloads();
+    // Cancels all downloads without waiting for their workers (a handler
+    // that must answer at once); CloseDownloads or the loader's end waits.
+    void CancelDownloads();
     // Collects finished downloads now (the timer calls it).
     void Poll();
 
@@ -53,7 +57,7 @@ private:
         std::wstring address;
         std::wstring file;
         std::vector<HWND> targets;
-        std::shared_ptr<Download> download;
+        std::unique_ptr<Download> download;
     };
 
     void StartTimer();

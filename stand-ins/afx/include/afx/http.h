@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -20,9 +21,24 @@ struct UrlParts {
 // Splits an http or https address; false for anything else.
 bool SplitUrl(const std::wstring& url, UrlParts& parts);
 
+// Ends a request from another thread at its next step: nothing more is
+// sent, read or written, and no file is put in place; the request fails
+// with ERROR_WINHTTP_OPERATION_CANCELLED. A step already waiting ends at its
+// time-out (the handle is not closed under it: its value could meanwhile
+// name another request's).
+class HttpCancel {
+public:
+    void Cancel() { cancelled_.store(true, std::memory_order_release); }
+    bool Cancelled() const { return cancelled_.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
 struct HttpOptions {
-    DWORD timeoutMs = 10000;               // each of resolving, connecting, sending, receiving
+    DWORD timeoutMs = 10000;               // each of connecting, sending, receiving (names resolve with the system's limits)
     size_t maxBodyBytes = 16u << 20;       // a longer body fails the request
+    const HttpCancel* cancel = nullptr;    // not owned; outlives the request
 };
 
 struct HttpResponse {

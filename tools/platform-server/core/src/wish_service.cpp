@@ -110,7 +110,8 @@ std::optional<WishSettings> ReadWishSettings(const scenario::Scenario& sc, std::
                 else known = false;
             } else if (s.kind == "wishtask") {
                 if (k == "name") task.name = text::from_utf8(v);
-                else if (k == "goal") task.goal = Int(v, e.line, k, p);
+                else if (k == "goal")
+                    for (auto n : IdList(v, e.line, k, p)) task.goals.push_back(std::int32_t(n));
                 else if (k == "target") task.target = Int(v, e.line, k, p);
                 else if (k == "fragments") task.fragments = Int(v, e.line, k, p);
                 else known = false;
@@ -197,7 +198,7 @@ const scenario::Account* WishService::Account(std::int64_t userId) const { retur
 
 void WishService::AddGoalTasks(User& u, std::int32_t goal) {
     for (const WishTaskSetting& t : settings_.tasks) {
-        if (t.goal != goal) continue;
+        if (std::find(t.goals.begin(), t.goals.end(), goal) == t.goals.end()) continue;
         if (std::any_of(u.tasks.begin(), u.tasks.end(), [&](const Task& x) { return x.id == t.id && x.goal == goal; }))
             continue;
         u.tasks.push_back({t.id, goal, 1, nextValue_++, 0});
@@ -399,7 +400,8 @@ WishService::Output WishService::OnFrame(ConnId conn, const void* frame, std::si
         auto rsp = Stamped<CMD_IDtaskgoodsRsp>(c.token, c.userId);
         for (std::int32_t g : req.arrGoalIds)
             for (const WishTaskSetting& t : settings_.tasks)
-                if (t.goal == g) rsp.arrGoods.push_back({g, t.id, t.fragments});
+                if (std::find(t.goals.begin(), t.goals.end(), g) != t.goals.end())
+                    rsp.arrGoods.push_back({g, t.id, t.fragments});
         rsp.nCount = ListCount(rsp.arrGoods);
         Answer(c, out, id, rsp);
         break;

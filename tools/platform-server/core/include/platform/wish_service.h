@@ -28,7 +28,7 @@ struct WishGoal {
 
 struct WishTaskSetting {
     std::int32_t id = 0;
-    std::int32_t goal = 0;
+    std::vector<std::int32_t> goals;  // offered for each of these goals
     std::u16string name;
     std::int32_t target = 1;
     std::int32_t fragments = 1;  // earned for the goal
