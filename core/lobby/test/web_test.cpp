@@ -38,10 +38,31 @@ TEST(PageText, SeparatorsBetweenLinksLeaveNoLine) {
     }
 }
 
+// Broken pages still give what came before the break.
 TEST(PageText, BrokenInputIsTotal) {
-    for (const char* html : {"<", "<a href=", "<a href='x", "&#99999999999;", "<script>", "<title>t", "</a>"})
-        ParsePage(html);
-    EXPECT_EQ(ParsePage("&#0;x").text, u"\xFFFDx");
+    const struct {
+        const char* html;
+        const char16_t* title;
+        const char16_t* text;
+    } cases[] = {
+        {"ab<", u"", u"ab"},
+        {"ab<a href=", u"", u"ab"},
+        {"ab<a href='x", u"", u"ab"},
+        {"ab<script>x", u"", u"ab"},
+        {"ab<!-- x", u"", u"ab"},
+        {"<title>t", u"t", u""},
+        {"ab</a>", u"", u"ab"},
+        {"&#99999999999;", u"", u"&#99999999999;"},  // too long for an entity: kept as it stands
+        {"&#99999999;x", u"", u"\xFFFDx"},
+        {"&#x110000;&#xD800;", u"", u"\xFFFD\xFFFD"},
+        {"&#0;x", u"", u"\xFFFDx"},
+    };
+    for (const auto& c : cases) {
+        const auto page = ParsePage(c.html);
+        EXPECT_EQ(page.title, c.title) << c.html;
+        EXPECT_EQ(page.text, c.text) << c.html;
+        EXPECT_TRUE(page.links.empty()) << c.html;
+    }
 }
 
 TEST(AppCommands, Classification) {

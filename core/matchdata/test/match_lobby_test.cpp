@@ -255,9 +255,16 @@ TEST_F(MatchLobbyTest, InMatchAsksToReenterAndStartsLocally) {
 
 TEST_F(MatchLobbyTest, ARecordRemovedDuringTheQuestionIsNotStarted) {
     Add(1, 500, kTimedMatch, {Open(70)});
+    lobby.OnSignUpRsp(Reply(500, 70, 5));  // kept: the answer starts the game
+    ASSERT_EQ(host.tips.size(), 1u);
+    EXPECT_EQ(host.tips[0].mode, 2);
+    ASSERT_EQ(starter.lines.size(), 1u);
+
     host.onTip = [&](const TipRequest&) { lobby.Model().RemoveMatch(1, 500); };
     lobby.OnSignUpRsp(Reply(500, 70, 5));
-    EXPECT_TRUE(starter.lines.empty());
+    ASSERT_EQ(host.tips.size(), 2u);  // asked again, and gone by the answer
+    EXPECT_EQ(host.tips[1].mode, 2);
+    EXPECT_EQ(starter.lines.size(), 1u);
 }
 
 TEST_F(MatchLobbyTest, ServerStartLaunchesTheGameAndAnswers) {

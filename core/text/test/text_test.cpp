@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 TEST(Utf8, RoundTripsEveryPlane) {
     const std::u16string cases[] = {u"", u"abc", u"牛牛", u"\U0001F600x", u"\u00e9\u07ff\u0800\uffff"};
     for (const auto& s : cases) EXPECT_EQ(text::from_utf8(text::to_utf8(s)), s);
@@ -23,5 +27,11 @@ TEST(Utf8, MalformedBecomesReplacement) {
 
 TEST(Ansi, RoundTripsChinese) {
     // Code page 936 under Wine (LANG=zh_CN.UTF-8), UTF-8 natively.
+#ifdef _WIN32
+    ASSERT_EQ(GetACP(), 936u) << "the suite's Wine locale";
+    EXPECT_EQ(text::to_ansi(u"晶币 abc"), "\xBE\xA7\xB1\xD2 abc");
+#else
+    EXPECT_EQ(text::to_ansi(u"晶币 abc"), "\xE6\x99\xB6\xE5\xB8\x81 abc");
+#endif
     EXPECT_EQ(text::from_ansi(text::to_ansi(u"晶币 abc")), u"晶币 abc");
 }

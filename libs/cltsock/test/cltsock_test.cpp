@@ -96,4 +96,55 @@ TEST(SendCmd, NeedsAWriter) {
     EXPECT_TRUE(cltsock::send_cmd(beat, nullptr, &wirepack::NewMsgWriter));  // a null socket drops it
 }
 
+// The peer receives the message's packet as its writer serializes it.
+TEST(SendCmd, ThePeerGetsTheSerializedMessage) {
+    log_handle log = log_create();
+    ASSERT_TRUE(init_zorvclt(log));
+    WSADATA wsa;
+    ASSERT_EQ(::WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+    SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    int size = sizeof at;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size);
+
+    clt_handle sock = clt_create_sock(pa_create_mgr());
+    ASSERT_NE(sock, nullptr);
+    clt_connect(sock, "127.0.0.1", ntohs(at.sin_port), 5);
+    SOCKET peer = ::accept(listener, nullptr, nullptr);
+    ASSERT_NE(peer, INVALID_SOCKET);
+    const DWORD bound = 10000;
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&bound), sizeof bound);
+    const ULONGLONG start = ::GetTickCount64();
+    while (!clt_is_connected(sock) && ::GetTickCount64() - start < bound) ::Sleep(5);
+    ASSERT_TRUE(clt_is_connected(sock)) << "the connect callback within 10 s";
+
+    protocol::CMD_SpeedReq probe;
+    probe.nCounter = 0x0102030405060708LL;
+    wirepack::MsgRef<wirepack::IMsgWriter> w(wirepack::NewMsgWriter());
+    probe.ToWriter(w.get());
+    w->Serialize();
+    const std::string expected(static_cast<const char*>(w->GetBuffer()), w->GetLength());
+    EXPECT_TRUE(cltsock::send_cmd(probe, sock, &wirepack::NewMsgWriter));
+    std::string got(expected.size(), '\0');
+    std::size_t have = 0;
+    while (have < got.size()) {
+        const int n = ::recv(peer, got.data() + have, static_cast<int>(got.size() - have), 0);
+        if (n <= 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(have, expected.size()) << "the packet within 10 s";
+    EXPECT_EQ(got, expected);
+
+    ::closesocket(peer);
+    ::closesocket(listener);
+    clt_release_sock(sock);
+    uninit_zorvclt();
+    log_release(log);
+    ::WSACleanup();
+}
+
 }  // namespace

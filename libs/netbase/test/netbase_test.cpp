@@ -104,7 +104,7 @@ TEST(Thread, SuspendedStartWaitsForResume) {
     EXPECT_TRUE(t.is_alive());
     EXPECT_EQ(t.runs, 0);
     EXPECT_NE(t.id(), 0u);
-    ResumeThread(t.handle());
+    EXPECT_EQ(ResumeThread(t.handle()), 1u);  // it was suspended
     EXPECT_EQ(t.wait(INFINITE), WAIT_OBJECT_0);
     EXPECT_EQ(t.runs, 1);
 }

@@ -114,6 +114,19 @@ struct client {
         return s;
     }
 
+    // Connects to a listener of its own, sends a frame of 16 bytes (tag 2)
+    // and gives what the peer received first.
+    std::string first_frame_of_a_connection() {
+        peer::listener l;
+        SOCKET p = connect_to(l);
+        const std::string f = peer::frame(16, 2);
+        clt_send_packet(h, f.data(), 16);
+        std::string got;
+        EXPECT_TRUE(peer::recv_exact(p, got, 16));
+        closesocket(p);
+        return got;
+    }
+
     // The client's own port, as the peer sees it.
     static std::uint16_t port_seen_by(SOCKET peer_end) {
         sockaddr_in a{};
@@ -369,6 +382,8 @@ TEST(Send, NotConnectedDropsWithoutALogLine) {
     const std::size_t mark = log_lines().size();
     clt_send_packet(c.h, f.data(), 40);
     EXPECT_TRUE(log_since(mark).empty());
+    // Dropped, not kept for a later connection.
+    EXPECT_EQ(c.first_frame_of_a_connection(), peer::frame(16, 2));
 }
 
 // The peer does not read, so frames queue; from several threads at once,
@@ -509,6 +524,8 @@ TEST(Close, GracefulWhenNotConnectedActsAtOnce) {
     clt_sock_close(c.h, true);
     clt_sock_close(c.h, false);
     EXPECT_TRUE(c.rec.events().empty());
+    // Nothing of the close is left for the next connection: its frames go out.
+    EXPECT_EQ(c.first_frame_of_a_connection(), peer::frame(16, 2));
 }
 
 // ---- connecting ------------------------------------------------------------

@@ -274,6 +274,13 @@ TEST_F(SkinWindow, EveryKindPaints) {
     SendMessageW(Item(IDOK), BM_SETSTATE, TRUE, 0);
     UpdateWindow(Item(IDOK));
     Pump();
+    // The frame's border shows in its colour on both sides of the dialog.
+    RECT client;
+    GetClientRect(dlg_, &client);
+    HDC dc = GetDC(dlg_);
+    for (int x : {0, 1, int(client.right) - 2, int(client.right) - 1})
+        EXPECT_EQ(GetPixel(dc, x, client.bottom / 2), RGB(0, 0, 0x80)) << x;
+    ReleaseDC(dlg_, dc);
     wchar_t text[64];
     GetWindowTextW(Item(IDC_LINE2), text, 64);
     EXPECT_STREQ(text, L"新的文字");  // the control still works underneath

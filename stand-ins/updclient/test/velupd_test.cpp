@@ -186,12 +186,15 @@ TEST_F(UpdateClient, FailuresLeaveNothingStaged) {
 TEST_F(UpdateClient, RefusesFoldersItMustNotEmpty) {
     const std::wstring url = Address(L"newer");
     const fs::path local = Local();
+    // A refused call empties nothing: neither the installation nor a folder holding it.
+    Write(local / "kept.txt", "kept");
+    Write(root_ / "beside.txt", "beside");
     EXPECT_EQ(upd_update(nullptr, url.c_str(), nullptr, Stage().c_str(), nullptr, nullptr, 0), UPD_BAD_ARGS);
     EXPECT_EQ(upd_update(local.c_str(), L"", nullptr, Stage().c_str(), nullptr, nullptr, 0), UPD_BAD_ARGS);
     EXPECT_EQ(upd_update(local.c_str(), url.c_str(), nullptr, L"", nullptr, nullptr, 0), UPD_BAD_ARGS);
     EXPECT_EQ(upd_update(local.c_str(), url.c_str(), nullptr, L"C:\\", nullptr, nullptr, 0), UPD_BAD_ARGS);
     EXPECT_EQ(upd_update(local.c_str(), url.c_str(), nullptr, local.c_str(), nullptr, nullptr, 0), UPD_BAD_ARGS);
     EXPECT_EQ(upd_update(local.c_str(), url.c_str(), nullptr, root_.c_str(), nullptr, nullptr, 0), UPD_BAD_ARGS);
-    Write(Local() / "kept.txt", "kept");
-    EXPECT_EQ(Read(Local() / "kept.txt"), "kept");
+    EXPECT_EQ(Read(local / "kept.txt"), "kept");
+    EXPECT_EQ(Read(root_ / "beside.txt"), "beside");
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -144,9 +145,39 @@ TEST(WindowDriver, RealInputFollowsThePlayersRoad) {
     EXPECT_EQ(result, IDCANCEL);
 }
 
+// While the dialog is shown, only a match of its title, class and process finds it.
+TEST(WindowDriver, FindsTheShownWindowOfTheProcessOnly) {
+    DrivenDialog dialog;
+    const DWORD self = ::GetCurrentProcessId();
+    struct {
+        const char* what;
+        DWORD process;
+        wd::WindowMatch match;
+        bool found;
+    } cases[] = {
+        {"title and class", self, {kTitle, L"#32770"}, true},
+        {"title alone", self, {kTitle, L""}, true},
+        {"another process", self + 4, {kTitle, L""}, false},
+        {"another class", self, {kTitle, L"Edit"}, false},
+        {"another title", self, {L"被驱动", L"#32770"}, false},
+    };
+    std::vector<HWND> found(std::size(cases));
+    HWND shown = nullptr, hidden = nullptr;
+    RunDriven(dialog, [&](HWND window) {
+        shown = window;
+        for (std::size_t i = 0; i < found.size(); ++i) found[i] = wd::FindWindowOf(cases[i].process, cases[i].match);
+        ::ShowWindow(window, SW_HIDE);
+        hidden = wd::FindWindowOf(self, {kTitle, L""});
+        ::ShowWindow(window, SW_SHOW);
+        wd::PressKey(window, VK_ESCAPE);
+    });
+    for (std::size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(found[i], cases[i].found ? shown : nullptr) << cases[i].what;
+    EXPECT_EQ(hidden, nullptr) << "a hidden window";
+}
+
 TEST(WindowDriver, WaitsAreBounded) {
     EXPECT_EQ(wd::WaitForWindow(::GetCurrentProcessId(), {L"无此窗口", L""}, 50), nullptr);
-    EXPECT_EQ(wd::FindWindowOf(::GetCurrentProcessId() + 4, {kTitle, L""}), nullptr);
     EXPECT_FALSE(wd::WaitUntil([] { return false; }, 30));
     EXPECT_TRUE(wd::WaitForClose(nullptr, 30));
     EXPECT_FALSE(wd::Click(nullptr));
