@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -88,6 +89,19 @@ TEST(Hostile, StepsAreWhatTheyClaim) {
             EXPECT_EQ(flood, 10);
         }
     }
+}
+
+TEST(Hostile, BrokenFirstPutsTheRandomMessagesLast) {
+    HostileSettings s;
+    s.brokenFirst = true;
+    s.flood = 3;
+    const auto steps = HostileSequence(HostileRole::Wish, s, 5);
+    const auto firstRandom = std::find_if(steps.begin(), steps.end(),
+                                          [](const HostileStep& h) { return h.kind == HostileStep::Kind::Random; });
+    ASSERT_EQ(firstRandom - steps.begin(), s.unparsable + s.flood);
+    EXPECT_TRUE(std::all_of(firstRandom, steps.end() - 1,
+                            [](const HostileStep& h) { return h.kind == HostileStep::Kind::Random; }));
+    EXPECT_EQ(steps.back().kind, HostileStep::Kind::Ending);
 }
 
 TEST(Hostile, EndingsBreakTheClientLibrarysLimits) {

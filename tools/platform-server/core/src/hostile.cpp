@@ -126,6 +126,9 @@ public:
         random_.Shuffle(steps);
         const Frame valid = FloodMessage();
         for (int i = 0; i < settings_.flood; ++i) steps.push_back({HostileStep::Kind::Flood, valid, "flood"});
+        if (settings_.brokenFirst)
+            std::stable_partition(steps.begin(), steps.end(),
+                                  [](const HostileStep& s) { return s.kind != HostileStep::Kind::Random; });
         if (settings_.ending != HostileEnding::None)
             steps.push_back({HostileStep::Kind::Ending, Ending(), HostileEndingName(settings_.ending)});
         return steps;

@@ -48,6 +48,7 @@ struct HostileSettings {
     std::int64_t afterMs = 500;           // from the accepted login to the burst
     std::int64_t heartbeatWaitMs = 0;     // 0: the ending follows the burst at once
     int sessions = 1;                     // logged-in connections that meet it
+    bool brokenFirst = false;             // the frames that fail to parse and the flood before the random messages
     std::vector<std::int64_t> values;     // numbers mixed into the random ones (a user id)
 };
 
@@ -73,7 +74,8 @@ struct HostileStep {
 
 // The whole hostile sequence of one connection, from the seed: the random
 // messages and the frames that fail to parse shuffled together, the flood,
-// then the ending (when there is one).
+// then the ending (when there is one); with brokenFirst the frames that fail
+// to parse, the flood, the random messages, the ending.
 std::vector<HostileStep> HostileSequence(HostileRole role, const HostileSettings& settings, std::uint64_t seed);
 
 class HostilePeer {
