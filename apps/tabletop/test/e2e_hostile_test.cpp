@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -88,13 +89,26 @@ TEST(TabletopHostile, BadMessagesAreDroppedAndAnOverlongFrameIsALostConnection) 
     // the frame says so in the chat pane and connects again.
     ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("sent the ending: overlong"); }, 20000));
     ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("the connection closed"); }, 20000)) << log.All();
+    // What the player then reads: the lost connection in the chat pane,
+    // unless a message before it had the frame close (a match start
+    // without the right to play, a withdrawal), as random ones may.
     HWND panel = Panel(main);
     ASSERT_TRUE(panel);
-    EXPECT_TRUE(wd::WaitUntil([&] {
-        const std::wstring chat = ChatOutput(panel);
+    std::wstring chat;
+    const bool told = wd::WaitUntil([&] {
+        chat = ChatOutput(panel);
         return Contains(chat, L"您已经断开连接!") || Contains(chat, L"您已经结束比赛，谢谢参与！");
-    }, 20000));
+    }, 20000);
+    const std::string frameLog = folder.Log();
+    const bool closing = frameLog.find("关闭客户端") != std::string::npos || frameLog.find("退赛成功") != std::string::npos;
+    EXPECT_TRUE(told || (closing && !::IsWindowVisible(main)))
+        << chat.size() << " units, ending: "
+        << text::to_utf8(std::u16string(chat.end() - std::min<std::size_t>(chat.size(), 400), chat.end()));
     EXPECT_NE(folder.Log().find("数据包长度大于最大值, pack_len=262144, max_pack_len=262143"), std::string::npos);
+    RECT place{};
+    ::GetWindowRect(main, &place);
+    std::printf("main window: exists %d, visible %d, iconic %d, at %ld,%ld-%ld,%ld\n", ::IsWindow(main),
+                ::IsWindowVisible(main), ::IsIconic(main), place.left, place.top, place.right, place.bottom);
     testkit::PauseForShot("HOSTILE_SHOTS", "table");
     for (const auto& caption : Boxes(frame.Pid(), main))
         std::printf("box shown: %s\n", text::to_utf8(std::u16string(caption.begin(), caption.end())).c_str());
