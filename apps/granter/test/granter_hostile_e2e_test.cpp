@@ -8,6 +8,7 @@
 #include "granter_e2e_kit.h"
 
 #include "platform/hostile.h"
+#include "testkit/hostile.h"
 #include "testkit/window_test.h"
 #include "text/ansi.h"
 
@@ -15,24 +16,13 @@
 #include <cstdlib>
 
 using namespace granter_e2e;
+using testkit::hostile::Answers;
+using testkit::hostile::Seed;
 
 namespace {
 
-std::uint64_t Seed() {
-    const char* text = std::getenv("HOSTILE_SEED");
-    const std::uint64_t seed = text ? std::strtoull(text, nullptr, 10) : 20261215;
-    std::printf("hostile seed %llu\n", static_cast<unsigned long long>(seed));
-    std::fflush(stdout);
-    return seed;
-}
-
 // The program's log (ANSI code page) as UTF-8.
 std::string Utf8(const std::string& ansi) { return text::to_utf8(text::from_ansi(ansi)); }
-
-bool Answers(HWND window) {
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
-}
 
 using GranterHostile = GranterFixture;
 
@@ -87,15 +77,19 @@ TEST_F(GranterHostile, BrokenFramesAreDroppedARandomReplyEndsTheTransaction) {
 }
 
 // A length word outside the client library's limits right after the login:
-// the library closes the connection, and the transaction ends as a lost one.
-TEST_F(GranterHostile, ALengthWordOutOfLimitsIsALostConnection) {
+// the library closes the connection, and the transaction ends as a lost
+// one. A frame cut off and never finished holds the transaction until its
+// time-out.
+TEST_F(GranterHostile, AFrameOutOfLimitsEndsTheTransaction) {
     struct Case {
         platform::HostileEnding ending;
+        const char* status;
         const char* line;  // the library's log line
     };
     const Case cases[] = {
-        {platform::HostileEnding::Overlong, "数据包长度大于最大值, pack_len=262144, max_pack_len=262143"},
-        {platform::HostileEnding::Short, "数据包长度小于最小值, pack_len=15, min_pack_len=16"},
+        {platform::HostileEnding::Overlong, "status 5", "数据包长度大于最大值, pack_len=262144, max_pack_len=262143"},
+        {platform::HostileEnding::Short, "status 5", "数据包长度小于最小值, pack_len=15, min_pack_len=16"},
+        {platform::HostileEnding::Cut, "status 3", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::HostileEndingName(c.ending));
@@ -111,8 +105,8 @@ TEST_F(GranterHostile, ALengthWordOutOfLimitsIsALostConnection) {
         ASSERT_TRUE(one.Launch(install.Exe(), WISH_LAUNCH_MARKER));
         ASSERT_TRUE(one.Dock());
         ASSERT_TRUE(one.SendHandshake());
-        EXPECT_TRUE(one.WaitFor([&] { return install.Log().find("transaction ends, chain 1, status 5") != std::string::npos; },
-                                20000))
+        const std::string end = std::string("transaction ends, chain 1, ") + c.status;
+        EXPECT_TRUE(one.WaitFor([&] { return install.Log().find(end) != std::string::npos; }, 20000))
             << install.Log() << server.Log();
         EXPECT_NE(Utf8(install.Log()).find(c.line), std::string::npos) << Utf8(install.Log());
         EXPECT_EQ(one.CountOf(WISH_CD_WISH_ITEMS), 0u);

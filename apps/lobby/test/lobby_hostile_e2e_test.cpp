@@ -2,38 +2,27 @@
 // the server sends every message id the lobby dispatches with fields of
 // random types and values, frames that fail to parse and a flood of valid
 // messages; the session goes on (the next heartbeat arrives), and then a
-// frame the client library must refuse ends it as a lost connection.
+// frame the client library must refuse ends it as a lost connection, while
+// half a frame never finished holds nothing up.
 // HOSTILE_SEED replays another seed; HOSTILE_SHOTS pauses for a picture.
 #include "lobby_install.h"
 
 #include "platform/hostile.h"
+#include "testkit/hostile.h"
 #include "testkit/window_test.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace lobbytest;
+using testkit::hostile::Answers;
+using testkit::hostile::Seed;
 
 constexpr DWORD kBurstBound = 90000;      // a burst of about a thousand frames under Wine
 constexpr DWORD kHeartbeatBound = 30000;  // the lobby beats every 10 s
-
-std::uint64_t Seed() {
-    const char* text = std::getenv("HOSTILE_SEED");
-    const std::uint64_t seed = text ? std::strtoull(text, nullptr, 10) : 20261215;
-    std::printf("hostile seed %llu\n", static_cast<unsigned long long>(seed));
-    std::fflush(stdout);
-    return seed;
-}
-
-// The lobby's window still answers its messages.
-bool Answers(HWND window) {
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
-}
 
 // Closes the lobby's tip boxes one by one until one shows `text`; the texts
 // of the boxes closed before it, or "(not shown)" at the end when it never came.
@@ -48,6 +37,9 @@ std::vector<std::wstring> TipsUntil(LobbyInstall& lobby, const std::wstring& tex
     before.push_back(L"(not shown)");
     return before;
 }
+
+// No tip box of the lobby shows.
+bool NoTip(LobbyInstall& lobby) { return wd::FindWindowOf(lobby.pid(), {kTipTitle, L""}) == nullptr; }
 
 }  // namespace
 
@@ -84,5 +76,22 @@ TEST(LobbyHostile, BadMessagesAreDroppedAndAnOverlongFrameEndsTheSession) {
     // Logged out: the main window offers the login again, and the lobby runs on.
     EXPECT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(wd::Control(main, kMainLogin)); }, kBound));
     EXPECT_EQ(::WaitForSingleObject(lobby.process(), 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(Answers(main));
+}
+
+// A frame cut off mid-way and never finished holds nothing up: the lobby
+// goes on beating on the same connection, and the player is told nothing.
+TEST(LobbyHostile, ACutFrameLeavesTheSessionGoing) {
+    LobbyInstall lobby;
+    ASSERT_TRUE(lobby.started()) << lobby.problems();
+    ASSERT_TRUE(lobby.server().SetHostile(platform::HostileRole::Lobby, testkit::hostile::CutFrame(kHeartbeatBound)));
+    HWND main = lobby.StartAndLogIn(L"test", L"test123", L"测试玩家");
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("heartbeat after the cut frame"); }, 2 * kHeartbeatBound + 5000))
+        << lobby.log.All();
+    EXPECT_FALSE(lobby.log.Has("the connection closed")) << lobby.log.All();
+    EXPECT_TRUE(NoTip(lobby));
+    EXPECT_TRUE(lobby.ShowsPlayer(L"测试玩家"));
+    EXPECT_FALSE(wd::IsSeen(wd::Control(main, kMainLogin)));
     EXPECT_TRUE(Answers(main));
 }

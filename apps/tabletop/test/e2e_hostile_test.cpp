@@ -8,14 +8,15 @@
 #include "frame_e2e.h"
 
 #include "platform/hostile.h"
+#include "testkit/hostile.h"
 #include "testkit/local_platform.h"
 #include "text/ansi.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -23,22 +24,11 @@ using namespace frame_e2e;
 using testkit::frame_panel::ChatOutput;
 using testkit::frame_panel::Contains;
 using testkit::frame_panel::Panel;
+using testkit::hostile::Answers;
+using testkit::hostile::Seed;
 
 constexpr DWORD kBurstBound = 90000;      // about a thousand frames under Wine
 constexpr DWORD kHeartbeatBound = 20000;  // the frame beats every 5 s
-
-std::uint64_t Seed() {
-    const char* text = std::getenv("HOSTILE_SEED");
-    const std::uint64_t seed = text ? std::strtoull(text, nullptr, 10) : 20261215;
-    std::printf("hostile seed %llu\n", static_cast<unsigned long long>(seed));
-    std::fflush(stdout);
-    return seed;
-}
-
-bool Answers(HWND window) {
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
-}
 
 // The captions of the frame's shown top-level windows other than its main window.
 std::vector<std::wstring> Boxes(DWORD pid, HWND main) {
@@ -57,26 +47,43 @@ std::vector<std::wstring> Boxes(DWORD pid, HWND main) {
     return s.found;
 }
 
+// A player's folder and the frame against a hostile match service, which
+// holds its first round: the player sits at the table while the peer sends.
+struct HostileTable {
+    HostileTable(const std::string& name, platform::HostileSettings hostility)
+        : folder(name), server(Held(), log) {
+        server.SetHostile(std::move(hostility), log);
+        if (server.Start("127.0.0.1", 0, &error)) frame = std::make_unique<Frame>(folder, server.Port());
+    }
+    static MatchScript Held() {
+        MatchScript script;
+        script.holdBeforeRound = 1;
+        return script;
+    }
+    // The frame's main window once it shows; null when the server or the frame did not start.
+    HWND Main() { return frame && frame->Started() ? frame->Main() : nullptr; }
+
+    PlayerFolder folder;
+    testkit::LockedLog log;
+    platform::MatchServer server;
+    std::string error;
+    std::unique_ptr<Frame> frame;
+};
+
 }  // namespace
 
 TEST(TabletopHostile, BadMessagesAreDroppedAndAnOverlongFrameIsALostConnection) {
-    PlayerFolder folder("hostile");
-    MatchScript script;
-    script.holdBeforeRound = 1;  // the player sits at the table while the peer sends
-    testkit::LockedLog log;
-    platform::MatchServer server(script, log);
     platform::HostileSettings hostility;
     hostility.seed = Seed();
     hostility.heartbeatWaitMs = kHeartbeatBound;
     hostility.values = {10001, 7001, 88};
     hostility.ending = platform::HostileEnding::Overlong;
-    server.SetHostile(hostility, log);
-    std::string error;
-    ASSERT_TRUE(server.Start("127.0.0.1", 0, &error)) << error;
-    Frame frame(folder, server.Port());
-    ASSERT_TRUE(frame.Started());
-    HWND main = frame.Main();
-    ASSERT_TRUE(main);
+    HostileTable table("hostile", hostility);
+    HWND main = table.Main();
+    ASSERT_TRUE(main) << table.error;
+    PlayerFolder& folder = table.folder;
+    testkit::LockedLog& log = table.log;
+    Frame& frame = *table.frame;
 
     ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("burst sent"); }, kBurstBound)) << log.All();
     ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("heartbeat after the burst"); }, kHeartbeatBound + 5000))
@@ -112,6 +119,24 @@ TEST(TabletopHostile, BadMessagesAreDroppedAndAnOverlongFrameIsALostConnection) 
     testkit::PauseForShot("HOSTILE_SHOTS", "table");
     for (const auto& caption : Boxes(frame.Pid(), main))
         std::printf("box shown: %s\n", text::to_utf8(std::u16string(caption.begin(), caption.end())).c_str());
+    EXPECT_EQ(frame.WaitExit(0), STILL_ACTIVE);
+    EXPECT_TRUE(Answers(main));
+}
+
+// A frame cut off mid-way and never finished holds nothing up: the frame
+// goes on beating on the same connection, and the player is told nothing.
+TEST(TabletopHostile, ACutFrameLeavesTheSessionGoing) {
+    HostileTable table("hostile-cut", testkit::hostile::CutFrame(kHeartbeatBound));
+    HWND main = table.Main();
+    ASSERT_TRUE(main) << table.error;
+    testkit::LockedLog& log = table.log;
+    Frame& frame = *table.frame;
+    ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("heartbeat after the cut frame"); }, kBurstBound)) << log.All();
+    EXPECT_FALSE(log.Has("the connection closed")) << log.All();
+    HWND panel = Panel(main);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(::IsWindowVisible(main));
+    EXPECT_FALSE(Contains(ChatOutput(panel), L"您已经断开连接!"));
     EXPECT_EQ(frame.WaitExit(0), STILL_ACTIVE);
     EXPECT_TRUE(Answers(main));
 }

@@ -69,7 +69,7 @@ bool MatchServer::Start(const std::string& host, std::uint16_t port, std::string
 void MatchServer::Send(ConnId conn, const Frame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = conns_.find(conn);
-    if (it == conns_.end()) return;
+    if (it == conns_.end() || (hostile_ && hostile_->Holds(conn))) return;
     ::send(it->second, reinterpret_cast<const char*>(frame.data()), int(frame.size()), 0);
     if (hostile_) hostile_->OnSent(conn, frame.data(), frame.size());
 }

@@ -185,9 +185,11 @@ NetServer::Listener* NetServer::ListenerOf(ConnId conn) {
 void NetServer::Send(ConnId conn, const Frame& frame) {
     Listener* l = ListenerOf(conn);
     if (!l || !l->server) return;
+    HostilePeer* peer = HostileOf(*l);
+    if (peer && peer->Holds(conn)) return;
     svr_send_packet(l->server, int(std::uint32_t(conn)), reinterpret_cast<const char*>(frame.data()),
                     int(frame.size()));
-    if (HostilePeer* peer = HostileOf(*l)) peer->OnSent(conn, frame.data(), frame.size());
+    if (peer) peer->OnSent(conn, frame.data(), frame.size());
 }
 
 HostilePeer* NetServer::HostileOf(const Listener& l) const {

@@ -110,6 +110,7 @@ void WishListener::Serve(SOCKET s, ConnId conn, std::string peer) {
         HostilePeer* peer = hostile_;
         if (peer) peer->OnReceived(conn, frame.data(), frame.size());
         for (const Frame& f : out.frames) {
+            if (peer && peer->Holds(conn)) break;
             {
                 std::lock_guard<std::mutex> lock(sendMutex_);
                 SendAll(s, f);

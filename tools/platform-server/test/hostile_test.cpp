@@ -180,6 +180,16 @@ private:
     std::string log_;
 };
 
+// Settings of a peer that starts at once and waits for heartbeats.
+HostileSettings Prompt(HostileEnding ending, int flood) {
+    HostileSettings s;
+    s.afterMs = 0;
+    s.flood = flood;
+    s.heartbeatWaitMs = 20000;
+    s.ending = ending;
+    return s;
+}
+
 Frame LoginReply(std::int32_t result) {
     protocol::CMD_Login_Rsp rsp;
     rsp.nResult = result;
@@ -192,11 +202,8 @@ Frame LoginReply(std::int32_t result) {
 // the ending waits for the next heartbeat.
 TEST(Hostile, PeerStartsOnAnAcceptedLoginAndEndsAfterAHeartbeat) {
     RecordingWire wire;
-    HostileSettings s;
+    HostileSettings s = Prompt(HostileEnding::Overlong, 5);
     s.seed = 42;
-    s.flood = 5;
-    s.afterMs = 0;
-    s.heartbeatWaitMs = 20000;
     HostilePeer peer(HostileRole::Lobby, s, wire, wire);
     const Frame refused = LoginReply(1), accepted = LoginReply(0);
     peer.OnSent(1, refused.data(), refused.size());
@@ -214,12 +221,27 @@ TEST(Hostile, PeerStartsOnAnAcceptedLoginAndEndsAfterAHeartbeat) {
     EXPECT_TRUE(wire.Sent(3).empty());
 }
 
+// After a cut frame the server's own frames are held back (they would
+// complete it), and the peer waits for the heartbeat that shows the
+// program still runs its session.
+TEST(Hostile, PeerHoldsTheConnectionAfterACutFrame) {
+    RecordingWire wire;
+    HostilePeer peer(HostileRole::Table, Prompt(HostileEnding::Cut, 1), wire, wire);
+    const Frame accepted = LoginReply(0), beat = Encode(protocol::CMD_HeartBeat{});
+    peer.OnSent(7, accepted.data(), accepted.size());
+    ASSERT_TRUE(wire.WaitLog("burst sent"));
+    EXPECT_FALSE(peer.Holds(7));
+    peer.OnReceived(7, beat.data(), beat.size());
+    ASSERT_TRUE(wire.WaitLog("sent the ending: cut"));
+    EXPECT_TRUE(peer.Holds(7));
+    EXPECT_FALSE(peer.Holds(8));
+    peer.OnReceived(7, beat.data(), beat.size());
+    EXPECT_TRUE(wire.WaitLog("heartbeat after the cut frame")) << wire.Log();
+}
+
 TEST(Hostile, PeerStopsWhenTheConnectionGoes) {
     RecordingWire wire;
-    HostileSettings s;
-    s.afterMs = 0;
-    s.heartbeatWaitMs = 20000;
-    HostilePeer peer(HostileRole::Table, s, wire, wire);
+    HostilePeer peer(HostileRole::Table, Prompt(HostileEnding::Overlong, 1000), wire, wire);
     const Frame accepted = LoginReply(0);
     peer.OnSent(5, accepted.data(), accepted.size());
     ASSERT_TRUE(wire.WaitLog("burst sent"));

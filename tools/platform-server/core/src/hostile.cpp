@@ -447,21 +447,12 @@ void HostilePeer::Run(ConnId conn) {
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const HostileStep& s = steps[i];
         if (s.kind == HostileStep::Kind::Ending) {
+            const int beats = Heartbeats(conn);  // before the line a test may answer
             log_.Line(label + "burst sent");
-            if (settings_.heartbeatWaitMs > 0) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                const int before = targets_[conn].heartbeats;
-                const bool beat = changed_.wait_for(lock, std::chrono::milliseconds(settings_.heartbeatWaitMs), [&] {
-                    return stop_ || targets_[conn].gone || targets_[conn].heartbeats > before;
-                });
-                if (stop_) return;
-                if (targets_[conn].gone) {
-                    log_.Line(label + "the connection went before a heartbeat came");
-                    return;
-                }
-                log_.Line(label + (beat ? "heartbeat after the burst"
-                                        : "no heartbeat within " + std::to_string(settings_.heartbeatWaitMs) + " ms"));
-                if (!beat) return;
+            if (settings_.heartbeatWaitMs > 0 && !NextHeartbeat(conn, label, "the burst", beats)) return;
+            if (settings_.ending == HostileEnding::Cut) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                targets_[conn].cut = true;
             }
         }
         if (Gone(conn) || !wire_.SendBytes(conn, s.bytes)) {
@@ -471,8 +462,41 @@ void HostilePeer::Run(ConnId conn) {
         }
         if (s.kind == HostileStep::Kind::Random) log_.Line(label + s.what);
     }
-    if (steps.empty() || steps.back().kind != HostileStep::Kind::Ending) log_.Line(label + "burst sent");
-    else log_.Line(label + "sent the ending: " + steps.back().what);
+    if (steps.empty() || steps.back().kind != HostileStep::Kind::Ending) {
+        log_.Line(label + "burst sent");
+        return;
+    }
+    const int beats = Heartbeats(conn);
+    log_.Line(label + "sent the ending: " + steps.back().what);
+    // A frame left unfinished holds nothing up: the program goes on beating.
+    if (settings_.ending == HostileEnding::Cut && settings_.heartbeatWaitMs > 0)
+        NextHeartbeat(conn, label, "the cut frame", beats);
+}
+
+int HostilePeer::Heartbeats(ConnId conn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return targets_[conn].heartbeats;
+}
+
+bool HostilePeer::NextHeartbeat(ConnId conn, const std::string& label, const char* after, int before) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const bool beat = changed_.wait_for(lock, std::chrono::milliseconds(settings_.heartbeatWaitMs), [&] {
+        return stop_ || targets_[conn].gone || targets_[conn].heartbeats > before;
+    });
+    if (stop_) return false;
+    if (targets_[conn].gone) {
+        log_.Line(label + "the connection went before a heartbeat came");
+        return false;
+    }
+    log_.Line(label + (beat ? std::string("heartbeat after ") + after
+                            : "no heartbeat within " + std::to_string(settings_.heartbeatWaitMs) + " ms"));
+    return beat;
+}
+
+bool HostilePeer::Holds(ConnId conn) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = targets_.find(conn);
+    return it != targets_.end() && it->second.cut;
 }
 
 }  // namespace platform

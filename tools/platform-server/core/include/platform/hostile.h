@@ -2,8 +2,9 @@
 // been logged in, it sends every message id the program dispatches with
 // fields of random types and values, frames that fail to parse and a flood
 // of valid messages, then (after the program's next heartbeat, where it has
-// one) an ending that the client library must refuse: a length word above
-// its maximum, one below its minimum, or a frame cut off and never finished.
+// one) an ending: a length word above the client library's maximum or below
+// its minimum, which it must refuse, or a frame cut off and never finished,
+// after which the program's heartbeats must go on.
 // Everything comes from one seed, logged, so a run can be replayed.
 //
 // Thread-safety: the On* operations may be called from any thread, also
@@ -101,13 +102,22 @@ public:
     // A frame the server received: heartbeats are counted.
     void OnReceived(ConnId conn, const void* frame, std::size_t length);
     void OnClosed(ConnId conn);
+    // True once the connection has been sent a cut frame: the server's own
+    // frames would complete it, so they are dropped from then on.
+    bool Holds(ConnId conn);
 
 private:
     struct Target {
         std::uint64_t seed = 0;
         bool gone = false;
+        bool cut = false;
         int heartbeats = 0;
     };
+
+    int Heartbeats(ConnId conn);
+    // Waits for a heartbeat past the `before`th; false when the connection
+    // went or the wait ended first.
+    bool NextHeartbeat(ConnId conn, const std::string& label, const char* after, int before);
 
     void Run(ConnId conn);
     bool Gone(ConnId conn);
