@@ -79,7 +79,8 @@ TEST_F(GranterHostile, BrokenFramesAreDroppedARandomReplyEndsTheTransaction) {
 // A length word outside the client library's limits right after the login:
 // the library closes the connection, and the transaction ends as a lost
 // one. A frame cut off and never finished holds the transaction until its
-// time-out.
+// time-out. (The server holds its task list back, so that the transaction
+// cannot end well before the peer's frame.)
 TEST_F(GranterHostile, AFrameOutOfLimitsEndsTheTransaction) {
     struct Case {
         platform::HostileEnding ending;
@@ -93,7 +94,7 @@ TEST_F(GranterHostile, AFrameOutOfLimitsEndsTheTransaction) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::HostileEndingName(c.ending));
-        Server server;
+        Server server("", "[wishuser third]\nfollow = 104\nsilent = 4097\n");
         platform::HostileSettings hostility;
         hostility.afterMs = 0;
         hostility.rounds = hostility.unparsable = hostility.flood = 0;
@@ -101,7 +102,7 @@ TEST_F(GranterHostile, AFrameOutOfLimitsEndsTheTransaction) {
         ASSERT_TRUE(server.SetHostile(hostility));
         Install install(server.WishPort());
         FakeLobby one;
-        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
+        ASSERT_TRUE(one.LobbyLogin(server.LobbyPort(), u"third", u"test123"));
         ASSERT_TRUE(one.Launch(install.Exe(), WISH_LAUNCH_MARKER));
         ASSERT_TRUE(one.Dock());
         ASSERT_TRUE(one.SendHandshake());
@@ -109,6 +110,7 @@ TEST_F(GranterHostile, AFrameOutOfLimitsEndsTheTransaction) {
         EXPECT_TRUE(one.WaitFor([&] { return install.Log().find(end) != std::string::npos; }, 20000))
             << install.Log() << server.Log();
         EXPECT_NE(Utf8(install.Log()).find(c.line), std::string::npos) << Utf8(install.Log());
+        EXPECT_TRUE(server.LogHas(std::string("sent the ending: ") + platform::HostileEndingName(c.ending)));
         EXPECT_EQ(one.CountOf(WISH_CD_WISH_ITEMS), 0u);
         EXPECT_TRUE(Answers(one.WishWindow()));
     }

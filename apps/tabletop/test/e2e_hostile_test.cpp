@@ -47,6 +47,12 @@ std::vector<std::wstring> Boxes(DWORD pid, HWND main) {
     return s.found;
 }
 
+// The frame's log says a message told it to close (a match start without
+// the right to play, a withdrawal taken).
+bool ToldToClose(const std::string& frameLog) {
+    return frameLog.find("关闭客户端") != std::string::npos || frameLog.find("退赛成功") != std::string::npos;
+}
+
 // A player's folder and the frame against a hostile match service, which
 // holds its first round: the player sits at the table while the peer sends.
 struct HostileTable {
@@ -85,7 +91,12 @@ TEST(TabletopHostile, BadMessagesAreDroppedAndAnOverlongFrameIsALostConnection) 
     testkit::LockedLog& log = table.log;
     Frame& frame = *table.frame;
 
-    ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("burst sent"); }, kBurstBound)) << log.All();
+    ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("burst sent") || log.Has("the connection went"); }, kBurstBound))
+        << log.All();
+    // A random message may be a valid match start without the right to play:
+    // the frame then closes as it is told, and the session is over.
+    if (!log.Has("burst sent") && ToldToClose(folder.Log()))
+        GTEST_SKIP() << "seed " << hostility.seed << ": a message told the frame to close";
     ASSERT_TRUE(wd::WaitUntil([&] { return log.Has("heartbeat after the burst"); }, kHeartbeatBound + 5000))
         << log.All();
     EXPECT_FALSE(log.Has("the connection went")) << log.All();
@@ -106,9 +117,7 @@ TEST(TabletopHostile, BadMessagesAreDroppedAndAnOverlongFrameIsALostConnection) 
         chat = ChatOutput(panel);
         return Contains(chat, L"您已经断开连接!") || Contains(chat, L"您已经结束比赛，谢谢参与！");
     }, 20000);
-    const std::string frameLog = folder.Log();
-    const bool closing = frameLog.find("关闭客户端") != std::string::npos || frameLog.find("退赛成功") != std::string::npos;
-    EXPECT_TRUE(told || (closing && !::IsWindowVisible(main)))
+    EXPECT_TRUE(told || (ToldToClose(folder.Log()) && !::IsWindowVisible(main)))
         << chat.size() << " units, ending: "
         << text::to_utf8(std::u16string(chat.end() - std::min<std::size_t>(chat.size(), 400), chat.end()));
     EXPECT_NE(folder.Log().find("数据包长度大于最大值, pack_len=262144, max_pack_len=262143"), std::string::npos);
