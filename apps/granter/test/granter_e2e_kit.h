@@ -111,6 +111,9 @@ public:
     int WishPort() const { return platform_.Port("wish"); }
     std::string Log() { return platform_.log.All(); }
     bool LogHas(const std::string& text) { return platform_.log.Has(text); }
+    bool SetHostile(const platform::HostileSettings& settings) {
+        return platform_.Server().SetHostile(platform::HostileRole::Wish, settings);
+    }
 
 private:
     testkit::LocalPlatform platform_;

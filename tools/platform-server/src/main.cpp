@@ -6,6 +6,10 @@
 // [server] port, 0 or absent for a free one), printed as "match HOST:PORT".
 // --table plays a match script behind the own server of a scenario's match,
 // where the table frame that the lobby starts for that match logs in.
+// --hostile SEED makes the lobby lines, the wish service and the match
+// service hostile to the first connection of each that logs in (test
+// infrastructure: random and broken frames, a flood, then the ending
+// --ending names: overlong, the default, short, cut or none).
 #include "console_log.h"
 #include "match_server.h"
 #include "platform_server.h"
@@ -29,7 +33,9 @@ BOOL WINAPI OnConsoleEvent(DWORD) {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "%s\nusage: platform-server.exe --scenario FILE [--match FILE] [--table MATCH_ID=FILE ...]\n",
+    std::fprintf(stderr,
+                 "%s\nusage: platform-server.exe --scenario FILE [--match FILE] [--table MATCH_ID=FILE ...]"
+                 " [--hostile SEED [--ending overlong|short|cut|none]]\n",
                  why);
     return 2;
 }
@@ -53,6 +59,18 @@ bool ParseTable(const std::wstring& text, TableArgument* out) {
     return true;
 }
 
+// A decimal seed.
+bool ParseSeed(const std::wstring& text, std::uint64_t* seed) {
+    if (text.empty() || text.size() > 19) return false;
+    std::uint64_t n = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') return false;
+        n = n * 10 + std::uint64_t(c - L'0');
+    }
+    *seed = n;
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -61,12 +79,23 @@ int main() {
     if (!argv) return Usage("cannot read the command line");
     std::wstring file, matchFile;
     std::vector<TableArgument> tables;
+    bool hostile = false;
+    platform::HostileSettings hostility;
+    hostility.heartbeatWaitMs = 30000;
     for (int i = 1; i < argc; ++i) {
         TableArgument table;
         if (std::wcscmp(argv[i], L"--scenario") == 0 && i + 1 < argc && file.empty()) {
             file = argv[++i];
         } else if (std::wcscmp(argv[i], L"--match") == 0 && i + 1 < argc && matchFile.empty()) {
             matchFile = argv[++i];
+        } else if (std::wcscmp(argv[i], L"--hostile") == 0 && i + 1 < argc && !hostile &&
+                   ParseSeed(argv[i + 1], &hostility.seed)) {
+            hostile = true;
+            ++i;
+        } else if (std::wcscmp(argv[i], L"--ending") == 0 && i + 1 < argc &&
+                   platform::ParseHostileEnding(text::to_utf8(reinterpret_cast<const char16_t*>(argv[i + 1])),
+                                                &hostility.ending)) {
+            ++i;
         } else if (std::wcscmp(argv[i], L"--table") == 0 && i + 1 < argc && ParseTable(argv[i + 1], &table)) {
             tables.push_back(table);
             ++i;
@@ -112,6 +141,7 @@ int main() {
         if (ok) {
             const std::uint16_t port = script.port;
             match = std::make_unique<platform::MatchServer>(std::move(script), log);
+            if (hostile) match->SetHostile(hostility, log);
             ok = match->Start("127.0.0.1", port, &problem);
         }
         if (!ok) {
@@ -121,6 +151,15 @@ int main() {
             uninit_zorvnet();
             return 2;
         }
+    }
+
+    if (hostile) {
+        server.SetHostile(platform::HostileRole::Lobby, hostility);
+        platform::HostileSettings wish = hostility;
+        wish.heartbeatWaitMs = 0;  // the wish program sends none
+        server.SetHostile(platform::HostileRole::Wish, wish);
+        log.Plain("hostile, seed " + std::to_string(hostility.seed) + ", ending " +
+                  platform::HostileEndingName(hostility.ending));
     }
 
     g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);

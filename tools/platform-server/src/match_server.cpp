@@ -41,6 +41,7 @@ MatchServer::MatchServer(MatchScript script, LogSink& log, Clock& clock)
     : service_(std::move(script), *this, log, clock) {}
 
 MatchServer::~MatchServer() {
+    if (hostile_) hostile_->Stop();
     ticker_.reset();
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
     if (acceptor_.joinable()) acceptor_.join();
@@ -68,7 +69,25 @@ bool MatchServer::Start(const std::string& host, std::uint16_t port, std::string
 void MatchServer::Send(ConnId conn, const Frame& frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = conns_.find(conn);
-    if (it != conns_.end()) ::send(it->second, reinterpret_cast<const char*>(frame.data()), int(frame.size()), 0);
+    if (it == conns_.end() || (hostile_ && hostile_->Holds(conn))) return;
+    ::send(it->second, reinterpret_cast<const char*>(frame.data()), int(frame.size()), 0);
+    if (hostile_) hostile_->OnSent(conn, frame.data(), frame.size());
+}
+
+void MatchServer::SetHostile(HostileSettings settings, LogSink& log) {
+    hostile_ = std::make_unique<HostilePeer>(HostileRole::Table, std::move(settings), *this, log);
+}
+
+bool MatchServer::SendBytes(ConnId conn, const Frame& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = conns_.find(conn);
+    if (it == conns_.end()) return false;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const int n = ::send(it->second, reinterpret_cast<const char*>(bytes.data()) + done, int(bytes.size() - done), 0);
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 void MatchServer::Close(ConnId conn) {
@@ -107,11 +126,13 @@ void MatchServer::ReadLoop(SOCKET s, ConnId conn) {
             }
             if (buf.size() < len + 4) break;
             service_.OnFrame(conn, buf.data(), len + 4);
+            if (hostile_) hostile_->OnReceived(conn, buf.data(), len + 4);
             buf.erase(buf.begin(), buf.begin() + len + 4);
         }
         if (bad) break;
     }
     service_.OnDisconnect(conn);
+    if (hostile_) hostile_->OnClosed(conn);
     std::lock_guard<std::mutex> lock(mutex_);
     shutdown(s, SD_BOTH);
 }

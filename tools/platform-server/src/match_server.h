@@ -6,6 +6,7 @@
 // thread.
 #pragma once
 
+#include "platform/hostile.h"
 #include "platform/match_service.h"
 #include "platform/ticker.h"
 
@@ -24,7 +25,7 @@ namespace platform {
 // Reads a match script file (ParseMatchScript).
 bool LoadMatchScript(const std::filesystem::path& file, MatchScript* out, std::string* problem);
 
-class MatchServer final : public Link {
+class MatchServer final : public Link, public HostilePeer::Wire {
 public:
     MatchServer(MatchScript script, LogSink& log);
     MatchServer(MatchScript script, LogSink& log, Clock& clock);
@@ -40,6 +41,11 @@ public:
     void Send(ConnId conn, const Frame& frame) override;
     void Close(ConnId conn) override;
 
+    // Logged-in connections meet a hostile peer from now on (call before
+    // the first connection; the peer logs to `log`).
+    void SetHostile(HostileSettings settings, LogSink& log);
+    bool SendBytes(ConnId conn, const Frame& bytes) override;
+
 private:
     void AcceptLoop();
     void ReadLoop(SOCKET s, ConnId conn);
@@ -52,6 +58,7 @@ private:
     std::mutex mutex_;
     std::map<ConnId, SOCKET> conns_;
     std::unique_ptr<Ticker> ticker_;  // on the system's clock only
+    std::unique_ptr<HostilePeer> hostile_;
 };
 
 }  // namespace platform

@@ -17,6 +17,7 @@ constexpr int kWorkers = 2;
 constexpr int kProbeTries = 250;    // readiness probes, 20 ms apart
 constexpr int kProbeWaitTries = 300;  // 10 ms apart, for our server to see a probe
 constexpr int kOpenAttempts = 5;      // rounds of free ports chosen and bound
+constexpr std::size_t kMaxLibraryFrame = 65535;  // the largest frame ZorvNet sends
 
 ConnId MakeConn(std::size_t listener, int id) { return (ConnId(listener) << 32) | std::uint32_t(id); }
 
@@ -184,8 +185,34 @@ NetServer::Listener* NetServer::ListenerOf(ConnId conn) {
 void NetServer::Send(ConnId conn, const Frame& frame) {
     Listener* l = ListenerOf(conn);
     if (!l || !l->server) return;
+    HostilePeer* peer = HostileOf(*l);
+    if (peer && peer->Holds(conn)) return;
     svr_send_packet(l->server, int(std::uint32_t(conn)), reinterpret_cast<const char*>(frame.data()),
                     int(frame.size()));
+    if (peer) peer->OnSent(conn, frame.data(), frame.size());
+}
+
+HostilePeer* NetServer::HostileOf(const Listener& l) const {
+    HostilePeer* peer = hostile_;
+    if (!peer || !platform_ || l.index >= platform_->Listeners().size()) return nullptr;
+    return platform_->Listeners()[l.index].kind == ListenerKind::Lobby ? peer : nullptr;
+}
+
+bool NetServer::SendBytes(ConnId conn, const Frame& bytes) {
+    Listener* l = ListenerOf(conn);
+    if (!l || !l->server) return false;
+    const int id = int(std::uint32_t(conn));
+    if (FrameLengthOk(bytes.data(), bytes.size()) && bytes.size() <= kMaxLibraryFrame) {
+        svr_send_packet(l->server, id, reinterpret_cast<const char*>(bytes.data()), int(bytes.size()));
+        return true;
+    }
+    const SOCKET s = svr_sock_handle(l->server, id);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const int n = ::send(s, reinterpret_cast<const char*>(bytes.data()) + done, int(bytes.size() - done), 0);
+        if (n <= 0) return false;
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 void NetServer::Close(ConnId conn) {
@@ -215,7 +242,9 @@ int NetServer::OnConnect(void* user, svr_handle server, int id) {
 
 int NetServer::OnPacket(void* user, svr_handle, int id, const char* frame, int length) {
     auto& l = *static_cast<Listener*>(user);
-    if (length > 0) l.owner->platform_->OnFrame(MakeConn(l.slot, id), frame, std::size_t(length));
+    if (length <= 0) return 0;
+    l.owner->platform_->OnFrame(MakeConn(l.slot, id), frame, std::size_t(length));
+    if (HostilePeer* peer = l.owner->HostileOf(l)) peer->OnReceived(MakeConn(l.slot, id), frame, std::size_t(length));
     return 0;
 }
 
@@ -226,6 +255,7 @@ void NetServer::OnDisconnect(void* user, svr_handle, int id) {
         if (l.probeIds.erase(id)) return;
     }
     l.owner->platform_->OnDisconnect(MakeConn(l.slot, id));
+    if (HostilePeer* peer = l.owner->HostileOf(l)) peer->OnClosed(MakeConn(l.slot, id));
 }
 
 void NetServer::OnStop(void* user, svr_handle) { static_cast<Listener*>(user)->stopped = true; }

@@ -3,6 +3,7 @@
 // out. Open and Stop are called from one thread; Send and Close from any.
 #pragma once
 
+#include "platform/hostile.h"
 #include "platform/platform.h"
 
 #include <zorvnet/zorvnet.h>
@@ -16,7 +17,7 @@
 
 namespace platform {
 
-class NetServer final : public Link {
+class NetServer final : public Link, public HostilePeer::Wire {
 public:
     NetServer();
     ~NetServer() override;
@@ -35,6 +36,12 @@ public:
     void Send(ConnId conn, const Frame& frame) override;
     void Close(ConnId conn) override;
 
+    // The lobby lines' connections meet `peer` (null: none) from now on.
+    void SetHostile(HostilePeer* peer) { hostile_ = peer; }
+    // Whole frames go through the server library, anything else straight
+    // to the socket (the library sends no frame it would not take).
+    bool SendBytes(ConnId conn, const Frame& bytes) override;
+
 private:
     struct Listener;
 
@@ -47,10 +54,12 @@ private:
     bool OpenListeners(Platform& platform, std::string* error);
     bool OpenOne(Listener& l, std::string* error);
     Listener* ListenerOf(ConnId conn);
+    HostilePeer* HostileOf(const Listener& l) const;
 
     Platform* platform_ = nullptr;
     std::uint32_t mgr_ = 0;
     std::vector<std::unique_ptr<Listener>> listeners_;
+    std::atomic<HostilePeer*> hostile_{nullptr};
 };
 
 }  // namespace platform

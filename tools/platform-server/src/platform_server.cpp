@@ -104,6 +104,9 @@ bool PlatformServer::StartWish(WishSettings settings, std::uint32_t proofConstan
 }
 
 void PlatformServer::Stop() {
+    // The hostile peers send through the listeners: they stop first and go last.
+    for (auto* peer : {hostileLobby_.get(), hostileWish_.get()})
+        if (peer) peer->Stop();
     if (platform_) platform_->SetLoginListener(nullptr);
     wishListener_.reset();
     wish_.reset();
@@ -114,6 +117,27 @@ void PlatformServer::Stop() {
     platform_.reset();
     tables_.clear();  // no connection reaches them any more
     httpLine_.clear();
+    net_.SetHostile(nullptr);
+    hostileLobby_.reset();
+    hostileWish_.reset();
+}
+
+bool PlatformServer::SetHostile(HostileRole role, HostileSettings settings) {
+    if (!platform_) return false;
+    switch (role) {
+    case HostileRole::Lobby:
+        if (hostileLobby_) return false;
+        hostileLobby_ = std::make_unique<HostilePeer>(role, std::move(settings), net_, log_);
+        net_.SetHostile(hostileLobby_.get());
+        return true;
+    case HostileRole::Wish:
+        if (hostileWish_ || !wishListener_) return false;
+        hostileWish_ = std::make_unique<HostilePeer>(role, std::move(settings), *wishListener_, log_);
+        wishListener_->SetHostile(hostileWish_.get());
+        return true;
+    case HostileRole::Table: break;
+    }
+    return false;
 }
 
 MatchService* PlatformServer::AddTable(std::int64_t matchId, MatchScript script, Clock* clock) {

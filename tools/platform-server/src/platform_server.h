@@ -5,6 +5,7 @@
 
 #include "http_server.h"
 #include "net_server.h"
+#include "platform/hostile.h"
 #include "platform/match_service.h"
 #include "platform/platform.h"
 #include "platform/ticker.h"
@@ -51,6 +52,11 @@ public:
     // match has no listener.
     MatchService* AddTable(std::int64_t matchId, MatchScript script, Clock* clock = nullptr);
 
+    // The lobby lines (role Lobby) or the wish service (role Wish) meet a
+    // hostile peer on their logged-in connections from now on. Call after
+    // Start, once per role; false for a role this server does not play.
+    bool SetHostile(HostileRole role, HostileSettings settings);
+
 private:
     struct Table;
 
@@ -68,6 +74,8 @@ private:
     std::unique_ptr<Ticker> ticker_;
     std::string httpLine_;
     std::vector<std::unique_ptr<Table>> tables_;
+    std::unique_ptr<HostilePeer> hostileLobby_;
+    std::unique_ptr<HostilePeer> hostileWish_;
 };
 
 }  // namespace platform

@@ -17,13 +17,14 @@ bool ReceiveAll(SOCKET s, std::uint8_t* at, std::size_t n) {
     return true;
 }
 
-void SendAll(SOCKET s, const Frame& f) {
+bool SendAll(SOCKET s, const Frame& f) {
     std::size_t done = 0;
     while (done < f.size()) {
         const int n = send(s, reinterpret_cast<const char*>(f.data()) + done, int(f.size() - done), 0);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         done += std::size_t(n);
     }
+    return true;
 }
 
 }  // namespace
@@ -67,6 +68,14 @@ void WishListener::Stop() {
     winsock_ = false;
 }
 
+bool WishListener::SendBytes(ConnId conn, const Frame& bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);  // the socket stays open meanwhile
+    const auto it = open_.find(conn);
+    if (it == open_.end()) return false;
+    std::lock_guard<std::mutex> sending(sendMutex_);
+    return SendAll(it->second, bytes);
+}
+
 void WishListener::Accept() {
     for (;;) {
         sockaddr_in peer{};
@@ -98,10 +107,20 @@ void WishListener::Serve(SOCKET s, ConnId conn, std::string peer) {
         std::copy(head, head + 4, frame.begin());
         if (!ReceiveAll(s, frame.data() + 4, length)) break;
         const WishService::Output out = service_->OnFrame(conn, frame.data(), frame.size());
-        for (const Frame& f : out.frames) SendAll(s, f);
+        HostilePeer* peer = hostile_;
+        if (peer) peer->OnReceived(conn, frame.data(), frame.size());
+        for (const Frame& f : out.frames) {
+            if (peer && peer->Holds(conn)) break;
+            {
+                std::lock_guard<std::mutex> lock(sendMutex_);
+                SendAll(s, f);
+            }
+            if (peer) peer->OnSent(conn, f.data(), f.size());
+        }
         if (out.close) break;
     }
     service_->OnDisconnect(conn);
+    if (HostilePeer* peer = hostile_) peer->OnClosed(conn);
     std::lock_guard<std::mutex> lock(mutex_);
     if (open_.erase(conn)) {
         shutdown(s, SD_BOTH);

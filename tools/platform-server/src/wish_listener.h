@@ -3,6 +3,7 @@
 // the WishService, whose answers it sends back. Open and Stop from one thread.
 #pragma once
 
+#include "platform/hostile.h"
 #include "platform/wish_service.h"
 
 #include <winsock2.h>
@@ -15,16 +16,19 @@
 
 namespace platform {
 
-class WishListener {
+class WishListener final : public HostilePeer::Wire {
 public:
     explicit WishListener(LogSink& log) : log_(log) {}
-    ~WishListener();
+    ~WishListener() override;
     WishListener(const WishListener&) = delete;
     WishListener& operator=(const WishListener&) = delete;
 
     bool Open(WishService& service, std::string* error);
     void Stop();
     std::uint16_t Port() const { return port_; }
+    // Its connections meet `peer` (null: none) from now on.
+    void SetHostile(HostilePeer* peer) { hostile_ = peer; }
+    bool SendBytes(ConnId conn, const Frame& bytes) override;
 
 private:
     void Accept();
@@ -36,7 +40,9 @@ private:
     SOCKET listener_ = INVALID_SOCKET;
     std::uint16_t port_ = 0;
     std::thread acceptor_;
-    std::mutex mutex_;
+    std::mutex mutex_;      // before sendMutex_ where both are held
+    std::mutex sendMutex_;  // one sender at a time on any connection
+    std::atomic<HostilePeer*> hostile_{nullptr};
     std::map<ConnId, SOCKET> open_;
     std::map<ConnId, std::thread> threads_;
     ConnId next_ = 1;
