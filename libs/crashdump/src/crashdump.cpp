@@ -11,6 +11,9 @@ Outcome Write(const wchar_t* path, EXCEPTION_POINTERS* pointers, MINIDUMP_USER_S
     exception.ThreadId = ::GetCurrentThreadId();
     exception.ExceptionPointers = pointers;
     exception.ClientPointers = FALSE;
+    // Symbols are not needed for the dump; loading them (under Wine: parsing
+    // every module's debug information) takes minutes.
+    ::SymSetOptions(::SymGetOptions() | SYMOPT_DEFERRED_LOADS);
     // MiniDumpNormal: threads, stacks, modules; never the whole memory.
     const bool written = ::MiniDumpWriteDump(::GetCurrentProcess(), ::GetCurrentProcessId(), file, MiniDumpNormal,
                                              pointers ? &exception : nullptr, streams, nullptr);
