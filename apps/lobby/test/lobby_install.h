@@ -14,6 +14,7 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,10 @@ inline std::wstring Wide(const std::string& utf8) {
     std::wstring w(n, L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
     return w;
+}
+
+inline std::string Utf8(const std::wstring& wide) {
+    return text::to_utf8(std::u16string(wide.begin(), wide.end()));
 }
 
 inline void CopyTree(const fs::path& from, const fs::path& to) {
@@ -238,7 +243,21 @@ public:
     }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).
-    bool ShowsPlayer(const std::wstring& nick) { return testkit::lobby::ShowsPlayer(pid(), nick, kBound); }
+    // When it does not, says what the window showed instead, with the logs.
+    bool ShowsPlayer(const std::wstring& nick) {
+        if (testkit::lobby::ShowsPlayer(pid(), nick, kBound)) return true;
+        HWND main = wd::FindWindowOf(pid(), {kMainTitle, L"#32770"});
+        HWND name = main ? Descendant(main, kNick) : nullptr;
+        const std::wstring shown = name ? wd::Text(name) : L"";
+        std::fprintf(stderr,
+                     "the main window did not show the player %s within %lu ms: main window %s, name box %s, "
+                     "its text \"%s\"; the lobby %s\n--- server log:\n%s\n--- playvane.log:\n%s\n",
+                     Utf8(nick).c_str(), kBound, main ? (wd::IsSeen(main) ? "seen" : "not seen") : "not found",
+                     name ? (wd::IsSeen(name) ? "seen" : "not seen") : "not found", Utf8(shown).c_str(),
+                     ::WaitForSingleObject(process(), 0) == WAIT_TIMEOUT ? "runs" : "has ended", log.All().c_str(),
+                     Log().c_str());
+        return false;
+    }
     // The games: the game list and the match servers' lines of the install
     // tree, and `engine`'s program (the recording stand-in) with its version.
     void InstallGames(const std::string& engine) {
