@@ -167,6 +167,16 @@ public:
         std::ifstream f(dir_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    // The command line the started game `engine` recorded, once it can be
+    // read; empty past the bound. (The record appears by a rename, and under
+    // Wine the renaming program holds it open for deletion a moment longer,
+    // so a reader that does not share deletion may not open it yet.)
+    std::string StartedGameCommandLine(const std::string& engine) const {
+        const std::string record = engine + "/" + engine + ".exe.cmdline.txt";
+        std::string line;
+        wd::WaitUntil([&] { return !(line = Read(record)).empty(); }, kBound);
+        return line;
+    }
     // userlist.ini as the system writes it (UTF-16 or narrow).
     std::wstring UserList() const {
         const std::string raw = Read("LobbyDate/userlist.ini");

@@ -191,11 +191,10 @@ std::string SignUpAndStartTheGame(LobbyInstall& lobby, int line) {
     if (!signup) return failed("the quick sign-up dialog did not come");
     wd::Click(wd::Control(signup, IDOK));
     const std::wstring tip = lobby.TakeTip();
-    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
-    if (!wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound))
-        return failed("the started game wrote no command line; the tip after the sign-up: " +
-                      Utf8(tip));
-    return lobby.Read("ddz/ddz.exe.cmdline.txt");
+    const std::string commandLine = lobby.StartedGameCommandLine("ddz");
+    if (commandLine.empty())
+        return failed("the started game's command line did not come; the tip after the sign-up: " + Utf8(tip));
+    return commandLine;
 }
 
 }  // namespace
