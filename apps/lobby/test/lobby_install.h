@@ -219,7 +219,30 @@ public:
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
-    HWND ReadyLogin() { return testkit::lobby::ReadyLogin(pid(), kBound); }
+    HWND ReadyLogin() {
+        if (HWND login = testkit::lobby::ReadyLogin(pid(), kBound)) return login;
+        std::fprintf(stderr, "the login window did not become usable within %lu ms\n%s", kBound, Shown().c_str());
+        return nullptr;
+    }
+    // What the lobby shows: its seen top-level windows with their titles,
+    // whether it still runs, and the logs.
+    std::string Shown() {
+        struct Windows {
+            DWORD pid;
+            std::string text;
+        } w{pid(), ""};
+        ::EnumWindows([](HWND window, LPARAM p) -> BOOL {
+            auto* all = reinterpret_cast<Windows*>(p);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == all->pid && wd::IsSeen(window))
+                all->text += "  \"" + Utf8(wd::Text(window)) + "\"" + (::IsWindowEnabled(window) ? "" : " (disabled)") + "\n";
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&w));
+        return "the lobby " + std::string(::WaitForSingleObject(process(), 0) == WAIT_TIMEOUT ? "runs" : "has ended") +
+               "; its windows seen:\n" + w.text + "--- server log:\n" + log.All() + "\n--- playvane.log:\n" + Log() +
+               "\n";
+    }
     HWND Main() { return wd::WaitForWindow(pid(), {kMainTitle, L"#32770"}, kBound); }
     // The tip box (not the close dialog) and the text it shows (the second
     // line; the first into line1 when asked; a hidden line shows nothing);
@@ -259,13 +282,11 @@ public:
         HWND main = wd::FindWindowOf(pid(), {kMainTitle, L"#32770"});
         HWND name = main ? Descendant(main, kNick) : nullptr;
         const std::wstring shown = name ? wd::Text(name) : L"";
-        std::fprintf(stderr,
-                     "the main window did not show the player %s within %lu ms: main window %s, name box %s, "
-                     "its text \"%s\"; the lobby %s\n--- server log:\n%s\n--- playvane.log:\n%s\n",
+        std::fprintf(stderr, "the main window did not show the player %s within %lu ms: main window %s, name box %s, "
+                             "its text \"%s\"\n%s",
                      Utf8(nick).c_str(), kBound, main ? (wd::IsSeen(main) ? "seen" : "not seen") : "not found",
                      name ? (wd::IsSeen(name) ? "seen" : "not seen") : "not found", Utf8(shown).c_str(),
-                     ::WaitForSingleObject(process(), 0) == WAIT_TIMEOUT ? "runs" : "has ended", log.All().c_str(),
-                     Log().c_str());
+                     Shown().c_str());
         return false;
     }
     // The games: the game list and the match servers' lines of the install
