@@ -9,7 +9,9 @@
 // "testplugin.ini" [plugin] initfail=1 makes Init fail; linger=MS keeps its
 // loop dispatching the frame's messages that long after Shutdown (as a
 // loop that ends at its next frame does), and any call that reaches the
-// object meanwhile is traced as "after shutdown".
+// object meanwhile is traced as "after shutdown"; with lingeruntil=FILE the
+// loop ends as soon as that file appears in the current folder (linger then
+// bounds the wait), so a test decides when.
 #include "gamelogic/game_logic.h"
 #include "protocol/game_messages.h"
 #include "protocol/table_messages.h"
@@ -48,12 +50,15 @@ public:
         Log(text::to_ansi(u"测试插件：开始").c_str());  // the plug-in's lines are in the ANSI code page
         Request(LOGIC_REQ_READY, 0);
         const UINT linger = GetPrivateProfileIntW(L"plugin", L"linger", 0, L".\\testplugin.ini");
+        wchar_t lingerUntil[MAX_PATH] = {};
+        GetPrivateProfileStringW(L"plugin", L"lingeruntil", L"", lingerUntil, MAX_PATH, L".\\testplugin.ini");
         ULONGLONG lingerEnds = 0;
         MSG msg;
         for (;;) {
             if (ended_) {
                 if (!lingerEnds) lingerEnds = GetTickCount64() + linger;
                 if (GetTickCount64() >= lingerEnds) break;
+                if (*lingerUntil && GetFileAttributesW(lingerUntil) != INVALID_FILE_ATTRIBUTES) break;
                 if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
                     continue;

@@ -5,8 +5,10 @@
 #include "frame_e2e.h"
 
 #include <gtest/gtest.h>
+
 #include <commctrl.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -138,12 +140,15 @@ TEST(TabletopEndToEnd, SurvivesFaultsAndReconnects) {
     EXPECT_EQ(frame.WaitExit(), 0u);
 }
 
-// The plug-in asks to end the game and its loop goes on a while: the
-// messages that arrive meanwhile (a chat line the player sends then) reach
-// the frame alone, no longer the plug-in.
+// The plug-in asks to end the game and its loop goes on a while (here
+// until the test has seen the chat line): the messages that arrive
+// meanwhile (a chat line the player sends then) reach the frame alone, no
+// longer the plug-in.
 TEST(TabletopEndToEnd, NothingReachesThePlugInAfterItsExitRequest) {
     PlayerFolder folder("exit");
-    WritePrivateProfileStringW(L"plugin", L"linger", L"3000", (folder.Dir() / "testplugin.ini").c_str());
+    const std::wstring ini = (folder.Dir() / "testplugin.ini").wstring();
+    WritePrivateProfileStringW(L"plugin", L"linger", L"60000", ini.c_str());
+    WritePrivateProfileStringW(L"plugin", L"lingeruntil", L"linger-ends", ini.c_str());
     LoopbackServer server{MatchScript{}};
     Frame frame(folder, server.Port());
     HWND main = frame.Main();
@@ -153,7 +158,9 @@ TEST(TabletopEndToEnd, NothingReachesThePlugInAfterItsExitRequest) {
     ::PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(wd::WaitUntil([&] { return folder.Trace().find("shutdown") != std::string::npos; }));
     SendChat(panel, L"再见");
-    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：再见"); }));
+    EXPECT_TRUE(wd::WaitUntil([&] { return Contains(ChatOutput(panel), L"说：再见"); }))
+        << "the chat line sent while the plug-in's loop went on";
+    std::ofstream(folder.Dir() / "linger-ends") << "";
     EXPECT_EQ(frame.WaitExit(), 0u);
     const std::string trace = folder.Trace();
     EXPECT_EQ(trace.find("after shutdown"), std::string::npos) << trace.substr(trace.find("shutdown"));
