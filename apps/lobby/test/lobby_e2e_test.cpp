@@ -288,8 +288,8 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
     EXPECT_TRUE(lobby.log.Has("<- CMD_SignUpReq"));
 
     // The start push three seconds after the sign-up starts ddz\ddz.exe.
-    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
-    ASSERT_TRUE(wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound));
+    const std::string line = lobby.StartedGameCommandLine("ddz");
+    ASSERT_FALSE(line.empty()) << "the started game's command line did not come";
     // The player's line maps the match server's address through gamesvrlist.cfg.
     const bool line2 = lobby.log.Has("line2 <- CMD_LoginReq");
     const std::wstring expected = L"\"" + (lobby.dir() / "ddz" / "ddz.exe").wstring() + L"\" /uid:10001/pwd:" +
@@ -297,7 +297,7 @@ TEST(LobbyEndToEnd, SignUpThenMatchStartRunsTheGame) {
                                   (line2 ? L"33554559" : L"16777343") + L"/port:" +
                                   std::to_wstring(lobby.ListenerPort("match 6001")) + L"/nettype:" +
                                   (line2 ? L"1" : L"0") + L"/matchid:6101/feetype:2/feecnt:100";
-    EXPECT_EQ(Wide(lobby.Read("ddz/ddz.exe.cmdline.txt")), expected);
+    EXPECT_EQ(Wide(line), expected);
     const RunningProgram game(lobby.dir() / "ddz" / "ddz.exe");
     ASSERT_TRUE(game.handle);
     EXPECT_TRUE(wd::WaitUntil([&] { return lobby.log.Has("<- CMD_ClientMatchStartRsp"); }, kBound));

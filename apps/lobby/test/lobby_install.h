@@ -14,6 +14,7 @@
 #include <commctrl.h>
 #include <tlhelp32.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,10 @@ inline std::wstring Wide(const std::string& utf8) {
     std::wstring w(n, L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
     return w;
+}
+
+inline std::string Utf8(const std::wstring& wide) {
+    return text::to_utf8(std::u16string(wide.begin(), wide.end()));
 }
 
 inline void CopyTree(const fs::path& from, const fs::path& to) {
@@ -162,6 +167,16 @@ public:
         std::ifstream f(dir_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    // The command line the started game `engine` recorded, once it can be
+    // read; empty past the bound. (The record appears by a rename, and under
+    // Wine the renaming program holds it open for deletion a moment longer,
+    // so a reader that does not share deletion may not open it yet.)
+    std::string StartedGameCommandLine(const std::string& engine) const {
+        const std::string record = engine + "/" + engine + ".exe.cmdline.txt";
+        std::string line;
+        wd::WaitUntil([&] { return !(line = Read(record)).empty(); }, kBound);
+        return line;
+    }
     // userlist.ini as the system writes it (UTF-16 or narrow).
     std::wstring UserList() const {
         const std::string raw = Read("LobbyDate/userlist.ini");
@@ -218,7 +233,30 @@ public:
     const std::string& problems() const { return problems_; }
 
     // The login window once its controls are usable (the update check ended).
-    HWND ReadyLogin() { return testkit::lobby::ReadyLogin(pid(), kBound); }
+    HWND ReadyLogin() {
+        if (HWND login = testkit::lobby::ReadyLogin(pid(), kBound)) return login;
+        std::fprintf(stderr, "the login window did not become usable within %lu ms\n%s", kBound, Shown().c_str());
+        return nullptr;
+    }
+    // What the lobby shows: its seen top-level windows with their titles,
+    // whether it still runs, and the logs.
+    std::string Shown() {
+        struct Windows {
+            DWORD pid;
+            std::string text;
+        } w{pid(), ""};
+        ::EnumWindows([](HWND window, LPARAM p) -> BOOL {
+            auto* all = reinterpret_cast<Windows*>(p);
+            DWORD owner = 0;
+            ::GetWindowThreadProcessId(window, &owner);
+            if (owner == all->pid && wd::IsSeen(window))
+                all->text += "  \"" + Utf8(wd::Text(window)) + "\"" + (::IsWindowEnabled(window) ? "" : " (disabled)") + "\n";
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&w));
+        return "the lobby " + std::string(::WaitForSingleObject(process(), 0) == WAIT_TIMEOUT ? "runs" : "has ended") +
+               "; its windows seen:\n" + w.text + "--- server log:\n" + log.All() + "\n--- playvane.log:\n" + Log() +
+               "\n";
+    }
     HWND Main() { return wd::WaitForWindow(pid(), {kMainTitle, L"#32770"}, kBound); }
     // The tip box (not the close dialog) and the text it shows (the second
     // line; the first into line1 when asked; a hidden line shows nothing);
@@ -252,7 +290,19 @@ public:
     }
     // Waits until the main window's self-information panel shows a nickname
     // that begins with `nick` (a guest's name ends in its number).
-    bool ShowsPlayer(const std::wstring& nick) { return testkit::lobby::ShowsPlayer(pid(), nick, kBound); }
+    // When it does not, says what the window showed instead, with the logs.
+    bool ShowsPlayer(const std::wstring& nick) {
+        if (testkit::lobby::ShowsPlayer(pid(), nick, kBound)) return true;
+        HWND main = wd::FindWindowOf(pid(), {kMainTitle, L"#32770"});
+        HWND name = main ? Descendant(main, kNick) : nullptr;
+        const std::wstring shown = name ? wd::Text(name) : L"";
+        std::fprintf(stderr, "the main window did not show the player %s within %lu ms: main window %s, name box %s, "
+                             "its text \"%s\"\n%s",
+                     Utf8(nick).c_str(), kBound, main ? (wd::IsSeen(main) ? "seen" : "not seen") : "not found",
+                     name ? (wd::IsSeen(name) ? "seen" : "not seen") : "not found", Utf8(shown).c_str(),
+                     Shown().c_str());
+        return false;
+    }
     // The games: the game list and the match servers' lines of the install
     // tree, and `engine`'s program (the recording stand-in) with its version.
     void InstallGames(const std::string& engine) {

@@ -168,15 +168,20 @@ int TipBoxes(DWORD pid) {
 
 // Logs the account in on the line of the login window's radio (0 first,
 // 1 second), signs up to the second game's evening match and waits for the
-// game its start push runs; the game's command line, or empty.
+// game its start push runs; the game's command line, or empty after a
+// failure that names the step that did not come, with the logs.
 std::string SignUpAndStartTheGame(LobbyInstall& lobby, int line) {
+    const auto failed = [&](const std::string& what) {
+        ADD_FAILURE() << what << "\n--- server log:\n" << lobby.log.All() << "\n--- playvane.log:\n" << lobby.Log();
+        return std::string();
+    };
     lobby.InstallGames("ddz");
     lobby.Start();
     HWND login = lobby.ReadyLogin();
-    if (!login) return {};
+    if (!login) return failed("the login window did not become usable");
     if (line == 0) wd::Click(wd::Control(login, kLine1));
     lobby.LogIn(login, L"test", L"test123");
-    if (!lobby.ShowsPlayer(L"测试玩家")) return {};
+    if (!lobby.ShowsPlayer(L"测试玩家")) return failed("the main window did not show the player");
     HWND main = lobby.Main();
     HWND signup = nullptr;
     // The tree may still be filling: press the row's button until the dialog comes.
@@ -184,12 +189,13 @@ std::string SignUpAndStartTheGame(LobbyInstall& lobby, int line) {
         PressTreeSignUp(lobby, main, 1, L"斗地主晚场");
         return (signup = wd::WaitForWindow(lobby.pid(), {L"快捷报名", L"#32770"}, 3000)) != nullptr;
     }, kBound);
-    if (!signup) return {};
+    if (!signup) return failed("the quick sign-up dialog did not come");
     wd::Click(wd::Control(signup, IDOK));
-    lobby.TakeTip();
-    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
-    wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound);
-    return lobby.Read("ddz/ddz.exe.cmdline.txt");
+    const std::wstring tip = lobby.TakeTip();
+    const std::string commandLine = lobby.StartedGameCommandLine("ddz");
+    if (commandLine.empty())
+        return failed("the started game's command line did not come; the tip after the sign-up: " + Utf8(tip));
+    return commandLine;
 }
 
 }  // namespace

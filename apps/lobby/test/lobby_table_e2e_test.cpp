@@ -310,9 +310,8 @@ TEST(LobbyToTable, ReturnRightStartsTheGameAgain) {
     EXPECT_EQ(first, L"您已经在比赛中，");
     EXPECT_TRUE(lobby.log.Has("match 6001 <- CMDMS_HasRight"));
 
-    const fs::path record = lobby.dir() / "ddz" / "ddz.exe.cmdline.txt";
-    ASSERT_TRUE(wd::WaitUntil([&] { return fs::exists(record) && fs::file_size(record) > 0; }, kBound));
-    const std::string line = lobby.Read("ddz/ddz.exe.cmdline.txt");
+    const std::string line = lobby.StartedGameCommandLine("ddz");
+    ASSERT_FALSE(line.empty()) << "the started game's command line did not come";
     EXPECT_NE(line.find(" /uid:10005/pwd:"), std::string::npos) << line;
     // A timed match's return is started as the server's start: no sign-up, and reported.
     EXPECT_NE(line.find("/matchid:6103/feetype:"), std::string::npos) << line;

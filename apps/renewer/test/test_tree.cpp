@@ -1,5 +1,7 @@
 #include "test_tree.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -143,8 +145,10 @@ HANDLE Start(const std::wstring& program, const std::wstring& arguments) {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+                        &process)) {
+        ADD_FAILURE() << "could not start " << Utf8(program) << ": system error " << GetLastError();
         return nullptr;
+    }
     CloseHandle(process.hThread);
     return process.hProcess;
 }
@@ -154,10 +158,16 @@ std::optional<int> ExitCodeOf(HANDLE process) {
     if (!process) return std::nullopt;
     std::optional<int> code;
     DWORD exitCode = 0;
-    if (WaitForSingleObject(process, kBoundMs) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exitCode))
+    const DWORD waited = WaitForSingleObject(process, kBoundMs);
+    if (waited == WAIT_OBJECT_0 && GetExitCodeProcess(process, &exitCode)) {
         code = int(exitCode);
-    else
+    } else {
+        if (waited == WAIT_TIMEOUT)
+            ADD_FAILURE() << "the program did not end within " << kBoundMs << " ms";
+        else
+            ADD_FAILURE() << "waiting for the program failed: system error " << GetLastError();
         TerminateProcess(process, 1);
+    }
     CloseHandle(process);
     return code;
 }

@@ -71,7 +71,8 @@ std::wstring Program(const wchar_t* name);
 // Starts a program with its arguments; the process handle, or null.
 HANDLE Start(const std::wstring& program, const std::wstring& arguments);
 // Waits (bounded) for the process and closes the handle: its exit code as a
-// starter reads it, or none when it did not end (it is then ended).
+// starter reads it, or none when it did not end (it is then ended); a start
+// or a wait that fails is a test failure that says why.
 std::optional<int> ExitCodeOf(HANDLE process);
 
 }  // namespace renewer::testing
