@@ -435,13 +435,13 @@ TEST_F(WebWindowTest, PageDialogHostsTheBrowser) {
     EXPECT_EQ(place.cy, shown.cy);
 
     main_->webCommands.clear();
-    page.Navigate(L"app:add5");  // the partner login page may not ask for money
+    page.Navigate(L"app:add5");
     page.Navigate(L"app:gourl:http://127.0.0.1/x");
-    ASSERT_TRUE(PumpUntil([&] { return !main_->webCommands.empty(); })) << "the browser's event for gourl:";
-    EXPECT_EQ(main_->webCommands, std::vector<std::wstring>{L"gourl:http://127.0.0.1/x"});
-    EXPECT_EQ(logged.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return main_->webCommands.size() == 2; })) << "the browser's events for add and gourl:";
+    EXPECT_EQ(main_->webCommands, (std::vector<std::wstring>{L"add5", L"gourl:http://127.0.0.1/x"}));
+    EXPECT_EQ(logged, std::vector<std::string>{});
     page.Navigate(L"app:login账号a密码b");  // a login goes to the main window and closes the page
-    ASSERT_TRUE(PumpUntil([&] { return main_->webCommands.size() == 2; })) << "the browser's event for login";
+    ASSERT_TRUE(PumpUntil([&] { return main_->webCommands.size() == 3; })) << "the browser's event for login";
     EXPECT_EQ(main_->webCommands.back(), L"login账号a密码b");
     EXPECT_TRUE(PumpUntil([&] { return !dialog.IsVisible(); })) << "the page dialog's end";
     EXPECT_EQ(census.NewWindows({dialog}), std::vector<std::wstring>{});
