@@ -90,7 +90,7 @@ TEST(TabletopMatchFlow, WaitingRoomJoinedAgainAfterALostConnection) {
 // without a box, withdrawing the sign-up.
 TEST(TabletopMatchFlow, WaitingRoomRefusalsAndNoRightToPlay) {
     MatchScript script;
-    script.waitPolls = 1;
+    script.waitPolls = 99;  // the start without the right waits until the player saw the refusal
     script.playerCountResult = 0;
     script.prizeInfoResult = 0;
     script.hasRight = false;
@@ -100,6 +100,7 @@ TEST(TabletopMatchFlow, WaitingRoomRefusalsAndNoRightToPlay) {
     HWND panel = Panel(main);
     ASSERT_TRUE(ChatShows(panel, L"查询奖励与流程信息失败！"));
     Shot("prize-info-failed");
+    t.server.Service().StartAtNextPoll();
     EXPECT_EQ(t.frame.WaitExit(), 0u);
     EXPECT_EQ(wd::FindWindowOf(t.frame.Pid(), {L"错误", L""}), nullptr);
     const std::string log = t.folder.Log();

@@ -246,6 +246,11 @@ void MatchService::Resume() {
     RunDueLocked();
 }
 
+void MatchService::StartAtNextPoll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!matchStarted_) sc_.waitPolls = polls_ + 1;
+}
+
 MatchService::Seen MatchService::Observed() const {
     std::lock_guard<std::mutex> lock(mutex_);
     Seen seen = seen_;

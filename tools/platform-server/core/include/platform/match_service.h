@@ -134,6 +134,9 @@ public:
     void OnDisconnect(ConnId conn);
     // Goes on past a held round.
     void Resume();
+    // A waiting room's match starts at the frame's next poll (a test holds
+    // it with a high waitPolls until it has seen what it waits for).
+    void StartAtNextPoll();
     // Runs what the clock has made due: milliseconds until the next thing
     // is due, -1 when nothing waits.
     std::int64_t RunDue();
