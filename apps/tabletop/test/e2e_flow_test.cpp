@@ -142,6 +142,9 @@ TEST(TabletopMatchFlow, NoticesOfTheTable) {
     EXPECT_EQ(t.frame.WaitExit(), 0u);
 }
 
+// The last lines of a log, for a failure's message.
+std::string LogTail(const std::string& log) { return log.size() > 2000 ? log.substr(log.size() - 2000) : log; }
+
 // Refusals and replies that bring a box: the information boxes leave the
 // frame running, the error boxes end it once confirmed.
 TEST(TabletopMatchFlow, BoxesThatInformOrEndTheFrame) {
@@ -166,7 +169,8 @@ TEST(TabletopMatchFlow, BoxesThatInformOrEndTheFrame) {
         script.events = c.events;
         Table t(c.name, script);
         ASSERT_TRUE(t.Main());
-        EXPECT_EQ(ConfirmBox(t.frame.Pid(), c.caption), c.text);
+        EXPECT_EQ(ConfirmBox(t.frame.Pid(), c.caption), c.text) << "the frame's log ends:\n"
+                                                                 << LogTail(t.folder.Log());
         const bool ends = std::wstring(c.caption) == L"错误";
         if (!ends) {
             EXPECT_EQ(t.frame.WaitExit(1000), static_cast<DWORD>(STILL_ACTIVE));
