@@ -32,6 +32,14 @@ wine_session_start() {
         /usr/bin/wineserver -w
     fi
     wine_session_server
+    # A user of the desktop for the whole session, with no pipes: otherwise
+    # the desktop's process ends between programs and the next program that
+    # makes a window starts it with that program's output, which ctest then
+    # waits on for as long as other programs keep the desktop open.
+    if [ -f "$build/bin/desktop-holder.exe" ]; then
+        /usr/lib/wine/wine64 "$build/bin/desktop-holder.exe" </dev/null >/dev/null 2>&1 &
+        wine_session_pids+=($!)
+    fi
 }
 
 # The persistent wineserver of the prefix and Wine's services; arguments go
