@@ -145,6 +145,11 @@ using namespace testkit::table;
 // The add-blood button (738, 68): a point of its face left of its label.
 POINT AddBloodFace() { return ViewPoint(738 - 30, 68); }
 
+// The add-blood button's face without the pointer: red.
+bool RedFace(COLORREF c) {
+    return c != CLR_INVALID && GetRValue(c) >= 0x80 && GetRValue(c) > 2 * GetGValue(c) && GetRValue(c) > 2 * GetBValue(c);
+}
+
 // Brighter in every channel, clearly so: the hover cell is the normal
 // one lightened.
 bool Lighter(COLORREF lit, COLORREF normal) {
@@ -404,12 +409,14 @@ TEST_F(RealTable, TheAddBloodButtonLightsUnderTheRealPointer) {
     // Away from every button, then over the add-blood button, then at the
     // view's bottom left corner (where its hover used to light).
     ASSERT_TRUE(wd::MovePointer(view, ViewPoint(397, 600)));
-    ASSERT_TRUE(wd::WaitUntil([&] {  // the table is drawn: the button's face is not the view's black
-        const COLORREF c = ScreenPixel(view, AddBloodFace());
-        return c != CLR_INVALID && c != 0;
-    })) << "the view shows the table";
+    // The table is drawn: the button shows its red face. (Any colour but
+    // black is not enough: before the view's first frame the screen there
+    // can show what lay under the new window.)
+    ASSERT_TRUE(wd::WaitUntil([&] { return RedFace(ScreenPixel(view, AddBloodFace())); }))
+        << "the view shows the add-blood button: it shows " << std::hex << ScreenPixel(view, AddBloodFace());
     ::Sleep(200);  // a frame or two: the button as it shows without the pointer
     const COLORREF normal = ScreenPixel(view, AddBloodFace());
+    ASSERT_TRUE(RedFace(normal)) << "the button stays drawn: it shows " << std::hex << normal;
     ASSERT_TRUE(wd::MovePointer(view, ViewPoint(738, 68)));
     EXPECT_TRUE(wd::WaitUntil([&] { return Lighter(ScreenPixel(view, AddBloodFace()), normal); }, 5000))
         << "the button lights under the pointer: it shows " << std::hex << ScreenPixel(view, AddBloodFace())

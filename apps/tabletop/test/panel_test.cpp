@@ -13,7 +13,6 @@
 #include <commctrl.h>
 
 #include <array>
-#include <atomic>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -46,25 +45,9 @@ LONG HeaderFontHeight(HWND list) {
 
 // Runs `drive` on a thread of its own while this thread dispatches its
 // messages as the frame's loop does (each one offered to the windows'
-// pre-translation first), until the driver is done or the bound passes.
-void RunDriver(const std::function<void()>& drive, DWORD boundMs = 20000) {
-    std::atomic<bool> done{false};
-    std::thread driver([&] {
-        drive();
-        done = true;
-    });
-    testkit::PumpUntil(
-        [&] {
-            MSG msg;
-            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (afx::PreTranslate(msg)) continue;
-                ::TranslateMessage(&msg);
-                ::DispatchMessageW(&msg);
-            }
-            return done.load();
-        },
-        boundMs);
-    driver.join();
+// pre-translation first).
+void RunDriver(const std::function<void()>& drive) {
+    testkit::DriveWhilePumping(drive, [](MSG& msg) { return afx::PreTranslate(msg); });
 }
 
 class PanelTest : public ::testing::Test {
@@ -191,10 +174,17 @@ TEST_F(PanelTest, HoverTextsFollowThePointer) {
         const struct {
             HWND over;
             POINT at;
-        } stops[] = {{panel_.Item(1028), {20, 7}}, {panel_.Item(1029), {20, 7}}, {panel_.Item(1003), {5, 5}}};
+            const std::wstring* shows;  // none: the popup is gone
+        } stops[] = {{panel_.Item(1028), {20, 7}, &panel_.prizeScheme},
+                     {panel_.Item(1029), {20, 7}, &panel_.matchDetail},
+                     {panel_.Item(1003), {5, 5}, nullptr}};
         for (int i = 0; i < 3; ++i) {
             seen.moved[i] = wd::MovePointer(stops[i].over, stops[i].at);
-            seen.popupAt[i] = wd::WaitUntil([&] { return wd::IsSeen(popup) == (i < 2); }, 5000);
+            // The popup of the stop before shows until this stop's move arrives.
+            seen.popupAt[i] = wd::WaitUntil([&] {
+                if (!stops[i].shows) return !wd::IsSeen(popup);
+                return wd::IsSeen(popup) && wd::NamedDrawItem(popup, L"showDetail").value == *stops[i].shows;
+            }, 5000);
             if (i == 2) break;
             ::Sleep(200);  // the popup paints what it was just given (for the picture only)
             testkit::SaveShotIfAsked("TABLETOP_SHOTS", host_, i == 0 ? "hover-prize" : "hover-detail");
@@ -205,7 +195,7 @@ TEST_F(PanelTest, HoverTextsFollowThePointer) {
     });
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(seen.moved[i]) << i;
-        EXPECT_TRUE(seen.popupAt[i]) << i;
+        EXPECT_TRUE(seen.popupAt[i]) << "stop " << i << (i < 2 ? ": the popup with the link's text" : ": no popup");
     }
     EXPECT_EQ(seen.text[0].value, panel_.prizeScheme);
     EXPECT_EQ(seen.text[1].value, panel_.matchDetail);

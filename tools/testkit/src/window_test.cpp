@@ -1,6 +1,7 @@
 #include "testkit/window_test.h"
 
 #include <fstream>
+#include <thread>
 
 namespace testkit {
 
@@ -22,6 +23,29 @@ void PumpPending() {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
+}
+
+void DriveWhilePumping(const std::function<void()>& drive, const std::function<bool(MSG&)>& preTranslate,
+                       DWORD boundMs) {
+    // One loop takes every message: a second pump beside it (PumpUntil's)
+    // would dispatch some without their pre-translation.
+    const auto pump = [&] {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (preTranslate(msg)) continue;
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    };
+    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread driver([&] {
+        drive();
+        ::SetEvent(done);
+    });
+    while (::MsgWaitForMultipleObjects(1, &done, FALSE, boundMs, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) pump();
+    driver.join();
+    ::CloseHandle(done);
+    pump();
 }
 
 std::wstring ModuleDir() {

@@ -2,6 +2,7 @@
 
 #include "lobby_messages.h"
 #include "res/resource.h"
+#include "testkit/window_test.h"
 #include "tipsdlg.h"
 #include "wide.h"
 #include "windriver/windriver.h"
@@ -84,15 +85,7 @@ void GamesHost::Pump() {
 }
 
 void GamesHost::Drive(const std::function<void()>& drive) {
-    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread driver([&] {
-        drive();
-        ::SetEvent(done);
-    });
-    while (::MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) Pump();
-    driver.join();
-    ::CloseHandle(done);
-    Pump();
+    testkit::DriveWhilePumping(drive, [](MSG& msg) { return afx::PreTranslate(msg); });
 }
 
 void GamesHost::Send(const CMD_base& message) {

@@ -34,15 +34,7 @@ void PumpWaiting() {
 // Runs drive on a driver thread while this (the windows') thread handles
 // messages; returns when the driver is done.
 void Drive(const std::function<void()>& drive) {
-    HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread driver([&] {
-        drive();
-        ::SetEvent(done);
-    });
-    while (::MsgWaitForMultipleObjects(1, &done, FALSE, kBound, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) PumpWaiting();
-    driver.join();
-    ::CloseHandle(done);
-    PumpWaiting();
+    testkit::DriveWhilePumping(drive, [](MSG& msg) { return afx::WalkPreTranslate(msg); }, kBound);
 }
 
 // A button press handled in one go (see the tip dialog's test).

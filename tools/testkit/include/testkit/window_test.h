@@ -16,6 +16,13 @@ bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 10000);
 // Dispatches what is queued for this thread now.
 void PumpPending();
 
+// Runs drive() on a thread of its own while this (the windows') thread
+// dispatches its messages, each one offered to preTranslate first (true:
+// taken), as a program's own loop does; returns once drive() has returned.
+// Past the bound this thread stops dispatching and waits for the driver.
+void DriveWhilePumping(const std::function<void()>& drive, const std::function<bool(MSG&)>& preTranslate,
+                       DWORD boundMs = 30000);
+
 // The folder of the running program, without a trailing backslash.
 std::wstring ModuleDir();
 
