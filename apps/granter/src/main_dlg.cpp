@@ -81,10 +81,10 @@ BOOL CLobbyDlg::OnInitDialog() {
 }
 
 void CLobbyDlg::OnCancel() {
-    // The goodbye goes while the main window still exists to name it.
-    // A lobby that is slow to answer keeps the closing program at most this long.
-    constexpr UINT kGoodbyeTimeoutMs = 1000;
-    if (GrApp().exitState != kLobbyExit && GrApp().lobbyWindow) SendArgsToLobby(WISH_CD_WISH_EXIT, 0, kGoodbyeTimeoutMs);
+    // The goodbye goes while the main window still exists to name it, with
+    // the time-out every record has: a record whose wait ran out is lost
+    // once this program has ended.
+    if (GrApp().exitState != kLobbyExit && GrApp().lobbyWindow) SendArgsToLobby(WISH_CD_WISH_EXIT);
     taskTip_.Destroy();
     wish_.ChooseCenter().Destroy();
     wish_.Destroy();

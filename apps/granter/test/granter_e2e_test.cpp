@@ -372,6 +372,8 @@ TEST_F(Granter, LobbyExitEndsItWithoutGoodbyeAndCloseSaysGoodbye) {
     ASSERT_TRUE(second.Dock());
     ASSERT_TRUE(second.SendHandshake());
     ::PostMessageW(second.WishWindow(), WM_CLOSE, 0, 0);
+    // A lobby busy for a moment when the goodbye comes still gets it.
+    ::Sleep(2000);
     EXPECT_NE(second.WaitExit(10000), -1);
     EXPECT_EQ(second.CountOf(WISH_CD_WISH_EXIT), 1u);
 }
