@@ -161,11 +161,15 @@ TEST_F(GranterScreen, FloatingIconIsASoftPictureOverTheLobbyAndAClickIsNoDrag) {
     ASSERT_TRUE(wd::MovePointer(icon, POINT{55, 55}));
     ASSERT_TRUE(Button(from, true));
     Settle(200);
-    for (int step = 1; step <= 4; ++step) {
-        ::SetCursorPos(from.x - 30 * step, from.y + 20 * step);
+    // The hand goes on until the icon has followed it (the icon moves from
+    // the second move on; a loaded program merges moves it had no time for).
+    POINT at = from;
+    for (int step = 1; step <= 12 && (step <= 4 || Centre(icon).x >= from.x - 60); ++step) {
+        at = {from.x - 30 * step, from.y + 20 * step};
+        ::SetCursorPos(at.x, at.y);
         Settle(80);
     }
-    ASSERT_TRUE(Button({from.x - 120, from.y + 80}, false));
+    ASSERT_TRUE(Button(at, false));
     ASSERT_TRUE(lobby.WaitFor([&] { return Centre(icon).x < from.x - 60; }, 5000))
         << Centre(icon).x << " " << from.x;
     Settle(500);
