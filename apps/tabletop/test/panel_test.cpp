@@ -14,7 +14,6 @@
 
 #include <array>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace tabletop {

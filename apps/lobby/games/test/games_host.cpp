@@ -8,7 +8,6 @@
 #include "windriver/windriver.h"
 #include "wirepack/qwirepack.h"
 
-#include <thread>
 
 using namespace protocol;
 
