@@ -393,8 +393,7 @@ TEST_F(RealTable, PanelHoverPopupFollowsTheRealPointer) {
     } stops[] = {{1028, {20, 7}, true}, {1003, {5, 5}, false}, {1029, {20, 7}, true}, {1003, {5, 5}, false}};
     for (const auto& stop : stops) {
         SCOPED_TRACE(stop.over);
-        ASSERT_TRUE(wd::MovePointer(wd::Control(panel, stop.over), stop.at));
-        EXPECT_TRUE(wd::WaitUntil([&] { return wd::IsSeen(popup) == stop.shown; }, 5000))
+        EXPECT_TRUE(wd::HoverUntil(wd::Control(panel, stop.over), stop.at, [&] { return wd::IsSeen(popup) == stop.shown; }))
             << "the popup " << (stop.shown ? "shows" : "hides");
     }
     wd::MovePointer(view, ViewPoint(397, 600));
@@ -417,13 +416,11 @@ TEST_F(RealTable, TheAddBloodButtonLightsUnderTheRealPointer) {
     ::Sleep(200);  // a frame or two: the button as it shows without the pointer
     const COLORREF normal = ScreenPixel(view, AddBloodFace());
     ASSERT_TRUE(RedFace(normal)) << "the button stays drawn: it shows " << std::hex << normal;
-    ASSERT_TRUE(wd::MovePointer(view, ViewPoint(738, 68)));
-    EXPECT_TRUE(wd::WaitUntil([&] { return Lighter(ScreenPixel(view, AddBloodFace()), normal); }, 5000))
+    EXPECT_TRUE(wd::HoverUntil(view, ViewPoint(738, 68), [&] { return Lighter(ScreenPixel(view, AddBloodFace()), normal); }))
         << "the button lights under the pointer: it shows " << std::hex << ScreenPixel(view, AddBloodFace())
         << ", without the pointer " << normal;
     SaveShot(main, "hover");
-    ASSERT_TRUE(wd::MovePointer(view, ViewPoint(10, 10)));
-    EXPECT_TRUE(wd::WaitUntil([&] { return ScreenPixel(view, AddBloodFace()) == normal; }, 5000))
+    EXPECT_TRUE(wd::HoverUntil(view, ViewPoint(10, 10), [&] { return ScreenPixel(view, AddBloodFace()) == normal; }))
         << "the button is dark again with the pointer at the corner: it shows " << std::hex
         << ScreenPixel(view, AddBloodFace()) << ", without the pointer " << normal;
     ::Sleep(200);  // and stays so

@@ -111,6 +111,10 @@ protected:
         EXPECT_TRUE(lobby.SendArgs(WISH_CD_SHOW_AWARD));
         return WaitWindow(527, 527);
     }
+    // The pointer held over a point until it shows, the fake lobby pumped.
+    bool Hover(HWND window, POINT at, const std::function<bool()>& shown) {
+        return wd::HoverUntil(window, at, shown, 5000, [&](const std::function<bool()>& c, DWORD ms) { return lobby.WaitFor(c, ms); });
+    }
     // Pumps the fake lobby's messages for a while (the program's drawing settles).
     void Settle(DWORD ms) { lobby.WaitFor([] { return false; }, ms); }
 };
@@ -212,8 +216,7 @@ TEST_F(GranterScreen, HoverFrameAndChangeWishMarkFollowThePointer) {
     EXPECT_FALSE(wd::IsSeen(frame));
 
     for (HWND slot : {first, second}) {
-        ASSERT_TRUE(wd::MovePointer(slot, POINT{48, 30}));
-        EXPECT_TRUE(lobby.WaitFor([&] { return wd::IsSeen(frame) && wd::IsSeen(mark); }, 5000));
+        EXPECT_TRUE(Hover(slot, POINT{48, 30}, [&] { return wd::IsSeen(frame) && wd::IsSeen(mark); }));
         EXPECT_TRUE(lobby.WaitFor([&] { return SameRect(ScreenRect(frame), Inflated(ScreenRect(slot), 6)); }, 5000));
         EXPECT_TRUE(lobby.WaitFor([&] {
             const RECT m = ScreenRect(mark), p = ScreenRect(slot);
@@ -228,12 +231,10 @@ TEST_F(GranterScreen, HoverFrameAndChangeWishMarkFollowThePointer) {
     EXPECT_NE(cursor.hCursor, ::LoadCursorW(nullptr, IDC_ARROW));
     EXPECT_NE(cursor.hCursor, nullptr);
     // Off the pictures, the frame goes.
-    ASSERT_TRUE(wd::MovePointer(wish, POINT{20, 300}));
-    EXPECT_TRUE(lobby.WaitFor([&] { return !wd::IsSeen(frame) && !wd::IsSeen(mark); }, 5000));
+    EXPECT_TRUE(Hover(wish, POINT{20, 300}, [&] { return !wd::IsSeen(frame) && !wd::IsSeen(mark); }));
 
     // Back on the second slot, a click on the mark opens the award centre to change that wish.
-    ASSERT_TRUE(wd::MovePointer(second, POINT{48, 30}));
-    ASSERT_TRUE(lobby.WaitFor([&] { return wd::IsSeen(mark); }, 5000));
+    ASSERT_TRUE(Hover(second, POINT{48, 30}, [&] { return wd::IsSeen(mark); }));
     ASSERT_TRUE(wd::RealClick(mark));
     HWND centre = WaitWindow(527, 515);
     ASSERT_NE(centre, nullptr) << install.Log();
@@ -252,14 +253,12 @@ TEST_F(GranterScreen, HoverFrameMarksTheAwardUnderThePointerInBothCentres) {
         HWND cell = nullptr;
         ASSERT_TRUE(lobby.WaitFor([&] { return (cell = VisibleChildOfSize(centre, 96, 96)) != nullptr; }, 5000))
             << mode << ": no award picture seen";
-        ASSERT_TRUE(wd::MovePointer(cell, POINT{48, 48})) << mode;
-        EXPECT_TRUE(lobby.WaitFor([&] {
+        EXPECT_TRUE(Hover(cell, POINT{48, 48}, [&] {
             HWND frame = VisibleChildOfSize(centre, 108, 108, false);
             return frame && SameRect(ScreenRect(frame), Inflated(ScreenRect(cell), 6));
-        }, 5000)) << mode << ": no hover frame around the picture under the pointer";
+        })) << mode << ": no hover frame around the picture under the pointer";
         // Below the picture, between the award's texts: no frame.
-        ASSERT_TRUE(wd::MovePointer(cell, POINT{-20, 100})) << mode;
-        EXPECT_TRUE(lobby.WaitFor([&] { return VisibleChildOfSize(centre, 108, 108, false) == nullptr; }, 5000))
+        EXPECT_TRUE(Hover(cell, POINT{-20, 100}, [&] { return VisibleChildOfSize(centre, 108, 108, false) == nullptr; }))
             << mode << ": the hover frame stayed off the pictures";
     };
 
@@ -296,10 +295,9 @@ TEST_F(GranterScreen, WheelOverTheAwardGridKeepsTheHoverOnThePointer) {
     ASSERT_TRUE(WaitLog(install, "chain 0, status 1"));
     HWND cell = nullptr;
     ASSERT_TRUE(lobby.WaitFor([&] { return (cell = VisibleChildOfSize(centre, 96, 96)) != nullptr; }, 5000));
-    ASSERT_TRUE(wd::MovePointer(cell, POINT{48, 60}));
     HWND frame = nullptr;
     // (The frame of a cell at the grid's edge is cut by the grid.)
-    ASSERT_TRUE(lobby.WaitFor([&] { return (frame = VisibleChildOfSize(centre, 108, 108, false)) != nullptr; }, 5000));
+    ASSERT_TRUE(Hover(cell, POINT{48, 60}, [&] { return (frame = VisibleChildOfSize(centre, 108, 108, false)) != nullptr; }));
     EXPECT_TRUE(SameRect(ScreenRect(frame), Inflated(ScreenRect(cell), 6)));
 
     const int before = ScreenRect(cell).top;

@@ -165,7 +165,6 @@ TEST_F(PanelTest, HoverTextsFollowThePointer) {
     }
     HWND popup = panel_.Item(1037);
     struct Seen {
-        bool moved[3] = {};
         bool popupAt[3] = {};
         wd::DrawItem text[2], title[2], otherTitle[2];
     } seen;
@@ -178,12 +177,11 @@ TEST_F(PanelTest, HoverTextsFollowThePointer) {
                      {panel_.Item(1029), {20, 7}, &panel_.matchDetail},
                      {panel_.Item(1003), {5, 5}, nullptr}};
         for (int i = 0; i < 3; ++i) {
-            seen.moved[i] = wd::MovePointer(stops[i].over, stops[i].at);
             // The popup of the stop before shows until this stop's move arrives.
-            seen.popupAt[i] = wd::WaitUntil([&] {
+            seen.popupAt[i] = wd::HoverUntil(stops[i].over, stops[i].at, [&] {
                 if (!stops[i].shows) return !wd::IsSeen(popup);
                 return wd::IsSeen(popup) && wd::NamedDrawItem(popup, L"showDetail").value == *stops[i].shows;
-            }, 5000);
+            });
             if (i == 2) break;
             ::Sleep(200);  // the popup paints what it was just given (for the picture only)
             testkit::SaveShotIfAsked("TABLETOP_SHOTS", host_, i == 0 ? "hover-prize" : "hover-detail");
@@ -193,7 +191,6 @@ TEST_F(PanelTest, HoverTextsFollowThePointer) {
         }
     });
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(seen.moved[i]) << i;
         EXPECT_TRUE(seen.popupAt[i]) << "stop " << i << (i < 2 ? ": the popup with the link's text" : ": no popup");
     }
     EXPECT_EQ(seen.text[0].value, panel_.prizeScheme);

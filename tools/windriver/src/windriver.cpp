@@ -2,6 +2,7 @@
 
 #include "dskin.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace wd {
@@ -214,6 +215,18 @@ bool MovePointer(HWND window, POINT client) {
     if (!ReachablePoint(window, client, &screen)) return false;
     INPUT move = PointerAt(screen);
     return SendInputs(&move, 1);
+}
+
+bool HoverUntil(HWND window, POINT client, const std::function<bool()>& shown, DWORD boundMs, const Waiter& wait) {
+    constexpr DWORD kTremorMs = 300;
+    const ULONGLONG start = ::GetTickCount64();
+    for (LONG tremor = 0;; tremor ^= 1) {
+        if (!MovePointer(window, {client.x + tremor, client.y})) return false;
+        const ULONGLONG spent = ::GetTickCount64() - start;
+        const DWORD slice = spent >= boundMs ? 0 : static_cast<DWORD>(std::min<ULONGLONG>(kTremorMs, boundMs - spent));
+        if (wait ? wait(shown, slice) : WaitUntil(shown, slice)) return true;
+        if (::GetTickCount64() - start >= boundMs) return false;
+    }
 }
 
 bool ParkPointer() {

@@ -128,19 +128,23 @@ TEST(WindowDriver, RealInputFollowsThePlayersRoad) {
     DrivenDialog dialog;
     DrivenDialog::hovers = 0;
     struct Seen {
-        bool clicked = false, hovered = false, moved = false;
+        bool clicked = false, hovered = false, moved = false, held = false;
     } seen;
     const INT_PTR result = RunDriven(dialog, [&](HWND window) {
         HWND hover = wd::Control(window, 105);
         const SIZE size = wd::ClientSize(hover);
         seen.moved = wd::MovePointer(hover, {size.cx / 2, size.cy / 2});
         seen.hovered = wd::WaitUntil([] { return DrivenDialog::hovers > 0; }, 5000);
+        // A hand held over it goes on moving until the window has heard
+        // what it waits for (here three moves).
+        seen.held = wd::HoverUntil(hover, {size.cx / 2, size.cy / 2}, [] { return DrivenDialog::hovers >= 3; });
         wd::RealClick(wd::Control(window, 101));
         seen.clicked = wd::WaitUntil([&] { return dialog.clicks == 1; }, 5000);
         wd::RealKey(window, VK_ESCAPE);
     });
     EXPECT_TRUE(seen.moved);
     EXPECT_TRUE(seen.hovered);
+    EXPECT_TRUE(seen.held);
     EXPECT_TRUE(seen.clicked);
     EXPECT_EQ(result, IDCANCEL);
 }

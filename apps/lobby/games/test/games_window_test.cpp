@@ -317,8 +317,7 @@ TEST_F(GamesWindowTest, RoomTablesJoinByTheClickedButton) {
     // the second tile's own button is pressed.
     const auto hover = [&](std::size_t tile) {
         const RECT r = wd::Place(tables.Tile(tile).background);
-        return wd::MovePointer(tables, {r.left + 5, r.top + 5}) &&
-               wd::WaitUntil([&] { return wd::IsSeen(tables.Tile(tile).join); });
+        return wd::HoverUntil(tables, {r.left + 5, r.top + 5}, [&] { return wd::IsSeen(tables.Tile(tile).join); });
     };
     Drive([&] {
         EXPECT_TRUE(hover(0));

@@ -443,14 +443,11 @@ TEST_F(MatchTreeTest, OverAStateButtonThePointerIsTheLobbysLinkCursor) {
     // where the pointer already is would be no move).
     HCURSOR before = nullptr, overButton = nullptr, after = nullptr;
     Drive([&] {
-        EXPECT_TRUE(wd::MovePointer(tree, POINT{r.left + 300, r.top + 15}));
-        wd::WaitUntil([&] { return cursor() != link; });
+        wd::HoverUntil(tree, POINT{r.left + 300, r.top + 15}, [&] { return cursor() != link; });
         before = cursor();
-        EXPECT_TRUE(wd::MovePointer(tree, POINT{r.left + 380, r.top + 15}));
-        wd::WaitUntil([&] { return cursor() == link; });
+        wd::HoverUntil(tree, POINT{r.left + 380, r.top + 15}, [&] { return cursor() == link; });
         overButton = cursor();
-        EXPECT_TRUE(wd::MovePointer(tree, POINT{r.left + 300, r.top + 16}));
-        wd::WaitUntil([&] { return cursor() != link; });
+        wd::HoverUntil(tree, POINT{r.left + 300, r.top + 16}, [&] { return cursor() != link; });
         after = cursor();
     });
     EXPECT_NE(before, link);

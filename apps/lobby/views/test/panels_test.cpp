@@ -412,7 +412,11 @@ TEST_F(PanelsTest, BrowserControlTurnsAppAddressesIntoCommands) {
     EXPECT_TRUE(placed(400, 300));
     page.Move(10, 10, 300, 200);
     EXPECT_TRUE(placed(300, 200));
-    MSG press{browser, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)};
+    MSG press{};
+    press.hwnd = browser;
+    press.message = WM_RBUTTONDOWN;
+    press.wParam = MK_RBUTTON;
+    press.lParam = MAKELPARAM(5, 5);
     EXPECT_TRUE(afx::PreTranslate(press)) << "a right-button press is swallowed: no context menu";
 
     const std::wstring start = site.Url(L"page.html");

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -203,6 +204,19 @@ HCURSOR PointerCursor() {
     return ::GetCursorInfo(&info) ? info.hCursor : nullptr;
 }
 
+// Where the pointer is and what lies under it, for a failure's message.
+std::string PointerState() {
+    POINT p{};
+    ::GetCursorPos(&p);
+    wchar_t cls[64] = L"";
+    HWND under = ::WindowFromPoint(p);
+    ::GetClassNameW(under, cls, 64);
+    char out[200];
+    std::snprintf(out, sizeof out, "pointer at (%ld, %ld) over %p (%ls, id %d), cursor %p", p.x, p.y,
+                  static_cast<void*>(under), cls, under ? ::GetDlgCtrlID(under) : 0, static_cast<void*>(PointerCursor()));
+    return out;
+}
+
 // Over the award tip's pictures, the guide's flag button and the flag's hot
 // spot beside it, the pointer is the lobby's link cursor, not the system's
 // hand; elsewhere it is not.
@@ -224,16 +238,18 @@ TEST_F(WidgetsTest, ClickablePicturesShowTheLinkCursor) {
     tip.Show(true);
     tip.ShowAwards({Award(L"小熊玩偶", 3, 10)});
     bool offIcon = false, overIcon = false;
+    std::string iconState;
     std::atomic<bool> moved{false};
     std::thread mover([&] {
-        offIcon = wd::MovePointer(tip, {130, 10}) && wd::WaitUntil(notLink, 5000);
-        overIcon = wd::MovePointer(tip.Row(0).icon.m_hWnd, {10, 10}) && wd::WaitUntil(isLink, 5000);
+        offIcon = wd::HoverUntil(tip, {130, 10}, notLink);
+        overIcon = wd::HoverUntil(tip.Row(0).icon.m_hWnd, {10, 10}, isLink);
+        if (!overIcon) iconState = PointerState();
         moved = true;
     });
     PumpUntil([&] { return moved.load(); }, 20000);
     mover.join();
     EXPECT_TRUE(offIcon) << "the pointer beside the picture";
-    EXPECT_TRUE(overIcon) << "the link cursor over the award's picture";
+    EXPECT_TRUE(overIcon) << "the link cursor over the award's picture (icon " << tip.Row(0).icon.m_hWnd << "): " << iconState;
     loader.CloseDownloads();
     tip.Destroy();
     std::error_code ec;
@@ -242,24 +258,27 @@ TEST_F(WidgetsTest, ClickablePicturesShowTheLinkCursor) {
     CWishNewManDlg guide(Host(), ModuleDir());
     guide.SetBlinkInterval(USER_TIMER_MAXIMUM);
     bool offSpot = false, overSpot = false, overFlag = false;
+    std::string spotState, flagState;
     std::thread driver([&] {
         HWND g = wd::WaitForWindow(::GetCurrentProcessId(), {L"心愿引导", L""}, 20000);
         if (!g) return;
         wd::Click(wd::Control(g, IDC_GUIDE_CHANGE));  // step 2: the flag
         if (wd::WaitUntil([&] { return wd::IsShown(wd::Control(g, IDC_GUIDE_FLAG)); }, 10000)) {
-            offSpot = wd::MovePointer(g, {300, 300}) && wd::WaitUntil(notLink, 5000);
-            // The hot spot beside the button: the first move marks it, the next shows it.
-            overSpot = wd::MovePointer(g, {557, 353}) && wd::MovePointer(g, {558, 354}) && wd::WaitUntil(isLink, 5000);
-            overFlag = wd::MovePointer(wd::Control(g, IDC_GUIDE_FLAG), {48, 48}) && wd::MovePointer(g, {607, 407}) &&
-                       wd::WaitUntil(isLink, 5000);
+            offSpot = wd::HoverUntil(g, {300, 300}, notLink);
+            if (!offSpot) spotState = PointerState();
+            // The hot spot beside the button: a move marks it, the moves after it show it.
+            overSpot = wd::HoverUntil(g, {557, 353}, isLink);
+            if (!overSpot) spotState = PointerState();
+            overFlag = wd::HoverUntil(wd::Control(g, IDC_GUIDE_FLAG), {48, 48}, isLink);
+            if (!overFlag) flagState = PointerState();
         }
         ::PostMessageW(g, WM_COMMAND, IDC_GUIDE_CLOSE, 0);
     });
     guide.DoModal();
     driver.join();
-    EXPECT_TRUE(offSpot) << "the pointer on the guide's picture";
-    EXPECT_TRUE(overSpot) << "the link cursor over the flag's hot spot";
-    EXPECT_TRUE(overFlag) << "the link cursor over the flag button";
+    EXPECT_TRUE(offSpot) << "the pointer on the guide's picture: " << spotState;
+    EXPECT_TRUE(overSpot) << "the link cursor over the flag's hot spot: " << spotState;
+    EXPECT_TRUE(overFlag) << "the link cursor over the flag button: " << flagState;
 }
 
 TEST(WishGuideSetting, PerUserFlag) {

@@ -60,6 +60,17 @@ bool ShowsText(HWND window, const std::wstring& text);
 // the point or the input cannot be sent. Use it for hover, and for clicks
 // and keys whose road (hit tests, dialog keys, focus) is what is tested.
 bool MovePointer(HWND window, POINT client);
+// A wait of the caller's own (one that pumps a window of the test, say).
+using Waiter = std::function<bool(const std::function<bool()>&, DWORD)>;
+// The pointer to the point, held there as a hand holds it, until what the
+// hover shows is shown: while it is not, the pointer trembles by a pixel
+// every few hundred milliseconds, so the window hears a move again. One
+// synthetic move is not always heard: under Wine the X server's echo of the
+// driver's previous move can arrive after it and take its place in the
+// window's queue, and a window may act only from the second move it sees.
+// False when the move cannot be made or nothing shows within the bound.
+bool HoverUntil(HWND window, POINT client, const std::function<bool()>& shown, DWORD boundMs = 5000,
+                const Waiter& wait = nullptr);
 // The pointer to the screen's bottom right corner, where no window of a test
 // lies, so that nothing starts in a hover state an earlier test left.
 bool ParkPointer();
