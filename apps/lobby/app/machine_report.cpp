@@ -216,11 +216,26 @@ std::u16string GetNetworkText() {
 
 namespace {
 
-lobby::MachineProbes ProbeMachine() {
-    lobby::MachineProbes p;
-    p.windows = GetOsVersionText();
+// Under Wine the two probes of the display driver (DirectDraw's memory and
+// the OpenGL version) set up OpenGL over the X connection that the window
+// thread shares, and libX11 can deadlock two threads there for ever (seen:
+// the window thread in ShowWindow and the probe thread in its first pixel
+// format). There they run on the UI thread when the probes are first
+// awaited; on Windows all seven run on the probes' thread.
+bool DisplayProbesOnTheUiThread() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+void ProbeDisplay(lobby::MachineProbes& p) {
     p.display = GetDisplayText();
     p.openGl = GetOpenGlText();
+}
+
+lobby::MachineProbes ProbeMachine(bool withDisplay) {
+    lobby::MachineProbes p;
+    p.windows = GetOsVersionText();
+    if (withDisplay) ProbeDisplay(p);
     p.directX = GetDirectXText();
     p.memory = GetMemoryText();
     p.processor = GetCpuText();
@@ -232,7 +247,10 @@ lobby::MachineProbes ProbeMachine() {
 // thread of its own started early (the OpenGL probe alone loads the GL
 // libraries and makes a context), reported at each login.
 struct Probing {
-    std::shared_future<lobby::MachineProbes> result;
+    std::future<lobby::MachineProbes> running;
+    bool displayHere = false;
+    bool done = false;
+    lobby::MachineProbes result;
 };
 
 Probing& Probes() {
@@ -244,18 +262,30 @@ Probing& Probes() {
 
 void StartMachineProbes() {
     Probing& probing = Probes();
-    if (!probing.result.valid()) probing.result = std::async(std::launch::async, ProbeMachine).share();
+    if (probing.running.valid() || probing.done) return;
+    probing.displayHere = DisplayProbesOnTheUiThread();
+    probing.running = std::async(std::launch::async, ProbeMachine, !probing.displayHere);
+}
+
+bool MachineProbesEnded() {
+    Probing& probing = Probes();
+    return probing.done ||
+           (probing.running.valid() && probing.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
 }
 
 const lobby::MachineProbes& WaitForMachineProbes() {
     StartMachineProbes();
-    const auto& result = Probes().result;
+    Probing& probing = Probes();
+    if (probing.done) return probing.result;
     // Messages sent to this thread's windows meanwhile are served.
-    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    while (probing.running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
         MSG message;
         ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     }
-    return result.get();
+    probing.result = probing.running.get();
+    if (probing.displayHere) ProbeDisplay(probing.result);
+    probing.done = true;
+    return probing.result;
 }
 
 std::wstring LoadInstallGuid() {

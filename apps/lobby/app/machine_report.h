@@ -1,9 +1,10 @@
 // The machine report and the installation id: seven best-effort probes of
 // the machine, the persistent installation id under HKCU\Software\Playvane,
 // and the two messages that carry them to the lobby server. The probes run
-// once, on a thread of their own started early; a report that is due before
-// they end waits for them without holding the UI thread. The rest is UI
-// thread only. Nothing is shown or logged.
+// once, on a thread of their own started early (under Wine the two of the
+// display driver on the UI thread, at the first wait); a report that is due
+// before they end waits for them without holding the UI thread. The rest is
+// UI thread only. Nothing is shown or logged.
 #pragma once
 
 #include "lobby/machine.h"
@@ -22,8 +23,11 @@ std::u16string GetDirectXText();
 std::u16string GetMemoryText();
 std::u16string GetCpuText();
 std::u16string GetNetworkText();
-// Starts the probes in the background (once a run).
+// Starts the probes in the background (once a run). Under Wine the display
+// and OpenGL probes are left to the first wait, on the UI thread.
 void StartMachineProbes();
+// Whether the background probes have ended (the wait would not block).
+bool MachineProbesEnded();
 // The probes' texts, waiting for them (and starting them) when they have
 // not ended yet.
 const lobby::MachineProbes& WaitForMachineProbes();

@@ -3,6 +3,7 @@
 // check with a stand-in update client and thread start.
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
+#include "machine_report.h"
 #include "update_check.h"
 
 #include "log.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -124,6 +127,26 @@ TEST(LobbyUpdateCheck, ThreadThatCannotStartIsAFailedCheck) {
     ASSERT_TRUE(box.Take(WM_UPDATE_RESULT, &msg, 2000));
     EXPECT_NE(static_cast<int>(msg.wParam), 0);
     EXPECT_NE(static_cast<int>(msg.wParam), -2);
+}
+
+// Under Wine, DirectDraw's start-up (it loads wined3d and sets up OpenGL
+// over the X connection the window thread shares) runs on the thread that
+// waits for the probes, never on the probes' own thread, where libX11 could
+// deadlock it with the window thread. The report still has every text.
+TEST(MachineProbes, TheDisplayDriverIsProbedOnTheWaitingThreadUnderWine) {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    if (!::GetProcAddress(ntdll, "wine_get_version")) GTEST_SKIP() << "not under Wine";
+    ASSERT_EQ(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "DirectDraw was set up before the probes";
+    StartMachineProbes();
+    for (int i = 0; i < 3000 && !MachineProbesEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(MachineProbesEnded()) << "the probes' thread did not end within 30 s";
+    EXPECT_EQ(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "the probes' thread set up DirectDraw";
+    const lobby::MachineProbes& probes = WaitForMachineProbes();
+    EXPECT_NE(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "the wait did not probe DirectDraw";
+    EXPECT_FALSE(probes.display.empty());
+    EXPECT_FALSE(probes.openGl.empty());
+    EXPECT_FALSE(probes.memory.empty());
+    EXPECT_EQ(&WaitForMachineProbes(), &probes);  // probed once
 }
 
 }  // namespace
