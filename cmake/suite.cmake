@@ -12,6 +12,10 @@
 function(suite_test name)
   cmake_parse_arguments(T "" "TIMEOUT;PARTS" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(WIN32)
+    # Whatever the program starts ends with it (see the file).
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools/testkit/src/test_job.cpp)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
