@@ -1,7 +1,6 @@
 // The game connection on a loopback peer of the test's own.
 #include "game_socket.h"
 #include "tabletop_app.h"
-#include "testkit/window_test.h"
 #include "zorvclt.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +46,16 @@ private:
     std::uint16_t port_ = 0;
 };
 
-bool Take(HWND owner, UINT message, LPARAM* lParam) {
+// The first message of that id posted to the owner within the bound. Only
+// the owner's messages are taken: a pump of the whole queue would dispatch
+// the very message looked for to the window, where it is lost.
+bool Take(HWND owner, UINT message, LPARAM* lParam, DWORD boundMs = 10000) {
+    const ULONGLONG start = ::GetTickCount64();
     MSG msg;
-    if (!::PeekMessageW(&msg, owner, message, message, PM_REMOVE)) return false;
+    while (!::PeekMessageW(&msg, owner, message, message, PM_REMOVE)) {
+        if (::GetTickCount64() - start >= boundMs) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+    }
     *lParam = msg.lParam;
     return true;
 }
@@ -68,12 +74,12 @@ TEST(GameSocket, ReleasedBeforeItsMembersGo) {
     socket->Connect("127.0.0.1", listener.Port(), 3);
     ASSERT_TRUE(listener.Accept());
     LPARAM result = -1;
-    ASSERT_TRUE(testkit::PumpUntil([&] { return Take(owner, WM_SOCKET_CONNECTED, &result); }));
+    ASSERT_TRUE(Take(owner, WM_SOCKET_CONNECTED, &result)) << "no connect reported within 10 s";
     ASSERT_EQ(result, 0);
 
     socket.reset();
     LPARAM report = -1;
-    EXPECT_TRUE(Take(owner, WM_SOCKET_DISCONNECTED, &report));
+    EXPECT_TRUE(Take(owner, WM_SOCKET_DISCONNECTED, &report, 0)) << "the release reports its disconnect at once";
     EXPECT_EQ(report, 0);
     ::DestroyWindow(owner);
     uninit_zorvclt();
