@@ -1,6 +1,7 @@
 // The game connection on a loopback peer of the test's own.
 #include "game_socket.h"
 #include "tabletop_app.h"
+#include "testkit/window_test.h"
 #include "zorvclt.h"
 
 #include <gtest/gtest.h>
@@ -46,16 +47,10 @@ private:
     std::uint16_t port_ = 0;
 };
 
-// The first message of that id posted to the owner within the bound. Only
-// the owner's messages are taken: a pump of the whole queue would dispatch
-// the very message looked for to the window, where it is lost.
+// The first message of that id posted to the owner within the bound.
 bool Take(HWND owner, UINT message, LPARAM* lParam, DWORD boundMs = 10000) {
-    const ULONGLONG start = ::GetTickCount64();
     MSG msg;
-    while (!::PeekMessageW(&msg, owner, message, message, PM_REMOVE)) {
-        if (::GetTickCount64() - start >= boundMs) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
-    }
+    if (!testkit::TakePosted(owner, message, &msg, boundMs)) return false;
     *lParam = msg.lParam;
     return true;
 }

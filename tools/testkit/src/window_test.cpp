@@ -25,6 +25,15 @@ void PumpPending() {
     }
 }
 
+bool TakePosted(HWND window, UINT message, MSG* taken, DWORD boundMs) {
+    const ULONGLONG start = ::GetTickCount64();
+    while (!::PeekMessageW(taken, window, message, message, PM_REMOVE)) {
+        if (::GetTickCount64() - start >= boundMs) return false;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
+    }
+    return true;
+}
+
 void DriveWhilePumping(const std::function<void()>& drive, const std::function<bool(MSG&)>& preTranslate,
                        DWORD boundMs) {
     // One loop takes every message: a second pump beside it (PumpUntil's)

@@ -4,6 +4,7 @@
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
 #include "machine_report.h"
+#include "testkit/window_test.h"
 #include "update_check.h"
 
 #include "log.h"
@@ -44,12 +45,7 @@ struct PostBox {
     ~PostBox() { ::DestroyWindow(window); }
     // The first message of that id posted within the bound.
     bool Take(UINT message, MSG* taken, DWORD boundMs = 10000) {
-        const ULONGLONG start = ::GetTickCount64();
-        while (!::PeekMessageW(taken, window, message, message, PM_REMOVE)) {
-            if (::GetTickCount64() - start >= boundMs) return false;
-            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
-        }
-        return true;
+        return testkit::TakePosted(window, message, taken, boundMs);
     }
 };
 

@@ -16,6 +16,11 @@ bool PumpUntil(const std::function<bool()>& done, DWORD boundMs = 10000);
 // Dispatches what is queued for this thread now.
 void PumpPending();
 
+// Takes the first message of that id posted to the window (of this thread)
+// within the bound, dispatching nothing: a pump of the whole queue would
+// hand the very message looked for to the window, where it is lost.
+bool TakePosted(HWND window, UINT message, MSG* taken, DWORD boundMs = 10000);
+
 // Runs drive() on a thread of its own while this (the windows') thread
 // dispatches its messages, each one offered to preTranslate first (true:
 // taken), as a program's own loop does; returns once drive() has returned.
