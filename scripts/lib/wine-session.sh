@@ -1,8 +1,10 @@
 # Sourced by the test scripts: starts an Xvfb (unless DISPLAY is set) and a
 # persistent wineserver for the prefix of build folder $1, and stops exactly
-# those at exit.
+# those at exit. Wine programs start through the build's wine-run, as the
+# tests' do (it sets how their address space is laid out).
 wine_session_pids=()
 wine_session_prefix=
+wine_session_build=
 wine_session_stop() {
     # Wine's own services of our prefix end with its server (-k); killing
     # the server alone would leave them behind.
@@ -16,6 +18,7 @@ trap wine_session_stop EXIT
 
 wine_session_start() {
     local build=$1
+    wine_session_build=$build
     if [ -z "${DISPLAY:-}" ]; then
         local displayfile
         displayfile=$(mktemp)
@@ -28,7 +31,7 @@ wine_session_start() {
     export WINEPREFIX="$build/wineprefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 </dev/null || true
+        "$build/wine-run" wineboot -i >/dev/null 2>&1 </dev/null || true
         /usr/bin/wineserver -w
     fi
     wine_session_server
@@ -37,7 +40,7 @@ wine_session_start() {
     # makes a window starts it with that program's output, which ctest then
     # waits on for as long as other programs keep the desktop open.
     if [ -f "$build/bin/desktop-holder.exe" ]; then
-        /usr/lib/wine/wine64 "$build/bin/desktop-holder.exe" </dev/null >/dev/null 2>&1 &
+        "$build/wine-run" "$build/bin/desktop-holder.exe" </dev/null >/dev/null 2>&1 &
         wine_session_pids+=($!)
     fi
 }
@@ -50,8 +53,8 @@ wine_session_server() {
     wine_session_prefix=$WINEPREFIX
     # Start Wine's own services now, with no pipes of ours: a service started
     # by a test program would inherit its output and hold ctest until the end.
-    /usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
+    "$wine_session_build/wine-run" wineboot >/dev/null 2>&1 </dev/null || true
     # With no window manager on Xvfb, Wine waits 2 s whenever a managed
     # top-level window is hidden or destroyed; unmanaged windows do not.
-    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
+    "$wine_session_build/wine-run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 </dev/null || true
 }

@@ -16,7 +16,7 @@ tour_walk() {
     # audio devices can hold its window for many seconds.
     coproc TOUR {
         cd "$dist" && WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv,wineoss.drv=" \
-            exec /usr/lib/wine/wine64 "$build/bin/tour.exe" "$dist" "$root/resources/scenario/default.ini" \
+            exec "$build/wine-run" "$build/bin/tour.exe" "$dist" "$root/resources/scenario/default.ini" \
             2>&1 >/dev/null
     }
     local tour_pid=$TOUR_PID
