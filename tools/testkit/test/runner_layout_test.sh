@@ -13,17 +13,28 @@ disown
 for _ in $(seq 300); do [ -s "$work/pid" ] && break; sleep 0.1; done
 [ -s "$work/pid" ] || { echo "the probe did not start its child"; exit 1; }
 
-status=0 seen=0
-for pid in $(pgrep -f "$(basename "$work")"); do
-    # Only the Wine processes (the runner's own shell matches too).
-    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f /usr/lib/wine/wine64)" ] || continue
-    seen=$((seen + 1))
+# The Wine processes of the probe (the runner's own shell matches too).
+probes() {
+    local pid
+    for pid in $(pgrep -f "$(basename "$work")"); do
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f /usr/lib/wine/wine64)" ] && echo "$pid"
+    done
+}
+pids=()
+for _ in $(seq 100); do
+    mapfile -t pids < <(probes)
+    [ "${#pids[@]}" -ge 2 ] && break
+    sleep 0.1
+done
+[ "${#pids[@]}" = 2 ] || { echo "expected the probe and its child, found ${#pids[@]} Wine processes"; exit 1; }
+
+status=0
+for pid in "${pids[@]}"; do
     personality=$(cat "/proc/$pid/personality")
     if (( (0x$personality & 0x0040000) == 0 )); then
         echo "$(tr '\0' ' ' <"/proc/$pid/cmdline") runs with address randomization (personality $personality)"
         status=1
     fi
 done
-[ "$seen" = 2 ] || { echo "expected the probe and its child, found $seen Wine processes"; status=1; }
 [ "$status" = 0 ] && echo "both processes run with address randomization off"
 exit "$status"
