@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# "runner_layout_test.sh BUILD": a program that the runner starts, and a
+# "runner_layout_test.sh BUILD WINE": a program that the runner starts, and a
 # program that it starts in turn, run with the kernel's address
 # randomization off (see wine-run), so Wine's loader always finds the
 # addresses it needs free.
 set -u
 build=$1
+wine=$(readlink -f "$2")
 work=$(mktemp -d)
 trap 'pkill -KILL -f "$(basename "$work")" 2>/dev/null; rm -rf "$work"' EXIT
 cp "$build/bin/job_helper.exe" "$work/layout_probe.exe"
@@ -17,7 +18,7 @@ for _ in $(seq 300); do [ -s "$work/pid" ] && break; sleep 0.1; done
 probes() {
     local pid
     for pid in $(pgrep -f "$(basename "$work")"); do
-        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$(readlink -f /usr/lib/wine/wine64)" ] && echo "$pid"
+        [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$wine" ] && echo "$pid"
     done
 }
 pids=()
