@@ -653,6 +653,9 @@ void CMatchShowDlg::ShowMatch(std::uint32_t key) {
         Item(IDC_SHOW_LIFE).SetText(afx::Format(L"%d", r->initialLife));
         Item(IDC_SHOW_REFILL).SetText(afx::Format(L"%I64d", std::int64_t(r->initialLife) * 5));
         Item(IDC_SHOW_EXCHANGE).SetText(Wide(matchdata::FormatExchangeRatio(r->feeAmount, r->exchangePercent)));
+    } else {
+        // Only rooms have these values: none of an earlier room may stay.
+        for (int id : {IDC_SHOW_LIFE, IDC_SHOW_REFILL, IDC_SHOW_EXCHANGE}) Item(id).SetText(L"");
     }
     // Every match has its fees and condition (a timed one of the table's
     // game too): without them its radio buttons stay up without a label.

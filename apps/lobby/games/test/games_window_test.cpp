@@ -420,6 +420,22 @@ TEST_F(GamesWindowTest, TimedMatchDisplayShowsItsStake) {
     EXPECT_TRUE(::IsWindowEnabled(wd::Control(show, IDC_SHOW_QUICK_SIGNUP)));
 }
 
+// A timed match shown after a room in the same display shows none of the
+// room's life, refill and exchange values.
+TEST_F(GamesWindowTest, TimedMatchAfterARoomShowsNoRoomValues) {
+    const int roomValues[] = {IDC_SHOW_LIFE, IDC_SHOW_REFILL, IDC_SHOW_EXCHANGE};
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 6002)->key, false);
+    host.Pane().ShowMatchTables(RoomTables(4), 6);
+    CMatchShowDlg& show = *host.Pane().ShowDialog();
+    ASSERT_TRUE(show.IsVisible());
+    for (int id : roomValues) ASSERT_FALSE(wd::SeenText(wd::Control(show, id)).empty()) << id;
+    host.Pane().PrepareMatchDisplay(host.Logic().Model().FindMatch64(101, 5001)->key, false);
+    host.Pane().ShowMatchTables(RoomTables(4), 6);
+    ASSERT_TRUE(show.IsVisible());
+    EXPECT_TRUE(wd::ShowsText(wd::Control(show, IDC_SHOW_FEE_TEXT1), L"100晶豆"));
+    for (int id : roomValues) EXPECT_TRUE(wd::ShowsText(wd::Control(show, id), L"")) << id;
+}
+
 // A list that comes while the display is hidden is built from the top, and
 // the panel leaves the scroll bar free whenever the list needs it.
 TEST_F(GamesWindowTest, TablesPanelRebuildsUnscrolledBesideItsScrollBar) {
