@@ -1,7 +1,9 @@
 #include "config.h"
 
 #include "launch_args.h"
+#include "lobby/config.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace tabletop {
@@ -48,7 +50,7 @@ PlatformConfig ReadPlatformIni(const std::wstring& file) {
     c.platIdx = ProfileInt(file, L"platform", L"PlatIdx", 1);
     if (c.platIdx < 0) c.platIdx = 1;
     const int count = ProfileInt(file, L"platform", L"PlatCnt", 0);
-    for (int i = 0; i < count && i < 256; ++i) {
+    for (int i = 0; i < std::min(count, lobby::kMaxPlatforms); ++i) {
         const std::wstring key = L"SrcToPlat" + std::to_wstring(i);
         const std::wstring v = ProfileText(file, L"platform", key.c_str());
         const size_t comma = v.find(L',');

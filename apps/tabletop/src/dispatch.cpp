@@ -19,9 +19,8 @@ void on_pro_dispatch(wirepack::IMsgReader* r, CTabletopDlg& dlg) {
     CTabletopApp& app = theApp();
     app.Logf(false, " 线程ID=%lu  --- 报文ID = %lld", ::GetCurrentThreadId(), static_cast<long long>(r->GetId()));
     if (r->GetKind() == protocol::MSG_KIND_GAME) {
-        const bool differs = FollowReceiveSerial(app.recvSerial, r->MessageSerial());
-        app.Logf(false, " 客户端记录的报文序列 = %u", app.recvSerial);
-        if (differs)
+        app.Logf(false, " 客户端记录的报文序列 = %u", app.recvSerial + 1);
+        if (FollowReceiveSerial(app.recvSerial, r->MessageSerial()))
             app.Logf(true, " 客户端记录的报文序列与服务器发送的序列不一致!!!! rr->MessageSerial() = %u", app.recvSerial);
     }
     if (IGameLogicBase* logic = dlg.Logic()) logic->OnMessage(r);
@@ -75,7 +74,7 @@ void CTabletopDlg::on_CMD_Login_Rsp(wirepack::IMsgReader* r) {
                                                L"账号已经锁定",  L"你所在的IP登陆过多", L"您不能参加比赛",
                                                L"服务器人数已满", L"禁止游客登陆",  L"系统初始化，请稍后再试"};
     if (m.nResult != 0) {
-        app.Logf(true, " 登录失败: nResult=%d", m.nResult);
+        app.Logf(false, " 登录失败: nResult=%d", m.nResult);
         if (m.nResult == 1) {
             if (loginAttempts <= 5) {
                 if (app.pluginReady) SendLogin();
@@ -167,6 +166,8 @@ void CTabletopDlg::on_CMD_OSSToken_Rsp(wirepack::IMsgReader* r) {
         app.Log("----------CMD_OSSTokenRsp FromReader error----------");
         return;
     }
+    app.Logf(false, " on_CMD_OSSToken_Rsp nUserId=%lld, nRet=%d, nServerToken=%u", static_cast<long long>(m.nUserId),
+             m.nRet, static_cast<unsigned>(m.nServerToken));
     if (m.nUserId != app.args.myID) {
         app.Logf(false, " 被返回: nUserId(%lld) != myid(%lld)", static_cast<long long>(m.nUserId),
                  static_cast<long long>(app.args.myID));

@@ -61,6 +61,24 @@ void SetOwnValue(CTabletopDlg& dlg, int layout) {
     dlg.Panel().SetInfoPos(layout, theApp().healthByView[0]);
 }
 
+// A seat's health at its view seat. Without an own seat view seat 0 is
+// another player's: the own value is then left to the own records.
+void StoreSeatHealth(int seat, std::int64_t health) {
+    CTabletopApp& app = theApp();
+    const int v = ViewSeat(seat, app.myseatid);
+    if (v > 0 || (v == 0 && ValidSeat(app.myseatid))) app.healthByView[v] = health;
+}
+
+// With no own seat the own record of the player list gives the own value.
+void OwnValueWithoutSeat(CTabletopDlg& dlg) {
+    CTabletopApp& app = theApp();
+    if (app.myseatid != 0) return;
+    if (const PlayerData* own = FindPlayer(app.m_player_list, app.args.myID)) {
+        app.healthByView[0] = own->nHealth;
+        dlg.Panel().SetInfoPos(0, own->nHealth);
+    }
+}
+
 // Every entry of the id-to-nickname map, each line ending with the place.
 #define LOG_NICKNAMES(prefix)                                                                                   \
     for (const auto& [id, nick] : theApp().m_matchplayer_info)                                                \
@@ -195,13 +213,14 @@ void OnMatchInfo(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     panel.ShowClock(false);
     panel.clockSeconds = static_cast<std::uint32_t>(std::max(0, m.nClockSeconds));
     panel.ShowClock(true);
+    if (m.nMatchMode != 0) panel.StartTimer(502);
     panel.elimination = m.nOutHealth;
     if (const PlayerData* own = FindPlayer(m.arrPlayers, app.args.myID)) app.healthByView[0] = own->nHealth;
     panel.SetupPlayerColumns();
     switch (m.nMatchMode) {
     case 0: panel.StartTimer(501); panel.SetInfoPos(0, app.healthByView[0]); break;
-    case 1: panel.StartTimer(502); panel.SetInfoPos(0, app.healthByView[0]); break;
-    case 2: panel.StartTimer(502); panel.SetInfoPos(1, app.healthByView[0]); break;
+    case 1: panel.SetInfoPos(0, app.healthByView[0]); break;
+    case 2: panel.SetInfoPos(1, app.healthByView[0]); break;
     }
     app.baseInForce = m.nBase;
     panel.SetText(1047, std::to_wstring(m.TurnNo()));
@@ -276,7 +295,7 @@ void OnTableSetup(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     for (const PlayerData& p : m.arrPlayers) {
         // Seats outside 1 to 6 index nothing.
         if (!ValidSeat(p.nSeatIndex)) {
-            app.Logf(true, " 配桌指示: 座位号无效 nPlayerId=%lld, nSeatIndex=%d", static_cast<long long>(p.nPlayerId),
+            app.Logf(false, " 配桌指示: 座位号无效 nPlayerId=%lld, nSeatIndex=%d", static_cast<long long>(p.nPlayerId),
                      p.nSeatIndex);
             continue;
         }
@@ -288,7 +307,7 @@ void OnTableSetup(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
             dlg.Panel().ShowOwnRank(true);
         }
         const int v = ViewSeat(p.nSeatIndex, app.myseatid);
-        if (v >= 0) app.healthByView[v] = p.nHealth;
+        StoreSeatHealth(p.nSeatIndex, p.nHealth);
         app.seats[p.nSeatIndex] = p;  // seated or not, as the record says
         app.Logf(false, " 配桌指示CMD_TableSetup: arrPlayers[i].nPlayerId=%lld, nScore=%d, nSeatIndex = %d, seat=%d ",
                  static_cast<long long>(p.nPlayerId), static_cast<int>(p.nScore), p.nSeatIndex, v);
@@ -328,8 +347,7 @@ void OnTakeSeatInfo(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
         }
         if (id == app.args.myID) app.myseatid = static_cast<int>(k + 1);
     }
-    if (app.myseatid == 0)
-        if (const PlayerData* own = FindPlayer(app.m_player_list, app.args.myID)) dlg.Panel().SetInfoPos(0, own->nHealth);
+    OwnValueWithoutSeat(dlg);
     app.Logf(false, " seat_count=%d, uid_in_seats.size()=%d, playing_in_seats.size()=%d", m.seat_count,
              int(m.uid_in_seats.size()), int(m.playing_in_seats.size()));
     dlg.BeginListUpdate();
@@ -382,7 +400,12 @@ void OnFreeGameStep(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     CTabletopApp& app = theApp();
     CMD_FreeGameStep m;
     if (!Read(m, r, "自由赛进程指示打印开始", "CMD_FreeGameStep")) return;
-    const std::uint32_t s = static_cast<std::uint32_t>(std::max(0, m.nSecondsForEnd));
+    if (m.nSecondsForEnd < 0) {
+        app.Logf(false, " 自由赛进程: nSecondsForEnd无效:%d，不处理", m.nSecondsForEnd);
+        End("自由赛进程指示打印开始");
+        return;
+    }
+    const std::uint32_t s = static_cast<std::uint32_t>(m.nSecondsForEnd);
     if (app.matchMode == 0) {
         dlg.Panel().ShowClock(false);
         dlg.Panel().clockSeconds = s;
@@ -454,7 +477,7 @@ void OnTurnRoundEnd(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
             app.Logf(false, " !!!!!!!!!!玩家被忽略掉 游戏结果  玩家的方向=%d, 玩家座位号=%d ", v, seat);
             continue;
         }
-        app.healthByView[v] = app.seats[seat].nHealth;
+        StoreSeatHealth(seat, app.seats[seat].nHealth);
         if (m.arrResults[k].nPlayerId == app.args.myID) SetOwnValue(dlg, 0);
     }
     app.Log("----------showReslt end----------");
@@ -566,8 +589,7 @@ void OnRank(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
     dlg.EndListUpdate();
     app.Logf(false, " 排名报文 arrRanks个数: %u, arrPromoptStat个数:%u", static_cast<unsigned>(m.arrRanks.size()),
              static_cast<unsigned>(m.arrPromoptStat.size()));
-    if (app.myseatid == 0)
-        if (const PlayerData* own = FindPlayer(app.m_player_list, app.args.myID)) panel.SetInfoPos(0, own->nHealth);
+    OwnValueWithoutSeat(dlg);
     // The match detail list.
     dlg.Detail().Clear();
     for (size_t i = 0; i < n && i < m.arrPromoptStat.size(); ++i) {
@@ -586,8 +608,7 @@ void OnRank(CTabletopDlg& dlg, wirepack::IMsgReader* r) {
             for (int s = 1; s <= kSeats; ++s) {
                 if (app.seats[s].nPlayerId != m.arrPalyerId[i] || m.arrPalyerId[i] == 0) continue;
                 app.seats[s].nHealth = m.arrBlood[i];
-                const int v = ViewSeat(s, app.myseatid);
-                if (v >= 0) app.healthByView[v] = m.arrBlood[i];
+                StoreSeatHealth(s, m.arrBlood[i]);
                 app.Logf(false, " 排名报文更新玩家血量:MsRank seat=%d, nHealth= %lld", s, static_cast<long long>(m.arrBlood[i]));
                 if (app.myseatid != 0) SetOwnValue(dlg, 0);
             }

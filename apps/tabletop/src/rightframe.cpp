@@ -37,6 +37,12 @@ HFONT PointFont(int points, const wchar_t* face) {
     return ::CreateFontW(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
 }
 
+// The value display's big look: its label and its value.
+void SkinValueBig(HWND label, HWND value) {
+    dsSkinWindow(label, DS_KIND_STATIC, L"gameTxtStaticBig", 0);
+    dsSkinWindow(value, DS_KIND_STATIC, L"gameTxtStaticBig2AlignLeft", 0);
+}
+
 void SetHeaderFont(afx::CListCtrl& list, HFONT font) {
     HWND header = reinterpret_cast<HWND>(list.Send(LVM_GETHEADER));
     if (header) ::SendMessageW(header, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
@@ -99,8 +105,6 @@ BOOL CRightFrame::OnInitDialog() {
     headerFont_ = PointFont(kListHeaderPoints, L"宋体");
     SetHeaderFont(list_, headerFont_);
     SetupPlayerColumns();
-    ShowClock(true);
-    ShowOwnRank(true);
     return TRUE;
 }
 
@@ -137,6 +141,7 @@ LRESULT CRightFrame::OnSize(WPARAM, LPARAM lParam) {
     Place(1005, 136, 52, std::max<int>(r5.right - r5.left, 40), 14);
     Place(1006, 185, 52, 36, 14);
     Place(1030, 35, 180, 100, 16);
+    SkinValueBig(Item(1039), Item(1040));
     Place(1039, 16, 100, 105, 30);
     Place(1040, 125, 102, 95, 30);
     Place(1041, 16, 145, 25, 14);
@@ -198,8 +203,7 @@ void CRightFrame::SetInfoPos(int layout, std::int64_t value) {
              outScorePercent);
     if (layout == 0) {
         SetText(1039, app.matchMode != 0 ? L"当前积分:" : L"当前血量:");
-        dsSkinWindow(Item(1039), DS_KIND_STATIC, L"gameTxtStaticBig", 0);
-        dsSkinWindow(Item(1040), DS_KIND_STATIC, L"gameTxtStaticBig2AlignLeft", 0);
+        SkinValueBig(Item(1039), Item(1040));
         const int d = ValueShift(value);
         Place(1039, d + 16, 100, 85, 30);
         Place(1040, d + 118, 100, 95, 30);

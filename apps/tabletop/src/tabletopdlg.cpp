@@ -310,7 +310,7 @@ void CTabletopDlg::ShowFatalBox(const std::wstring& text) {
         if (::IsIconic(m_hWnd)) ShowWindow(SW_RESTORE);
         ::SetForegroundWindow(m_hWnd);
     }
-    theApp().Log(" 错误框: " + text::to_utf8(std::u16string(text.begin(), text.end())), true);
+    theApp().Log(" 错误框: " + text::to_utf8(std::u16string(text.begin(), text.end())));
     if (dsMessageBox(nullptr, text.c_str(), LoadStr(IDS_ERROR).c_str(), MB_ICONERROR | MB_OK) == IDOK && m_hWnd)
         Post(WM_FRAME_EXIT, 1, 0);
 }

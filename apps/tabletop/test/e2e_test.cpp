@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <fstream>
 #include <string>
@@ -243,6 +244,120 @@ TEST(TabletopEndToEnd, FreeGameShowsHealth) {
                                            Contains(ChatOutput(panel), L"奖励如下："); }));
     EXPECT_TRUE(wd::ShowsText(wd::Control(panel, 1039), L"当前血量:"));
     EXPECT_TRUE(wd::ShowsText(wd::Control(panel, 1042), L"血量出局"));
+    ::PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(frame.WaitExit(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The saved start of the window in the game's configuration.
+POINT SavedStart(const PlayerFolder& folder) {
+    const std::wstring cfg = (folder.Dir() / "bullrush" / "bullrush.cfg").wstring();
+    return {static_cast<LONG>(::GetPrivateProfileIntW(L"bullrush", L"LastStartX", -1, cfg.c_str())),
+            static_cast<LONG>(::GetPrivateProfileIntW(L"bullrush", L"LastStartY", -1, cfg.c_str()))};
+}
+
+// Where the window opens: centred on the screen without a saved start;
+// 30 px right of and below a saved start; centred along each edge that the
+// saved start would put the client area past. Closing saves (0, 0).
+TEST(TabletopEndToEnd, WindowOpensWhereTheSavedStartSays) {
+    const int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    const struct Case {
+        const char* what;
+        int x, y;
+    } cases[] = {
+        {"no saved start", 0, 0},
+        {"a saved start", 100, 50},
+        {"past the right edge", sw - 80, 50},
+        {"past the right and bottom edges", sw - 80, sh - 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayerFolder folder("place");
+        const std::wstring cfg = (folder.Dir() / "bullrush" / "bullrush.cfg").wstring();
+        ::WritePrivateProfileStringW(L"bullrush", L"LastStartX", std::to_wstring(c.x).c_str(), cfg.c_str());
+        ::WritePrivateProfileStringW(L"bullrush", L"LastStartY", std::to_wstring(c.y).c_str(), cfg.c_str());
+        LoopbackServer server{MatchScript{}};
+        Frame frame(folder, server.Port());
+        HWND main = frame.Main();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }));
+        RECT r{};
+        ::GetWindowRect(main, &r);
+        const SIZE client = wd::ClientSize(main);
+        POINT want{};
+        if (c.x == 0 && c.y == 0) {
+            want = {(sw - (r.right - r.left)) / 2, (sh - (r.bottom - r.top)) / 2};
+        } else {
+            want.x = sw - c.x < client.cx ? sw / 2 - client.cx / 2 : c.x + 30;
+            want.y = sh - c.y < client.cy ? sh / 2 - client.cy / 2 : c.y + 30;
+        }
+        EXPECT_NEAR(r.left, want.x, 1);
+        EXPECT_NEAR(r.top, want.y, 1);
+        ::PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_EQ(frame.WaitExit(), 0u);
+        const POINT saved = SavedStart(folder);
+        EXPECT_EQ(saved.x, 0);
+        EXPECT_EQ(saved.y, 0);
+    }
+}
+
+// A player's own settings file of the frame, put back as it was. Frames of
+// other tests run beside this one as player 10001: a player of its own keeps
+// them from opening maximised.
+class UserSettingsFile {
+public:
+    explicit UserSettingsFile(std::int64_t uid) {
+        wchar_t local[MAX_PATH] = {};
+        ::SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, local);
+        path_ = fs::path(local) / "QNTech" / "QNGame" / "Profile" / std::to_wstring(uid) / "bullrush" / "setting.ini";
+        had_ = fs::exists(path_);
+        if (had_) before_ = ReadFile(path_);
+        fs::create_directories(path_.parent_path());
+    }
+    ~UserSettingsFile() {
+        if (had_) std::ofstream(path_, std::ios::binary) << before_;
+        else fs::remove(path_);
+    }
+    int Maximized() const { return static_cast<int>(::GetPrivateProfileIntW(L"Setting", L"Maximized", -1, path_.c_str())); }
+    void SetMaximized(int value) const {
+        ::WritePrivateProfileStringW(L"Setting", L"Maximized", std::to_wstring(value).c_str(), path_.c_str());
+    }
+
+private:
+    fs::path path_;
+    bool had_ = false;
+    std::string before_;
+};
+
+// "Maximized" opens the window maximised; restoring and maximising it are
+// written back with the next settings write (here a sound switch).
+TEST(TabletopEndToEnd, MaximizedIsReadAndWrittenBack) {
+    constexpr WPARAM kMusicSwitch = 161;
+    MatchScript script;
+    script.me.id = 10091;
+    UserSettingsFile settings(script.me.id);
+    settings.SetMaximized(1);
+    PlayerFolder folder("maximized");
+    LoopbackServer server{script};
+    Frame frame(folder, server.Port(), u"secret", L"", script.me.id);
+    HWND main = frame.Main();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(wd::WaitUntil([&] { return ::IsWindowVisible(main) && ::IsZoomed(main); }));
+    const struct Step {
+        WPARAM command;
+        bool zoomed;
+        int written;
+    } steps[] = {{SC_RESTORE, false, 0}, {SC_MAXIMIZE, true, 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.written);
+        ::PostMessageW(main, WM_SYSCOMMAND, step.command, 0);
+        ASSERT_TRUE(wd::WaitUntil([&] { return (::IsZoomed(main) != FALSE) == step.zoomed; }));
+        ::PostMessageW(main, WM_COMMAND, kMusicSwitch, 0);
+        EXPECT_TRUE(wd::WaitUntil([&] { return settings.Maximized() == step.written; }));
+    }
     ::PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(frame.WaitExit(), 0u);
 }

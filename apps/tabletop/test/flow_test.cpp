@@ -4,6 +4,7 @@
 // shows and what the log holds are read back.
 #include "chat.h"
 #include "protocol/match_messages.h"
+#include "protocol/notice_messages.h"
 #include "protocol/session_messages.h"
 #include "protocol/table_messages.h"
 #include "tabletop_app.h"
@@ -204,6 +205,153 @@ TEST_F(FlowTest, SeatingKeepsTheRecordsSeatedFlag) {
     EXPECT_TRUE(Logged(" 配桌指示: 配桌完成#"));
     EXPECT_TRUE(Logged(" 配桌指示: arrPlayers.size()=2"));
     EXPECT_TRUE(Logged(" 配桌指示CMD_TableSetup: arrPlayers[i].nPlayerId=20001, nScore=50, nSeatIndex = 3, seat=1 "));
+}
+
+// Without an own seat (a seating that leaves the player out, or who sits
+// where with the player at no seat, as a watcher always gets it) no other
+// player's health becomes the own: the panel keeps the own value, and a lost
+// connection in a free game is decided by it (80 is below the line of 100).
+TEST_F(FlowTest, WithoutASeatNoOtherPlayersHealthIsTheOwn) {
+    CTabletopApp& app = theApp();
+    CMDMS_TakeSeatInfo seats;
+    seats.seat_count = 1;
+    seats.uid_in_seats = {20001};
+    seats.playing_in_seats = {true};
+    CMD_TableSetup setup;
+    setup.nSetupKind = CMD_TableSetup::kSeated;
+    setup.arrPlayers = {Player(20001, 1, u"东方不败", 300)};
+    CMD_TurnRoundEnd results;
+    results.arrTablePlayers = {Player(20001, 1, u"东方不败", 300)};
+    results.arrResults = {{20001, 0, 0}};
+    CMDMS_Rank rank;
+    rank.u32TotalPalyerNum = 2;
+    rank.u32PalyerNum = 1;
+    rank.arrPalyerId = {20001};
+    rank.arrScore = {5};
+    rank.arrBlood = {300};
+    struct Case {
+        const char* what;
+        std::vector<const CMD_base*> messages;
+    } cases[] = {
+        {"a seating without the own record", {&setup}},
+        {"game results with no own seat", {&seats, &results}},
+        {"a free game's ranking with no own seat", {&seats, &rank}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.matchMode = 0;
+        app.runType = 2;
+        app.myseatid = -1;
+        app.seats = {};
+        app.healthByView = {};
+        app.m_player_list.clear();
+        dlg_.Panel().elimination = 100;
+        CMD_UpdatePlayerData own;
+        own.playerData = {Player(kMe, 0, u"牛仔小王", 80, false)};
+        own.nCount = 1;
+        Receive(own);
+        for (const CMD_base* m : c.messages) Receive(*m);
+        // Left-aligned in a control that reaches past the panel's edge.
+        EXPECT_EQ(wd::Text(dlg_.Panel().Item(1040)), L"80");
+        const std::size_t mark = Chat().size();
+        dlg_.WindowProc(WM_SOCKET_DISCONNECTED, 0, 1);
+        testkit::PumpPending();
+        EXPECT_EQ(Chat().find(L"您已经断开连接!", mark), std::wstring::npos);
+    }
+}
+
+// A time slot's seconds: 0 ends the slot with its notice; a negative count
+// is refused with a log line and changes neither the clock nor the chat.
+TEST_F(FlowTest, TimeSlotSecondsAndTheirNotices) {
+    CTabletopApp& app = theApp();
+    app.matchMode = 0;
+    app.carryPercent = 25;
+    const struct Case {
+        std::int32_t seconds;
+        std::uint32_t clock;
+        const wchar_t* notice;  // none: no line at all
+        const char* logged;
+    } cases[] = {
+        {0, 0, L"本时段的比赛结束了，您在本时段获得积分的25%将累计入下一时段", " 自由赛进程: nSecondsForEnd:0"},
+        {-5, 100, nullptr, " 自由赛进程: nSecondsForEnd无效:-5，不处理"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        dlg_.Panel().clockSeconds = 100;
+        const std::size_t mark = Chat().size();
+        CMD_FreeGameStep step;
+        step.nSecondsForEnd = c.seconds;
+        Receive(step);
+        EXPECT_EQ(dlg_.Panel().clockSeconds, c.clock);
+        if (c.notice) EXPECT_NE(Chat().find(c.notice, mark), std::wstring::npos);
+        else EXPECT_EQ(Chat().substr(mark).find_first_not_of(L" \r\n"), std::wstring::npos) << "no line";
+        EXPECT_TRUE(Logged(c.logged)) << c.logged;
+    }
+}
+
+// The receive counter's line shows the count, the mismatch line the
+// server's serial that the counter then follows.
+TEST_F(FlowTest, ReceiveSerialLines) {
+    theApp().recvSerial = 0;
+    for (std::uint32_t serial : {1u, 3u, 4u}) {
+        wirepack::IMsgWriter* w = wirepack::NewMsgWriter();
+        w->SetKind(MSG_KIND_GAME);
+        w->SetId(1001);
+        w->SetSerial(serial);
+        w->AddInt32(0, 1);
+        Receive(w);
+    }
+    const std::string log = Log();
+    for (const char* line : {" 客户端记录的报文序列 = 1", " 客户端记录的报文序列 = 2",
+                             " 客户端记录的报文序列与服务器发送的序列不一致!!!! rr->MessageSerial() = 3",
+                             " 客户端记录的报文序列 = 4"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(log.find(" 客户端记录的报文序列 = 3"), std::string::npos);
+}
+
+// The profile-link reply is logged with what it carries; one for another
+// player is then ignored.
+TEST_F(FlowTest, ProfileLinkReplyForAnotherPlayer) {
+    CMD_OSSTokenRsp m;
+    m.nUserId = 20001;
+    m.nServerToken = 4321;
+    m.nRet = 0;
+    Receive(m);
+    EXPECT_TRUE(Logged(" on_CMD_OSSToken_Rsp nUserId=20001, nRet=0, nServerToken=4321"));
+    EXPECT_TRUE(Logged(" 被返回: nUserId(20001) != myid(10001)"));
+    EXPECT_FALSE(Logged("----------CMD_OSSTokenRsp end----------"));
+}
+
+// With logging off only the lines named as always written reach the log.
+TEST_F(FlowTest, LoggingOffKeepsTheOtherLinesOut) {
+    theApp().install.logwrite = 0;
+    CMD_TableSetup setup;
+    setup.nSetupKind = CMD_TableSetup::kSeated;
+    setup.arrPlayers = {Player(20001, 9, u"东方不败", 50)};
+    Receive(setup);
+    CMD_Login_Rsp refused;
+    refused.nResult = 9;
+    Receive(refused);
+    EXPECT_FALSE(Logged("座位号无效"));
+    EXPECT_FALSE(Logged("登录失败"));
+}
+
+// A match mode other than 0 runs the count-up clock, one the frame does not
+// know included; mode 0 runs the countdown.
+TEST_F(FlowTest, MatchModesAndTheirClocks) {
+    for (std::int32_t mode : {0, 1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        CMD_MatchInfo info;
+        info.nMatchId = 7001;
+        info.strMatchName = u"周末牛牛锦标赛";
+        info.nMatchMode = mode;
+        info.nValue18 = 1;
+        info.nClockSeconds = 60;
+        Receive(info);
+        HWND panel = dlg_.Panel().Handle();
+        EXPECT_EQ(::KillTimer(panel, 502) != FALSE, mode != 0);
+        EXPECT_EQ(::KillTimer(panel, 501) != FALSE, mode == 0);
+    }
 }
 
 // A seating adds rows only for the players it carries: a player still in

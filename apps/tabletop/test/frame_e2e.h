@@ -91,8 +91,8 @@ private:
 class Frame {
 public:
     Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret",
-          const std::wstring& extra = L"")
-        : process_(CommandLine(folder, port, password, extra), folder.Dir().wstring()) {}
+          const std::wstring& extra = L"", std::int64_t uid = MatchScript{}.me.id)
+        : process_(CommandLine(folder, port, password, extra, uid), folder.Dir().wstring()) {}
     bool Started() const { return process_.Started(); }
     DWORD Pid() const { return process_.Pid(); }
     // The exit code, or STILL_ACTIVE when it did not end within the bound.
@@ -101,10 +101,10 @@ public:
 
 private:
     static std::wstring CommandLine(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password,
-                                    const std::wstring& extra) {
+                                    const std::wstring& extra, std::int64_t uid) {
         const std::u16string hex = *crypto::EncryptToHex(password);
         const std::int32_t ip = platform::AddressWord("127.0.0.1");
-        return L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:10001/pwd:" +
+        return L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:" + std::to_wstring(uid) + L"/pwd:" +
                std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" + std::to_wstring(port) +
                L"/nettype:1/matchid:7001" + extra + L"/feetype:0/feecnt:0";
     }

@@ -132,6 +132,13 @@ TEST_F(ConfigFiles, WhatTheReadersMakeOfTheFiles) {
              return all;
          },
          "0=plain;3=Corvalo;7=a,b;"},
+        {L"PlatForm.ini", "[platform]\nPlatCnt=5000\nSrcToPlat999=5,far\nSrcToPlat1000=6,beyond\n",
+         [&] {  // a huge count reads the first thousand entries, as the lobby does
+             std::string all;
+             for (const auto& [key, value] : platform().srcToPlat) all += std::to_string(key) + "=" + text(value) + ";";
+             return all;
+         },
+         "0=;5=far;"},
         {L"bullrush.cfg", "[bullrush]\nUrlGameRule=   \n", [&] { return text(game(1).urlGameRule); }, "about:blank"},
         {L"bullrush.cfg", "[bullrush]\nUrlJump=  http://a.example/j  \n", [&] { return text(game(1).urlJump); },
          "http://a.example/j"},

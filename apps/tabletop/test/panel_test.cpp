@@ -125,6 +125,31 @@ TEST_F(PanelTest, ValueDisplayShiftsByDigits) {
     EXPECT_EQ(wd::SkinOf(panel_.Item(1040)).item, L"gameTxtStaticBig2AlignLeft");
 }
 
+// Before any match data the clock and the ranks show no digits.
+TEST_F(PanelTest, NoDigitsBeforeAnyData) {
+    for (int id = 1011; id <= 1018; ++id) EXPECT_EQ(Shown(id), 0) << id;
+    for (int id = 1019; id <= 1027; ++id) EXPECT_EQ(Shown(id), 0) << id;
+}
+
+// The layout gives the value display its big skins at its big places: in a
+// waiting room, before any value, and again after the stage plan made them
+// small.
+TEST_F(PanelTest, LayoutGivesTheValueDisplayItsBigSkins) {
+    const auto expectBig = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(wd::SkinOf(panel_.Item(1039)).item, L"gameTxtStaticBig");
+        EXPECT_EQ(wd::SkinOf(panel_.Item(1040)).item, L"gameTxtStaticBig2AlignLeft");
+        EXPECT_EQ(wd::Place(panel_.Item(1039)).top, 100);
+        EXPECT_EQ(wd::Place(panel_.Item(1040)).top, 102);
+    };
+    expectBig("laid out before any value");
+    panel_.SetInfoPos(1, 7);
+    ASSERT_EQ(wd::SkinOf(panel_.Item(1040)).item, L"numStaticWhiteAlignLeft");
+    panel_.Move(0, 0, 231, 690);
+    PumpPending();
+    expectBig("laid out again after the stage plan");
+}
+
 TEST_F(PanelTest, FloodControlAnswersInThePane) {
     HWND pane = panel_.ChatPane();
     ASSERT_TRUE(pane);

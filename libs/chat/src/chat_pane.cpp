@@ -314,7 +314,11 @@ int CChatPane::Ask(const wchar_t* prompt, const wchar_t* const* options, AskCall
     const std::wstring_view whole(text);
     for (size_t i = 0; options && options[i] && p < whole.size(); ++i) {
         const std::wstring_view option(options[i]);
-        const size_t at = option.empty() ? std::wstring_view::npos : whole.find(option, p);
+        if (option.empty()) {  // found where the search stands: it links nothing
+            record.options.emplace_back(last, last);
+            continue;
+        }
+        const size_t at = whole.find(option, p);
         if (at == std::wstring_view::npos) break;
         if (at > p) last = Append(std::wstring(whole.substr(p, at - p)), plain);
         const LONG optionStart = last;

@@ -273,6 +273,22 @@ TEST_F(ChatPane, OptionsAreSearchedInOrder) {
     EXPECT_EQ(g_answers[0].option, 0);
 }
 
+// An empty option links nothing and keeps its place: the options after it
+// are linked and answer with their own index.
+TEST_F(ChatPane, AnEmptyOptionLinksNothingAndTheNextOnesGoOn) {
+    Host host;
+    const HWND out = host.Output();
+    const wchar_t* const options[] = {L"", L"no", nullptr};
+    const int id = chat_ask(host.pane, L"Accept? yes / no", options, &Record, nullptr, kAuto);
+    EXPECT_FALSE(LookAt(out, Find(out, L"Accept")).link);
+    EXPECT_TRUE(LookAt(out, Find(out, L"no")).link);
+    ClickChar(out, Find(out, L"no"));
+    ASSERT_EQ(g_answers.size(), 1u);
+    EXPECT_EQ(g_answers[0].id, id);
+    EXPECT_EQ(g_answers[0].option, 1);
+    EXPECT_EQ(g_answers[0].text, L"no");
+}
+
 TEST_F(ChatPane, CancelledAskCannotBeClickedAndIdsKeepCounting) {
     Host host;
     const HWND out = host.Output();
