@@ -11,7 +11,7 @@ using namespace cocos2d;
 void GameGoing::showBetButtons() {
     if (!logic_) return;
     const bool banker = logic_->banker_seat == logic_->my_seat;
-    RemoveNode(betPrompt_, true);
+    removeBetButtons();  // a repeated betting start replaces them
     if ((betPrompt_ = CCSprite::spriteWithFile(!logic_->look_on && !banker ? res::kChipIn : res::kChipIn1))) {
         betPrompt_->setPosition(VisibleCenter());
         addChild(betPrompt_, 101);
@@ -30,9 +30,14 @@ void GameGoing::showBetButtons() {
     }
 }
 
-void GameGoing::clearBetButtons() {
-    for (int i = 0; i < 4; ++i) removeMenuItem(kTagBet);
+void GameGoing::removeBetButtons() {
+    while (removeMenuItem(kTagBet)) {
+    }
     RemoveNode(betPrompt_, true);
+}
+
+void GameGoing::clearBetButtons() {
+    removeBetButtons();
     hideDoneMarks();
 }
 

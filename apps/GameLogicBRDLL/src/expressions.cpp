@@ -2,6 +2,8 @@
 
 #include "resources.h"
 
+#include <cocos2d.h>
+
 #include <windows.h>
 
 #include <cwchar>
@@ -29,7 +31,11 @@ void LoadExpressionTable(const wchar_t* file) {
     if (n == 0 || n >= MAX_PATH) return;
     int count = static_cast<int>(GetPrivateProfileIntW(L"Setting", L"count", 0, path));
     if (count < 0) count = 0;
-    if (count > 1000) count = 1000;  // a bad file does not make us read forever
+    constexpr int kMostExpressions = 1000;  // a bad count does not make us read for ever
+    if (count > kMostExpressions) {
+        cocos2d::CCLog("expression count %d: only the first %d are read", count, kMostExpressions);
+        count = kMostExpressions;
+    }
     for (int i = 0; i < count; ++i) {
         ExpressionEntry e;
         wchar_t key[32], value[257];

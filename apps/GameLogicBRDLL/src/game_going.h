@@ -169,6 +169,8 @@ private:
     void addToMenu(cocos2d::CCMenuItem* item);
     // Hides, disables and drops the menu's item with `tag` (and its hover image).
     bool removeMenuItem(int tag);
+    // Every bet button and the bet prompt.
+    void removeBetButtons();
     static bool validView(int v) { return TableLayout::validView(v); }
     // A flying chip stack landed on view position v.
     void landChips(cocos2d::CCNode* node, int v);

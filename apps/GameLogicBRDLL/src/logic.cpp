@@ -87,7 +87,7 @@ bool IGameLogicBR::Init(const RECT* area) {
     gl_view->resize(width, height);
     HWND view = gl_view->getHWnd();
     SetParent(view, frame);
-    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CAPTION | WS_THICKFRAME);
+    LONG_PTR style = GetWindowLongPtrW(view, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_CAPTION);
     SetWindowLongPtrW(view, GWL_STYLE, frame ? style | WS_CHILD : style);  // a window without a parent is no child
     SetWindowPos(view, nullptr, area->left, area->top, width, height,
                  SWP_NOCOPYBITS | SWP_NOZORDER | SWP_FRAMECHANGED);

@@ -63,6 +63,13 @@ public:
 
     // Seat layout and states from the seat list and the player table.
     void RefreshSeats(bool rebuild);
+    // Entries of the seat list that are seats of this table (1 to 6); later
+    // ones are no seat and are ignored.
+    std::size_t SeatsOnTable() const {
+        return std::min<std::size_t>(seat_info.uid_in_seats.size(), rules::kSeats);
+    }
+    // Opens the add-blood dialog unless the player has it open.
+    void OfferAddBlood();
     // The own record of the player table, or null.
     protocol::PlayerData* MyRecord() {
         for (protocol::PlayerData& p : players)

@@ -50,6 +50,7 @@ void IGameLogicBR::OnUpdatePlayerData(wirepack::IMsgReader* r) {
 
 void IGameLogicBR::RefreshSeats(bool rebuild) {
     const auto& ids = seat_info.uid_in_seats;
+    const std::size_t seats = SeatsOnTable();
     const auto playingAt = [&](std::size_t i) {
         return i < seat_info.playing_in_seats.size() && seat_info.playing_in_seats[i];
     };
@@ -59,12 +60,12 @@ void IGameLogicBR::RefreshSeats(bool rebuild) {
         seated_count = 0;
         if (CCMenuItem* item = game_layer->menuItem(kTagExpressions)) item->setIsEnabled(false);
         int playing = 0;
-        for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t i = 0; i < seats; ++i)
             if (ids[i] != 0) {
                 ++seated_count;
                 playing += playingAt(i);
             }
-        for (std::size_t i = 0; i < ids.size(); ++i)
+        for (std::size_t i = 0; i < seats; ++i)
             if (ids[i] != 0 && ids[i] == my_info.userId) {
                 my_seat = static_cast<std::int32_t>(i + 1);
                 if (CCMenuItem* item = game_layer->menuItem(kTagExpressions)) item->setIsEnabled(true);
@@ -75,9 +76,9 @@ void IGameLogicBR::RefreshSeats(bool rebuild) {
     game_layer->placeOwnSeat(look_on != 0);
     CCLog("my_seat===%d", my_seat);
 
-    for (std::size_t i = 0; i < ids.size(); ++i) {
+    for (std::size_t i = 0; i < seats; ++i) {
         const int seat = static_cast<int>(i + 1);
-        const int v = SeatToView(seat);  // seats beyond six are no position
+        const int v = SeatToView(seat);
         game_layer->setSeatState(v, 0);
         if (ids[i] == 0) continue;
         auto record = std::find_if(players.begin(), players.end(),
@@ -132,7 +133,8 @@ void IGameLogicBR::OnTurnRoundEnd(wirepack::IMsgReader* r) {
     CMD_TurnRoundEnd m;
     if (!m.FromReader(r)) return;
     game_layer->sendChatLine(rules::FormatWideBounded(200, L"第%d局得分:", m.nValue2).c_str(), kNoticeColour, true);
-    for (std::int64_t id : seat_info.uid_in_seats) {
+    for (std::size_t s = 0; s < SeatsOnTable(); ++s) {
+        const std::int64_t id = seat_info.uid_in_seats[s];
         if (id == 0) continue;
         for (std::size_t j = 0; j < m.arrTablePlayers.size(); ++j) {
             const PlayerData& rec = m.arrTablePlayers[j];
@@ -144,11 +146,11 @@ void IGameLogicBR::OnTurnRoundEnd(wirepack::IMsgReader* r) {
                 game_layer->logf(u"出大错了找不到玩家详细信息的玩家id%lld", static_cast<long long>(id));
                 for (const PlayerData& p : players)
                     game_layer->logf(u"有玩家详细信息的玩家id%lld", static_cast<long long>(p.nPlayerId));
-                for (std::size_t s = 0; s < seat_info.uid_in_seats.size(); ++s) {
-                    if (seat_info.uid_in_seats[s] == 0) continue;
-                    game_layer->logf(u"在桌玩家id%lld", static_cast<long long>(seat_info.uid_in_seats[s]));
-                    if (s < seat_info.playing_in_seats.size() && seat_info.playing_in_seats[s])
-                        game_layer->logf(u"在玩玩家id%lld", static_cast<long long>(seat_info.uid_in_seats[s]));
+                for (std::size_t t = 0; t < SeatsOnTable(); ++t) {
+                    if (seat_info.uid_in_seats[t] == 0) continue;
+                    game_layer->logf(u"在桌玩家id%lld", static_cast<long long>(seat_info.uid_in_seats[t]));
+                    if (t < seat_info.playing_in_seats.size() && seat_info.playing_in_seats[t])
+                        game_layer->logf(u"在玩玩家id%lld", static_cast<long long>(seat_info.uid_in_seats[t]));
                 }
                 return;
             }
@@ -185,7 +187,7 @@ void IGameLogicBR::OnRegularActRsp(wirepack::IMsgReader* r) {
                 rules::FormatWideBounded(200, L"最低入座血量为%ld，请适当补充后继续", static_cast<long>(min_sit_blood));
             game_layer->showTableTip(text::to_ansi(reinterpret_cast<const char16_t*>(line.c_str())).c_str());
             game_layer->sendChatLine(line.c_str(), kNoticeColour, true);
-            if (!game_layer->getChildByTag(kTagAddBloodDialog)) game_layer->activateMenuItem(kTagAddBlood);
+            OfferAddBlood();
         }
         break;
     case CMD_RegularAct::kLeaveAfterHand:
@@ -213,7 +215,12 @@ void IGameLogicBR::OnPromptNotify(wirepack::IMsgReader* r) {
         game_layer->sendChatLine(L"  ", kNoticeColour, true);
     }
     const PlayerData* me = MyRecord();
-    if ((me ? me->nHealth : 0) < min_sit_blood) game_layer->activateMenuItem(kTagAddBlood);
+    if ((me ? me->nHealth : 0) < min_sit_blood) OfferAddBlood();
+}
+
+void IGameLogicBR::OfferAddBlood() {
+    // The item toggles the dialog: a second offer would close it.
+    if (!game_layer->getChildByTag(kTagAddBloodDialog)) game_layer->activateMenuItem(kTagAddBlood);
 }
 
 void IGameLogicBR::OnChatAct(wirepack::IMsgReader* r) {

@@ -74,12 +74,27 @@ protected:
         Deliver(seats);
     }
 
+    // A free game's match information: the lowest blood to sit, a fifth of
+    // the highest blood, and the exchange rate.
+    void FreeMatch(int lowestToSit, int value18, int exchangeRate) {
+        CMD_MatchInfo info;
+        info.strMatchName = u"自由场";
+        info.nMatchMode = CMD_MatchInfo::kModeFree;
+        info.nOutHealth = lowestToSit;
+        info.nValue18 = value18;
+        info.nValue23 = exchangeRate;
+        Deliver(info);
+    }
+
     void BeginHand(int banker, int minBet, int maxBet) {
         Deliver(pro_game_begin{});
         pro_set_banker set;
         set.bankerSeat = banker;
         set.reason = 5;
         Deliver(set);
+        BeginBet(minBet, maxBet);
+    }
+    void BeginBet(int minBet, int maxBet) {
         pro_begin_bet bet;
         bet.minBet = minBet;
         bet.maxBet = maxBet;
@@ -127,16 +142,19 @@ TEST_F(Hand, SeatListStates) {
         std::vector<bool> playing;
         int mySeat;
         int lookOn;
+        std::int64_t me = kMe;
     };
     const Case cases[] = {
         {{0, 0, kMe, 0, 0, 0}, {false, false, false, false, false, false}, 3, 1},  // alone: drawn absolutely
         {{kLeft, 0, kMe, 0, 0, 0}, {false, false, false, false, false, false}, 3, 0},  // two, nobody playing
         {{kLeft, 0, kMe, 0, 0, 0}, {true, false, false, false, false, false}, 3, 1},   // the other plays
         {{kLeft, 0, 0, 0, kRight, 0}, {true, false, false, false, true, false}, 0, 1}, // not seated
+        // No own id yet (no login answer): an empty seat is not the own.
+        {{kLeft, 0, 0, 0, kRight, 0}, {false, false, false, false, false, false}, 0, 1, 0},
     };
     for (const Case& c : cases) {
         CMD_Login_Rsp login;
-        login.info.userId = kMe;
+        login.info.userId = c.me;
         Deliver(login);
         CMDMS_TakeSeatInfo seats;
         seats.seat_count = 6;
@@ -349,12 +367,77 @@ TEST_F(Hand, SeatsOutsideOneToSixAreIgnored) {
         EXPECT_EQ(table->seat(v).chips, nullptr);
         EXPECT_EQ(table->seat(v).handBadge, nullptr);
     }
-    CMDMS_TakeSeatInfo seats;  // a list of eight seats: seats 7 and 8 have no view
+    CMDMS_TakeSeatInfo seats;  // a list of eight seats: seats 7 and 8 are no seats of this table
     seats.seat_count = 8;
     seats.uid_in_seats = {kLeft, 0, kMe, 0, 0, 0, kRight, 99};
     seats.playing_in_seats = std::vector<bool>(8, true);
     Deliver(seats);
-    EXPECT_EQ(logic.seated_count, 4);
+    EXPECT_EQ(logic.seated_count, 2);  // only seats 1 and 3 hold players
+}
+
+// A seat list longer than the table: what sits past seat 6 is not drawn,
+// counted or taken as the own seat, and does not stop the refresh.
+TEST_F(Hand, ASeatListPastSixSeatsDrawsTheTableAsItsFirstSix) {
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> ids;
+        int mySeat;
+        int lookOn;
+        int states[rules::kSeats];
+        bool bankerShown;  // the banker sits at seat 5
+        bool waitingTip;
+    };
+    const Case cases[] = {
+        {"own id at seat 7", {kLeft, 0, 0, 0, kRight, 0, kMe, 0}, 0, 1, {2, 0, 0, 0, 2, 0}, true, false},
+        {"unknown player at seat 7", {kLeft, 0, kMe, 0, kRight, 0, 4242}, 3, 0, {2, 0, 2, 0, 2, 0}, true, false},
+        {"alone among the first six", {0, 0, kMe, 0, 0, 0, kLeft, kRight}, 3, 0, {2, 0, 0, 0, 0, 0}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SitThree();
+        pro_set_banker banker;
+        banker.bankerSeat = 5;
+        banker.reason = 0;
+        Deliver(banker);
+        CMDMS_TakeSeatInfo seats;
+        seats.seat_count = static_cast<std::int32_t>(c.ids.size());
+        seats.uid_in_seats = c.ids;
+        seats.playing_in_seats = std::vector<bool>(c.ids.size(), true);
+        Deliver(seats);
+        EXPECT_EQ(logic.my_seat, c.mySeat);
+        EXPECT_EQ(logic.look_on, c.lookOn);
+        for (int v = 0; v < rules::kSeats; ++v) {
+            EXPECT_EQ(table->seat(v).state, c.states[v]) << "view " << v;
+            EXPECT_EQ(table->seat(v).name != nullptr, c.states[v] != 0) << "view " << v;
+        }
+        EXPECT_EQ(table->bankerMark()->getIsVisible(), c.bankerShown);
+        EXPECT_EQ(table->getChildByTag(kTagWaitingTip) != nullptr, c.waitingTip);
+    }
+}
+
+TEST_F(Hand, ARoundEndReadsOnlyTheFirstSixSeats) {
+    SitThree();
+    CMDMS_TakeSeatInfo seats;  // an unknown player listed at seat 7
+    seats.seat_count = 7;
+    seats.uid_in_seats = {kLeft, 0, kMe, 0, kRight, 0, 4242};
+    seats.playing_in_seats = std::vector<bool>(7, true);
+    Deliver(seats);
+    BeginHand(5, 100, 500);
+    ASSERT_NE(table->betPrompt(), nullptr);
+    CMD_TurnRoundEnd round;
+    round.nValue2 = 2;
+    round.arrTablePlayers = {Player(kLeft, 1, 1300, u"令狐冲", 3), Player(4242, 7, 10, u"无名", 1)};
+    round.arrResults = {{kLeft, 100, 0}, {4242, -100, 0}};
+    round.nCount = 2;
+    g_requests = {};
+    Deliver(round);
+    // One player's lines, then the table is cleared for the next hand.
+    std::vector<std::string> chats;
+    for (const auto& line : g_requests.chats) chats.push_back(line.first);
+    EXPECT_EQ(chats, (std::vector<std::string>{"第2局得分:", NameLine(u"令狐冲"), " 100", ""}));
+    EXPECT_EQ(table->betPrompt(), nullptr);
+    for (const std::string& line : g_requests.logs) EXPECT_EQ(line.find("出大错了"), std::string::npos) << line;
 }
 
 TEST_F(Hand, DealCountsOutsideZeroToFiveAreRefusedAndShortCardsAreZeroFilled) {
@@ -375,6 +458,23 @@ TEST_F(Hand, DealCountsOutsideZeroToFiveAreRefusedAndShortCardsAreZeroFilled) {
     ASSERT_EQ(table->ownCards().count(), 3);
     EXPECT_EQ(table->ownCards().entries()[0].value, 20);
     EXPECT_EQ(table->ownCards().entries()[2].value, 0);
+}
+
+TEST_F(Hand, ABettingStartRepeatedShowsOnePromptAndOneRowOfButtons) {
+    SitThree();
+    BeginHand(5, 100, 500);
+    BeginBet(100, 120);  // again
+    int prompts = 0;
+    for (CCNode* child : table->getChildren()) prompts += child->getZOrder() == 101;
+    EXPECT_EQ(prompts, 1);
+    ASSERT_EQ(BetItems().size(), 2u);
+    EXPECT_EQ(BetItems()[1]->getZOrder(), 120);
+    pro_bet_money echo;  // the own bet clears them all
+    echo.seat = 3;
+    echo.amount = 100;
+    Deliver(echo);
+    EXPECT_TRUE(BetItems().empty());
+    EXPECT_EQ(table->betPrompt(), nullptr);
 }
 
 TEST_F(Hand, BankerAndWatcherSeeNoBetButtons) {
@@ -718,6 +818,92 @@ TEST_F(Hand, SitDownAndContinueAnswers) {
         EXPECT_EQ(table->getChildByTag(kTagTableTip) != nullptr, c.tip);
         EXPECT_EQ(table->getChildByTag(kTagAddBloodDialog) != nullptr, c.dialogAfter);
         EXPECT_EQ(logic.continue_next, c.continueAfter);
+    }
+}
+
+// A prompt while the own blood is below the lowest to sit offers the
+// add-blood dialog; one the player has open stays open.
+TEST_F(Hand, APromptWithTooLittleBloodOpensTheAddBloodDialogAndNeverClosesIt) {
+    struct Case {
+        const char* what;
+        int lowestToSit;
+        bool openBefore, openAfter;
+    };
+    const Case cases[] = {
+        {"enough blood", 500, false, false},
+        {"enough blood, dialog open", 500, true, true},
+        {"too little blood", 1000, false, true},
+        {"too little blood, dialog open", 1000, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SitThree();  // own blood 800
+        FreeMatch(c.lowestToSit, 400, 50);
+        if (c.openBefore) table->activateMenuItem(kTagAddBlood);
+        ASSERT_EQ(table->getChildByTag(kTagAddBloodDialog) != nullptr, c.openBefore);
+        CMDMS_PromptNotify prompt;
+        prompt.nKinds = 8;
+        prompt.strPrompt = u"请补充血量";
+        for (int i = 0; i < 2; ++i) {  // a second prompt changes nothing more
+            Deliver(prompt);
+            EXPECT_EQ(table->getChildByTag(kTagAddBloodDialog) != nullptr, c.openAfter) << "prompt " << i;
+        }
+    }
+}
+
+// The add-blood slider, dragged through the engine's touches: a drag starts
+// only in the track's box widened 3 left, 5 right, 5 below and 11 above,
+// and the chosen amount follows the touch's x along the track.
+TEST_F(Hand, TheAddBloodSliderTakesDragsFromAroundItsTrack) {
+    struct Case {
+        const char* what;
+        CCPoint begin;
+        float moveX;
+        int chosen;  // of at most 200
+    };
+    // The track (64 wide here) is centred at (652, 178): the box is x 620..684,
+    // y 146..210; the ratio counts from x 616.
+    const Case cases[] = {
+        {"middle of the track", ccp(652, 178), 648, 100},
+        {"left edge of the widened box", ccp(617, 178), 632, 50},
+        {"just left of it", ccp(616, 178), 632, 200},
+        {"right edge", ccp(689, 178), 664, 150},
+        {"just right of it", ccp(690, 178), 664, 200},
+        {"bottom edge", ccp(652, 141), 632, 50},
+        {"just below", ccp(652, 140), 632, 200},
+        {"top edge", ccp(652, 221), 632, 50},
+        {"just above", ccp(652, 222), 632, 200},
+        {"dragged past the right end", ccp(652, 178), 790, 200},
+        {"dragged past the left end", ccp(652, 178), 400, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        SitThree();  // own blood 800
+        FreeMatch(0, 200, 50);  // highest blood 1000
+        table->activateMenuItem(kTagAddBlood);
+        auto* blood = dynamic_cast<CCAddbloodDialog*>(table->getChildByTag(kTagAddBloodDialog));
+        ASSERT_NE(blood, nullptr);
+        Frame(0.02);
+        CCTouch touch(ccp(c.begin.x, 704 - c.begin.y));
+        CCSet touches;
+        touches.addObject(&touch);
+        CCTouchDispatcher::sharedDispatcher()->touchesBegan(&touches);
+        touch.setLocation(ccp(c.moveX, 704 - c.begin.y));
+        CCTouchDispatcher::sharedDispatcher()->touchesMoved(&touches);
+        CCTouchDispatcher::sharedDispatcher()->touchesEnded(&touches);
+        EXPECT_EQ(blood->chosen(), c.chosen);
+        // What the player reads: the chosen amount above the slider's right end.
+        std::string shown;
+        for (CCNode* child : blood->getChildren())
+            if (auto* label = dynamic_cast<CCLabelTTF*>(child); label && label->getPosition() == ccp(722, 192))
+                shown = label->getString();
+        EXPECT_EQ(shown, std::to_string(c.chosen));
+        // A move after the touch ended drags nothing.
+        touch.setLocation(ccp(616, 704 - c.begin.y));
+        CCTouchDispatcher::sharedDispatcher()->touchesMoved(&touches);
+        EXPECT_EQ(blood->chosen(), c.chosen);
     }
 }
 

@@ -239,6 +239,75 @@ TEST_F(Table, SeatsTakeHeadsNamesAndBloodOnlyWhenSomebodySits) {
     table->setSeatState(-1, 2);  // ignored
 }
 
+// A figure's cells as drawn, left to right: the cell each child shows
+// (cut from a sheet of `w` x `h` cells at `origin`) and its x.
+struct DrawnFigure {
+    std::vector<int> cells;
+    std::vector<float> xs;
+};
+DrawnFigure Drawn(CCNode* figure, CCPoint origin, float w, float h) {
+    DrawnFigure d;
+    if (!figure) return d;
+    for (CCNode* child : figure->getChildren()) {
+        const CCRect r = static_cast<CCSprite*>(child)->getTextureRect();
+        EXPECT_EQ(r.size.width, w);
+        const int row = static_cast<int>((r.origin.y - origin.y) / h), column = static_cast<int>((r.origin.x - origin.x) / w);
+        d.cells.push_back(row * 10 + column);
+        d.xs.push_back(child->getPosition().x);
+    }
+    return d;
+}
+
+// Scores, the clock and chip figures: the digit row by sign (row 0 above
+// 0, row 1 for 0 and below), the sign cell in front, centred on the spot.
+TEST_F(Table, FiguresDrawTheirDigitRowAndSignCellCentred) {
+    enum Kind { Score, Clock, ChipFigure };
+    struct Case {
+        Kind kind;
+        int value;
+        std::vector<int> cells;
+        std::vector<float> xs;
+    };
+    const Case cases[] = {
+        {Score, 25, {20, 2, 5}, {-23, 0, 23}},
+        {Score, 0, {21, 10}, {-11.5f, 11.5f}},
+        {Score, -25, {21, 12, 15}, {-23, 0, 23}},
+        {Score, -100, {21, 11, 10, 10}, {-34.5f, -11.5f, 11.5f, 34.5f}},
+        {Score, 1234, {20, 1, 2, 3, 4}, {-46, -23, 0, 23, 46}},
+        {Clock, 7, {20, 0, 7}, {-28, 0, 28}},  // at least two digits
+        {Clock, -5, {21, 10, 15}, {-28, 0, 28}},
+        {Clock, 0, {21, 10, 10}, {-28, 0, 28}},
+        {ChipFigure, 10, {1, 0}, {-3.5f, 3.5f}},  // unsigned, one row
+        {ChipFigure, 1234, {1, 2, 3, 4}, {-10.5f, -3.5f, 3.5f, 10.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.value);
+        SetUp();
+        DrawnFigure d;
+        if (c.kind == Score) {
+            table->setSeatState(1, 2);
+            table->showSeatScore(1, c.value);
+            Seconds(2);  // it grows in after a second
+            ASSERT_NE(table->seat(1).score, nullptr);
+            EXPECT_EQ(table->seat(1).score->getScale(), 1);
+            d = Drawn(table->seat(1).score, ccp(0, 0), 23, 31);
+        } else if (c.kind == Clock) {
+            table->startCountdown(c.value);
+            ASSERT_NE(table->clockNumber(), nullptr);
+            EXPECT_TRUE(table->clockNumber()->getIsVisible());
+            d = Drawn(table->clockNumber(), ccp(0, 0), 28, 38);
+        } else {
+            table->setSeatState(1, 2);
+            table->throwChips(1, c.value);
+            Seconds(0.3);
+            ASSERT_NE(table->seat(1).chips, nullptr);
+            d = Drawn(table->seat(1).chips->figure(), ccp(1, 20), 7, 10);
+        }
+        EXPECT_EQ(d.cells, c.cells);
+        EXPECT_EQ(d.xs, c.xs);
+    }
+}
+
 TEST_F(Table, BankerMarkShowsOnlyAtAPlayingSeat) {
     table->setSeatState(4, 1);
     table->setBanker(4, false);
@@ -553,6 +622,15 @@ TEST_F(Expressions, ARefusedOneTakesTheSeatsLastBubbleDown) {
         EXPECT_EQ(table->expressionBubble(2), nullptr);
         EXPECT_EQ(table->expressionAnimation(2), nullptr);
     }
+}
+
+TEST_F(Expressions, ACountPastTheLimitReadsTheFirstThousandAndSaysSo) {
+    std::ofstream("expressions_test.ini") << "[Setting]\ncount=2000000000\nname0=smile\nloop0=1\nRowCol0=1,1,1\n";
+    platform.logs.clear();
+    LoadExpressionTable(L"expressions_test.ini");
+    ASSERT_EQ(ExpressionTable().size(), 1000u);
+    EXPECT_EQ(ExpressionTable()[0].name, L"smile");
+    EXPECT_EQ(platform.logs, std::vector<std::string>{"expression count 2000000000: only the first 1000 are read"});
 }
 
 // Shut down, the plug-in lets go of the table the engine's purge frees,

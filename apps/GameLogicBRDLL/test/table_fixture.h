@@ -45,7 +45,8 @@ public:
         out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 255);
         return true;
     }
-    void log(const char*) override {}
+    std::vector<std::string> logs;  // the engine's log lines
+    void log(const char* line) override { logs.push_back(line); }
     void messageBox(const char*, const char*) override {}
     void playEffect(const std::string&) override {}
     void playMusic(const std::string&, bool) override {}

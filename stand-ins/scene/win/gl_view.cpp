@@ -167,9 +167,11 @@ bool CCEGLView::init(const wchar_t* title, int width, int height) {
     record_ = new FrameRecord;
     last_ = new FrameRecord;
 
+    // The drawing has a fixed size: a caption but no sizing border.
+    constexpr DWORD kStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT r{0, 0, width, height};
-    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    hwnd_ = CreateWindowExW(0, kViewClass, title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
+    AdjustWindowRectEx(&r, kStyle, FALSE, 0);
+    hwnd_ = CreateWindowExW(0, kViewClass, title, kStyle | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, module, this);
     return hwnd_ != nullptr;
 }
