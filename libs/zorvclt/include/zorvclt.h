@@ -48,7 +48,8 @@ ZORVCLT_API log_handle clt_log();
 // Null before init_zorvclt or with a manager of 0.
 ZORVCLT_API clt_handle clt_create_sock(pa_mgr mgr);
 // Closes at once, waits for the I/O thread and frees the socket. Not from the
-// socket's own callbacks (refused there, with a log line).
+// socket's own callbacks (refused there, with a log line). A connect asked
+// for meanwhile (by the disconnect callback) starts nothing and is logged.
 ZORVCLT_API void clt_release_sock(clt_handle sock);
 ZORVCLT_API pa_mgr clt_pamgr(clt_handle sock);
 
@@ -68,7 +69,9 @@ ZORVCLT_API bool clt_is_connected(clt_handle sock);
 ZORVCLT_API SOCKET clt_sock_handle(clt_handle sock);
 // graceful: half-close once everything queued is sent (the disconnect comes
 // when the peer closes); otherwise close now and wait for the I/O thread
-// (not waiting when called on it).
+// (not waiting when called on it). A connect the close's own disconnect
+// callback asks for starts once that thread has ended; the close does not
+// wait for it.
 ZORVCLT_API void clt_sock_close(clt_handle sock, bool graceful);
 // Checks the frame (16 to 262143 bytes, length word + 4 = length), copies it
 // and queues it; refused frames are logged and dropped.

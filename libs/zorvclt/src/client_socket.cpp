@@ -25,6 +25,10 @@ client_socket::client_socket(pa_mgr mgr) : m_gather{}, m_mgr(mgr) {
 }
 
 client_socket::~client_socket() {
+    {
+        netbase::scoped_lock state(&m_state_lock);
+        m_releasing = true;  // from here on a connect starts nothing
+    }
     close(false, true);
     {
         netbase::scoped_lock queue(&m_queue_lock);
@@ -74,6 +78,10 @@ void client_socket::attempt(const char* host, std::uint16_t port, int timeout_se
     for (;;) {
         {
             netbase::scoped_lock state(&m_state_lock);
+            if (m_releasing) {
+                write_log(16, "clt_connect refused: the socket is being released");
+                return;
+            }
             m_timeout = timeout_seconds < 0 ? 0 : timeout_seconds;
             if (m_open && m_connected) return;  // connected already
             const bool alive = m_thread.is_alive();
@@ -84,16 +92,16 @@ void client_socket::attempt(const char* host, std::uint16_t port, int timeout_se
                 call_connect(WSAEALREADY);
                 return;
             }
-            if (!alive || !m_io_ending) {
+            if (!alive || !m_io_ending || m_waiting_closes > 0) {
                 std::uint32_t address = 0;
                 if (!netbase::lookup_ipv4(host, &address)) {
                     call_connect(WSAHOST_NOT_FOUND);
                     return;
                 }
-                if (alive) {
+                if (alive || m_waiting_closes > 0) {
                     // The last connection's I/O thread is still ending, perhaps
-                    // in a callback that waits for this caller: it starts this
-                    // attempt itself before it ends.
+                    // in a callback that waits for this caller, or a close waits
+                    // for it: whichever ends last starts this attempt.
                     m_pending = true;
                     m_pending_address = address;
                     m_pending_port = port;
@@ -184,7 +192,7 @@ std::uint32_t client_socket::run_io() {
             bool started = false;
             {
                 netbase::scoped_lock state(&m_state_lock);
-                if (!m_pending) {
+                if (!m_pending || m_waiting_closes > 0) {  // a waiting close starts it
                     m_io_ending = true;
                     return 0;
                 }
@@ -423,6 +431,7 @@ void client_socket::io_error(int code) {
 }
 
 void client_socket::close(bool graceful, bool wait) {
+    const bool waits = wait && !on_io_thread();
     {
         netbase::scoped_lock state(&m_state_lock);
         m_pending = false;  // a connect not started yet is dropped, as one under way would be
@@ -443,9 +452,23 @@ void client_socket::close(bool graceful, bool wait) {
             setsockopt(m_socket, SOL_SOCKET, SO_DONTLINGER, reinterpret_cast<const char*>(&on), sizeof on);
         }
         close_socket();
+        if (waits) ++m_waiting_closes;
     }
     deliver();
-    if (wait && !on_io_thread()) m_thread.wait(INFINITE);
+    if (!waits) return;
+    m_thread.wait(INFINITE);
+    start_parked();
+}
+
+void client_socket::start_parked() {
+    {
+        netbase::scoped_lock state(&m_state_lock);
+        if (--m_waiting_closes > 0 || !m_pending || m_releasing) return;
+        m_pending = false;
+        close_socket();  // nothing is open; as in attempt
+        start_attempt(m_pending_address, m_pending_port, true);
+    }
+    deliver();  // the result of an attempt that failed at once
 }
 
 void client_socket::close_socket() {

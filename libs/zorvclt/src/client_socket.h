@@ -117,6 +117,10 @@ private:
     send_outcome send_queued();  // queue lock held
     void after_send(const send_outcome& outcome);
     void io_error(int code);
+    // After a close's wait for the I/O thread: starts the connect parked
+    // meanwhile (one asked for by the callbacks the close delivered), so the
+    // close never waits for that connection.
+    void start_parked();
     void close_socket();  // state lock held
     void half_close();
     void let_go_of(SOCKET s);
@@ -163,6 +167,8 @@ private:
     std::uint32_t m_pending_address = 0;
     std::uint16_t m_pending_port = 0;
     bool m_io_ending = false;  // the I/O thread takes no more pending connects
+    int m_waiting_closes = 0;  // closes waiting for the I/O thread; the last starts what is pending
+    bool m_releasing = false;  // clt_release_sock: no connect starts any more
 
     pa_mgr m_mgr;
 

@@ -519,6 +519,59 @@ TEST(Close, WhileTheIOThreadReceives) {
     }
 }
 
+// A disconnect callback that reconnects, as programs do when the line drops,
+// run by an abortive close on the closing thread: the close returns without
+// waiting for that connection, which the peer keeps. A close goes on to
+// connect as asked; a release starts nothing and says so.
+TEST(Close, NeverWaitsForAConnectAskedForInsideIt) {
+    struct closing {
+        const char* name;
+        bool release;
+    };
+    for (const closing& k : {closing{"clt_sock_close", false}, closing{"clt_release_sock", true}}) {
+        peer::listener l;
+        client c;
+        SOCKET p = c.connect_to(l);
+        std::atomic<int> reconnects{0};
+        const std::uint16_t port = l.port();
+        c.rec.hook = [&reconnects, port](clt_handle h, const event& e) {
+            if (e.what == event::disconnect && reconnects++ == 0) clt_connect(h, "127.0.0.1", port, 10);
+        };
+        const std::size_t mark = log_lines().size();
+        const clt_handle h = c.h;
+        if (k.release) c.h = nullptr;  // released here
+        HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread closer([&] {
+            if (k.release)
+                clt_release_sock(h);
+            else
+                clt_sock_close(h, false);
+            SetEvent(returned);
+        });
+        EXPECT_EQ(WaitForSingleObject(returned, peer::bound_ms), DWORD(WAIT_OBJECT_0)) << k.name;
+        SOCKET p2 = l.accept(k.release ? 0 : peer::bound_ms);
+        if (k.release) {
+            EXPECT_EQ(p2, INVALID_SOCKET) << k.name;
+            EXPECT_EQ(c.rec.count(event::connect), 1u) << k.name;
+            const auto lines = log_since(mark);
+            EXPECT_EQ(lines.size(), 1u) << k.name;
+            if (!lines.empty()) {
+                EXPECT_EQ(lines[0].level, 16);
+                EXPECT_EQ(lines[0].text, "clt_connect refused: the socket is being released");
+            }
+        } else {
+            EXPECT_NE(p2, INVALID_SOCKET) << k.name;
+            EXPECT_TRUE(c.rec.wait_count(event::connect, 2)) << k.name;
+            EXPECT_EQ(c.rec.events().back().value, 0) << k.name;
+            EXPECT_TRUE(clt_is_connected(h));
+        }
+        if (p2 != INVALID_SOCKET) closesocket(p2);  // lets a close that still waits end
+        closer.join();
+        CloseHandle(returned);
+        closesocket(p);
+    }
+}
+
 TEST(Close, GracefulWhenNotConnectedActsAtOnce) {
     client c;
     clt_sock_close(c.h, true);

@@ -138,26 +138,23 @@ void svr_set_disconnect_cb(svr_handle s, svr_disconnect_cb fn, void* user) {
 
 void svr_send_packet(svr_handle server, int id, const char* data, int length) {
     const netbase::send_refusal refusal = netbase::check_send(data, length, zorvnet_sock_impl::max_frame);
-    if (refusal != netbase::send_refusal::none) {
+    const auto refuse = [&] {
         log_line(level_fault, netbase::send_refusal_text(refusal, data, length, zorvnet_sock_impl::max_frame,
                                                          netbase::pack_len_is::announced));
-        return;
-    }
-    if (server == nullptr) return;
-    auto* packet = static_cast<char*>(pa_alloc_packet(server->pamgr(), static_cast<std::uint32_t>(length)));
-    if (packet == nullptr) {
-        log_line(level_fault, "无法分配内存");
-        svr_sock_close(server, id, true);
-        return;
-    }
-    std::memcpy(packet - 16, data, static_cast<std::size_t>(length));
-    zorvnet_sock_impl* s = server->find_sock(id);
-    if (s == nullptr) {
-        pa_release_packet(server->pamgr(), packet);
-        return;
-    }
-    s->send_packet(packet, static_cast<std::uint32_t>(length));
-    s->release();
+    };
+    if (refusal != netbase::send_refusal::none && refusal != netbase::send_refusal::too_long) return refuse();
+    // The upper bound is the connection's: a frame for no connection goes without a line.
+    with_sock(server, id, [&](zorvnet_sock_impl* s) {
+        if (refusal == netbase::send_refusal::too_long) return refuse();  // before anything is allocated
+        auto* packet = static_cast<char*>(pa_alloc_packet(server->pamgr(), static_cast<std::uint32_t>(length)));
+        if (packet == nullptr) {
+            log_line(level_fault, "无法分配内存");
+            s->close(true);
+            return;
+        }
+        std::memcpy(packet - 16, data, static_cast<std::size_t>(length));
+        s->send_packet(packet, static_cast<std::uint32_t>(length));
+    });
 }
 
 void svr_sock_close(svr_handle server, int id, bool graceful) {

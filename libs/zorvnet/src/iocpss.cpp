@@ -6,6 +6,7 @@
 #include "netbase/address.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ thread_local const iocpss* t_worker_of = nullptr;
 }  // namespace
 
 unsigned zorvnet_worker::run() {
+    std::srand(GetTickCount() % 1000);
     t_worker_of = m_server;
     if (m_server->on_worker_start(name().c_str())) m_server->worker_loop();
     m_server->on_worker_end(name().c_str());
@@ -409,7 +411,7 @@ void iocpss::start_listen() {
 int CALLBACK iocpss::accept_condition(LPWSABUF caller_id, LPWSABUF, LPQOS, LPQOS, LPWSABUF, LPWSABUF,
                                       GROUP*, DWORD_PTR context) {
     const auto* self = reinterpret_cast<const iocpss*>(context);
-    if (self->live_sockets() >= max_connections) {
+    if (self->live_sockets() >= self->m_max_connections) {
         log_line(zorvnet::level_notice, "到达服务器连接数上限，拒绝连接");
         return CF_REJECT;
     }

@@ -139,6 +139,14 @@ public:
     // How long a stop waits for open connections, and then for the workers
     // (each bound on its own). Set before the server starts; tests shorten it.
     void set_stop_wait(DWORD ms) { m_stop_wait_ms = ms; }
+    // The live connections past which accepting refuses (max_connections).
+    // Set before the server starts; tests lower it.
+    void set_max_connections(long n) { m_max_connections = n; }
+    // WSAAccept's condition, the server as context: refuses past the cap
+    // (with a log line) and any caller that is not IPv4.
+    static int CALLBACK accept_condition(LPWSABUF caller_id, LPWSABUF caller_data, LPQOS sqos,
+                                         LPQOS gqos, LPWSABUF callee_id, LPWSABUF callee_data,
+                                         GROUP* group, DWORD_PTR context);
     // A worker of the last run has not ended (a host callback kept it past
     // the stop): the object must not be destroyed under it.
     bool workers_alive() const;
@@ -220,9 +228,6 @@ private:
     void drop_turns();  // once no worker runs
     void handle_work(DWORD code, ULONG_PTR key);
     void pause_accepting(DWORD ms);  // returns early at a stop
-    static int CALLBACK accept_condition(LPWSABUF caller_id, LPWSABUF caller_data, LPQOS sqos,
-                                         LPQOS gqos, LPWSABUF callee_id, LPWSABUF callee_data,
-                                         GROUP* group, DWORD_PTR context);
 
     server_thread m_thread;
     netbase::use_winsock m_winsock;
@@ -256,4 +261,5 @@ private:
     bool m_can_skip;
     tick_source* m_ticks = nullptr;
     DWORD m_stop_wait_ms = drain_wait_ms;
+    long m_max_connections = max_connections;
 };

@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 namespace zorvnet {
 
@@ -26,10 +28,12 @@ struct library_state {
     log_device* console = nullptr;
     log_device* daily = nullptr;
     std::unique_ptr<netbase::use_winsock> winsock;
+    std::string proc_folder;  // whatever its length; empty when unknown
     char proc_dir[path_size] = {};
     bool proc_dir_known = false;
     char log_dir[path_size] = {};
     char cfg_path[path_size] = {};
+    std::vector<std::string> early_lines;  // refusals before the log ran, written at start-up
     server_config cfg;
 };
 
@@ -40,21 +44,47 @@ std::wstring wide(const std::string& ansi) {
     return std::wstring(w.begin(), w.end());
 }
 
+bool fits(const std::string& path) { return path.size() < path_size; }
+
 // Copies a path into a buffer; a path that does not fit is refused with a
-// log line and leaves the buffer as it was.
+// log line (at start-up when the log does not run yet) and leaves the buffer
+// as it was.
 bool set_path(char (&buffer)[path_size], const std::string& path) {
-    if (path.size() >= path_size) {
-        log_line(level_fault, "路径超过" + std::to_string(path_size - 1) + "字节, 未采用: " + from_host(path));
+    if (!fits(path)) {
+        const std::string line = "路径超过" + std::to_string(path_size - 1) + "字节, 未采用: " + from_host(path);
+        if (g.log != nullptr)
+            log_line(level_fault, line);
+        else
+            g.early_lines.push_back(line);
         return false;
     }
     std::memcpy(buffer, path.c_str(), path.size() + 1);
     return true;
 }
 
-// A path not set yet becomes the process folder + leaf (empty when that does not fit).
+const std::string& process_folder() {
+    svr_proc_dir();
+    return g.proc_folder;
+}
+
+// A path not set yet becomes the process folder + leaf; it stays empty when
+// the folder is unknown or the path does not fit, never the drive root.
 const char* default_path(char (&buffer)[path_size], const char* leaf) {
-    if (buffer[0] == '\0') set_path(buffer, std::string(svr_proc_dir()) + leaf);
+    if (buffer[0] == '\0' && !process_folder().empty() && fits(process_folder() + leaf))
+        set_path(buffer, process_folder() + leaf);
     return buffer;
+}
+
+// Why start-up has no log folder or configuration path ("" when it has both).
+std::string missing_path_reason() {
+    for (const auto& [buffer, name, leaf] : {std::tuple{g.log_dir, "日志目录", "\\log"},
+                                            std::tuple{g.cfg_path, "配置文件", "\\config.ini"}}) {
+        if (buffer[0] != '\0') continue;
+        if (process_folder().empty()) return std::string("初始化失败, 无法取得进程目录, ") + name + "未设置";
+        return std::string("初始化失败, ") + name + "路径超过" + std::to_string(path_size - 1) +
+               "字节: " + from_host(process_folder() + leaf);
+    }
+    return {};
 }
 
 std::string own_module_path() {
@@ -104,11 +134,14 @@ using namespace zorvnet;
 const char* svr_proc_dir() {
     if (!g.proc_dir_known) {
         g.proc_dir_known = true;
-        wchar_t path[32768] = {};
-        const DWORD n = GetModuleFileNameW(nullptr, path, 32768);
-        std::string exe = text::to_ansi(std::u16string_view(reinterpret_cast<const char16_t*>(path), n));
+        std::wstring path(32768, L'\0');
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const std::string exe =
+            n < path.size() ? text::to_ansi(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), n))
+                            : std::string();
         const std::size_t slash = exe.find_last_of('\\');
-        set_path(g.proc_dir, slash == std::string::npos ? std::string() : exe.substr(0, slash));
+        if (slash != std::string::npos) g.proc_folder = exe.substr(0, slash);
+        set_path(g.proc_dir, g.proc_folder);
     }
     return g.proc_dir;
 }
@@ -133,18 +166,27 @@ bool init_zorvnet(unsigned int, bool flag, unsigned int a, unsigned int b) {
     if (g.initialized) return true;
     try {
         const std::string log_dir = svr_log_dir();
+        svr_cfg_path();  // its default, if it has none
+        const std::string missing = missing_path_reason();
         // No folder: the crash reporter's own ("log" beside the host program).
         g.crash_handle = CR_Install2(CR_VERSION, flag, nullptr, a, b);
         g.log = log_create();
         g.console = log_create_dev_console(126);
-        g.daily = log_create_dev_daily_file((log_dir + "\\%t.log").c_str(), 126, 1048576, 0);
+        if (!log_dir.empty()) g.daily = log_create_dev_daily_file((log_dir + "\\%t.log").c_str(), 126, 1048576, 0);
         if (g.console != nullptr) log_bind_dev(g.log, g.console);
         if (g.daily != nullptr) log_bind_dev(g.log, g.daily);
-        CreateDirectoryW(wide(log_dir).c_str(), nullptr);
+        if (!log_dir.empty()) CreateDirectoryW(wide(log_dir).c_str(), nullptr);
         log_start(g.log);
         log_line(level_banner, "已载入zorvnet.dll[" +
                                    netbase::version_string(netbase::module_version(own_module_path().c_str()), 4) +
                                    "]" + "[调试版]");
+        for (const std::string& line : g.early_lines) log_line(level_fault, line);
+        g.early_lines.clear();
+        if (!missing.empty()) {
+            log_line(level_fault, missing);
+            uninit_zorvnet();
+            return false;
+        }
         try {
             g.winsock = std::make_unique<netbase::use_winsock>();
         } catch (const netbase::my_exception& e) {
@@ -152,7 +194,7 @@ bool init_zorvnet(unsigned int, bool flag, unsigned int a, unsigned int b) {
             uninit_zorvnet();
             return false;
         }
-        g.cfg = read_server_config(svr_cfg_path(), svr_proc_dir());
+        g.cfg = read_server_config(svr_cfg_path(), process_folder());
         g.initialized = true;
         return true;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "netbase/address.h"
 #include "netbase/version.h"
 
+#include <cstdlib>
 
 using netbase::my_exception;
 using netbase::scoped_lock;
@@ -51,6 +52,7 @@ unsigned zorvnet_impl::run() {
              name() + "启动" + "[" + netbase::version_string(netbase::module_version(static_cast<const char*>(nullptr)), 4) + "]");
     log_line(zorvnet::level_banner, "监听地址: " + netbase::ipv4_text(ip()) + ":" + std::to_string(port()));
     log_line(zorvnet::level_banner, " 工作线程数: " + std::to_string(worker_count()));
+    std::srand(GetTickCount() % 1000);
     try {
         timers().set_timer(sweep_timer, 1000);
         timers().set_timer(count_timer, 900000);

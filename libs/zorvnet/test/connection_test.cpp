@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ws2tcpip.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,14 @@ void echo(server& s) {
 std::vector<std::string> frames_of(server& s, int id) {
     std::lock_guard<std::mutex> g(s.events.lock);
     return s.events.frames[id];
+}
+
+// How often the log holds `needle` so far.
+std::size_t log_count(const std::string& needle) {
+    const std::string all = log_text();
+    std::size_t n = 0;
+    for (std::size_t at = all.find(needle); at != std::string::npos; at = all.find(needle, at + 1)) ++n;
+    return n;
 }
 
 }  // namespace
@@ -140,6 +150,24 @@ TEST(Sending, RefusedFramesAreLoggedAndNotSent) {
     std::string back;
     ASSERT_TRUE(c.read_frame(back));
     EXPECT_EQ(back, good);  // nothing of the refused frames came first
+}
+
+// A frame for no connection (a null server, an id that names none) is given
+// back without a line whatever its length: the upper bound is the
+// connection's to refuse.
+TEST(Sending, FramesForNoConnectionGoWithoutALine) {
+    server s;
+    s.start();
+    const std::string too_long = frame_of(65536);
+    const std::string line = "要发送的数据超过协议最大长度, len=65536, max_len=65535";
+    const std::size_t before = log_count(line);
+    for (svr_handle h : {s.handle(), static_cast<svr_handle>(nullptr)})
+        for (int id : {0, -1, 99999}) svr_send_packet(h, id, too_long.data(), 65536);
+    std::string marker = frame_of(40);
+    marker[3] = 33;  // announces 37 bytes: refused with a line of its own, after the others
+    svr_send_packet(nullptr, 1, marker.data(), 40);
+    ASSERT_TRUE(log_has("要发送的数据长度不对, pack_len=37, len =40"));
+    EXPECT_EQ(log_count(line), before);
 }
 
 TEST(Sending, ManyFramesGoOutWholeAndInOrder) {
@@ -385,6 +413,64 @@ TEST(Workers, ConnectionsWhoseFramesWaitAreServedInTurn) {
         if (i > from && order[i] == order[i - 1]) ++repeats;
     }
     EXPECT_EQ(repeats, 0) << "the peers served, in order: " << window;
+}
+
+// Past the cap of live connections (50,000, lowered here) a caller is
+// refused with a log line; once a connection has gone, the next is taken.
+TEST(Accepting, PastTheConnectionCapCallersAreRefused) {
+    server s;
+    s.handle()->set_max_connections(2);
+    s.start();
+    ASSERT_TRUE(eventually([&] { return s.handle()->live_sockets() == 0; }));  // the start's probe has gone
+    const std::string line = "到达服务器连接数上限，拒绝连接";
+    const std::size_t before = log_count(line);
+    client a(s.port()), b(s.port());
+    ASSERT_TRUE(s.events.wait([&] { return s.events.connects.size() == 2; }));
+    {
+        client refused(s.port());
+        EXPECT_TRUE(!refused.connected() || refused.wait_closed());
+        EXPECT_TRUE(log_has(line));
+        EXPECT_EQ(log_count(line), before + 1);
+    }
+    a.close();
+    ASSERT_TRUE(s.events.wait([&] { return s.events.disconnects.size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return s.handle()->live_sockets() == 1; }));
+    client next(s.port());
+    EXPECT_TRUE(s.events.wait([&] { return s.events.connects.size() == 3; }));
+    EXPECT_EQ(log_count(line), before + 1);
+}
+
+// Callers that are not IPv4 are refused, without a line; no listening
+// socket of the server can meet one, so the condition is asked directly.
+TEST(Accepting, OnlyIPv4CallersAreTaken) {
+    server s;
+    const std::size_t before = log_count("到达服务器连接数上限");
+    sockaddr_in v4{};
+    v4.sin_family = AF_INET;
+    sockaddr_in6 v6{};
+    v6.sin6_family = AF_INET6;
+    struct row {
+        const char* caller;
+        void* address;
+        ULONG length;
+        int expected;
+    };
+    const row rows[] = {
+        {"IPv4", &v4, sizeof v4, CF_ACCEPT},
+        {"IPv6", &v6, sizeof v6, CF_REJECT},
+        {"IPv4 cut short", &v4, sizeof v4 - 1, CF_REJECT},
+        {"no address", nullptr, 0, CF_REJECT},
+    };
+    const auto context = reinterpret_cast<DWORD_PTR>(static_cast<iocpss*>(s.handle()));
+    for (const row& r : rows) {
+        WSABUF id{r.length, static_cast<char*>(r.address)};
+        EXPECT_EQ(iocpss::accept_condition(&id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, context),
+                  r.expected)
+            << r.caller;
+    }
+    EXPECT_EQ(iocpss::accept_condition(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, context),
+              CF_REJECT);
+    EXPECT_EQ(log_count("到达服务器连接数上限"), before);
 }
 
 TEST(ServerLife, AFailedListenIsLoggedAndEndsInTheStopCallback) {

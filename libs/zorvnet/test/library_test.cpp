@@ -135,6 +135,13 @@ TEST(Library, PathsAndLogFolder) {
     svr_set_log_dir(std::string(300, 'a').c_str());
     EXPECT_EQ(std::string(svr_log_dir()), before);
     EXPECT_TRUE(log_has("路径超过259字节"));
+
+    // Refused before start-up, when there is no log yet: the line comes with the start.
+    uninit_zorvnet();
+    svr_set_cfg_path((std::string(280, 'c') + "\\config.ini").c_str());
+    ASSERT_TRUE(init_zorvnet(0, false, 0, 0));
+    EXPECT_EQ(std::string(svr_cfg_path()), g_folder + "\\config.ini");
+    EXPECT_TRUE(log_has("路径超过259字节, 未采用: " + std::string(280, 'c')));
 }
 
 TEST(Library, ReadsTheServerSection) {
