@@ -15,7 +15,7 @@ namespace {
 constexpr int kColumns = 3;
 constexpr int kMaxUnscrolled = 6;
 constexpr int kGridLeft = 25, kGridTop = 60, kGridWidth = 459, kGridHeight = 396;
-constexpr int kChooseTop = 41;  // the choose mode's tip line sits above the grid
+constexpr int kChooseTop = 41;  // the choose mode's grid starts this much lower once it scrolls
 constexpr int kPicture = 96;
 constexpr COLORREF kCellBack = RGB(247, 252, 255);
 
@@ -74,9 +74,8 @@ BOOL CAwardCenterDlg::OnInitDialog() {
     Item(IDC_CLOSE).Move(464, 22, 36, 23);
     dsSkinWindow(Item(IDC_CLOSE), 103, L"commondlgBtnExit", 0);
 
-    gridTop_ = browse ? 0 : kChooseTop;
     grid_.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_CLIPCHILDREN | SS_CENTER | SS_NOTIFY,
-                   RECT{kGridLeft, kGridTop + gridTop_, kGridLeft + kGridWidth, kGridTop + kGridHeight}, m_hWnd, 0);
+                   RECT{kGridLeft, kGridTop, kGridLeft + kGridWidth, kGridTop + kGridHeight}, m_hWnd, 0);
     dsSkinWindow(grid_, 106, L"scrollwhitebg", 0);
     hoverFrame_.CreateEx(0, L"STATIC", L"", WS_CHILD | WS_DISABLED, RECT{0, 0, 10, 10}, grid_, 0);
     dsSkinWindow(hoverFrame_, 106, L"mywishawardover", 0);
@@ -158,7 +157,7 @@ void CAwardCenterDlg::Refill(int hide) {
         scroll_ = std::make_unique<CScrollWindow>();
         scroll_->onScroll = [this](int delta) { OnScrolled(delta); };
         scroll_->onWheel = [this](POINT screen) { HoverAt(screen); };
-        const int t = gridTop_;
+        const int t = mode_ == kBrowse ? 0 : kChooseTop;
         scroll_->CreateFor(m_hWnd, rows * RowHeight() + 65,
                            RECT{kGridLeft + kGridWidth + 1, t + kGridTop - 1, kGridLeft + kGridWidth + 10, kGridTop - 1 + kGridHeight});
         grid_.Move(kGridLeft, kGridTop + t, kGridWidth, kGridHeight - t);

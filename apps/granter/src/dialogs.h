@@ -115,7 +115,6 @@ private:
     std::int32_t selected_ = 0;
     std::int32_t replaced_ = 0;
     bool filled_ = false;
-    int gridTop_ = 0;
     CColorStatic couponCount_;
     CColorStatic couponLabel_;
 };

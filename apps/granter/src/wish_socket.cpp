@@ -133,7 +133,7 @@ bool wish_socket::begin(std::unique_ptr<IWishReply> reply) {
 }
 
 void wish_socket::connect(bool first) {
-    retry_ = first ? 0 : retry_ + 1;
+    if (first) tries_.First();
     clt_sock_close(sock_, false);
     ++attempt_;  // whatever the close reported belongs to the old attempt
     if (host_.size() >= 64) return;  // no attempt: the time-out ends the transaction
@@ -212,14 +212,14 @@ void wish_socket::clear_wish_data() { data.Clear(); }
 LRESULT wish_socket::OnConnected(WPARAM attempt, LPARAM result) {
     --connects_;
     if (!current(attempt) || !running_ || running_->status != kWishRunning) return 0;
-    if (result == 0) {
-        send_login();
-    } else if (retry_ < kWishConnectRetries) {
-        connect(false);
-    } else {
+    switch (tries_.OnResult(int(result))) {
+    case ConnectAttempts::Next::login: send_login(); break;
+    case ConnectAttempts::Next::retry: connect(false); break;
+    case ConnectAttempts::Next::give_up:
         GranterLog("wish server not reachable: " + std::to_string(result));
         running_->status = kWishConnectFailed;
         end_transaction();
+        break;
     }
     return 0;
 }

@@ -10,6 +10,7 @@
 // earlier attempt are dropped (their readers released).
 #pragma once
 
+#include "connect_attempts.h"
 #include "wish_data.h"
 #include "wish_reply.h"
 #include "zorvclt.h"
@@ -30,7 +31,6 @@ constexpr UINT WM_WISH_CHAIN_DONE = 0x1819;
 
 constexpr UINT kWishTimeoutMs = 6000;
 constexpr UINT kWishRecheckMs = 100;
-constexpr int kWishConnectRetries = 6;
 constexpr int kWishConnectTimeoutS = 10;
 
 // The text a failed transaction shows ("请求失败: ..." around most).
@@ -70,7 +70,7 @@ protected:
     clt_handle sock_ = nullptr;
     HWND window_ = nullptr;
     std::int64_t sessionToken_ = 0;
-    int retry_ = 0;
+    ConnectAttempts tries_;  // of the running transaction
     // Events posted by the I/O thread and not yet handled.
     std::atomic<int> connects_{0}, packets_{0}, disconnects_{0};
     // The connection attempt the I/O thread's events belong to.

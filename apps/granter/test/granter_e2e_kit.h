@@ -98,11 +98,16 @@ inline const char kFirstWishes[] = "award1=104\naward2=105\naward3=106\n";
 // A platform server of this process on free ports.
 class Server {
 public:
-    // faults: lines of [wish]; third: the [wishuser third] section, if any.
-    explicit Server(const std::string& faults = "", const std::string& third = "") {
+    // faults: lines of [wish]; third: the [wishuser third] section, if any;
+    // sixGoals: the award list without its seventh goal.
+    explicit Server(const std::string& faults = "", const std::string& third = "", bool sixGoals = false) {
         std::string text = kScenario;
         text.replace(text.find("%FAULTS%"), 8, faults);
         text.replace(text.find("%THIRD%"), 7, third);
+        if (sixGoals) {
+            const std::string seventh = "[goal 107]\nname = 足球\nfragments = 12\n";
+            text.erase(text.find(seventh), seventh.size());
+        }
         platform_.Start(text, fs::temp_directory_path());
         EXPECT_EQ(platform_.Problems(), "");
     }
@@ -208,12 +213,14 @@ inline std::size_t CountIn(const std::string& text, const std::string& needle) {
 class GranterFixture : public testing::Test {
 protected:
     // A started, docked program that was sent its login.
-    void StartDocked(Server& server, Install& install) {
+    void StartDocked(Server& server, Install& install) { StartDockedBy(lobby, server, install, u"test"); }
+    // The same from a lobby of the test's own, logged in as the account.
+    static void StartDockedBy(FakeLobby& player, Server& server, Install& install, const std::u16string& account) {
         ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(lobby.LobbyLogin(server.LobbyPort(), u"test", u"test123"));
-        ASSERT_TRUE(lobby.Launch(install.Exe(), WISH_LAUNCH_MARKER));
-        ASSERT_TRUE(lobby.Dock());
-        ASSERT_TRUE(lobby.SendHandshake());
+        ASSERT_TRUE(player.LobbyLogin(server.LobbyPort(), account, u"test123"));
+        ASSERT_TRUE(player.Launch(install.Exe(), WISH_LAUNCH_MARKER));
+        ASSERT_TRUE(player.Dock());
+        ASSERT_TRUE(player.SendHandshake());
     }
     bool WaitLog(Install& install, const std::string& text, DWORD ms = 15000) {
         return lobby.WaitFor([&] { return install.Log().find(text) != std::string::npos; }, ms);

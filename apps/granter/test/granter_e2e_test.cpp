@@ -195,6 +195,67 @@ TEST_F(Granter, AwardCentreScrollsItsSevenAwards) {
     EXPECT_TRUE(lobby.WaitFor([&] { return lobby.CountOf(WISH_CD_AWARD_CENTER) > 0; }, 5000));
 }
 
+// The award grid fills the frame of the award centre; it makes room above
+// itself only in choose mode and only once a scroll bar comes with it.
+TEST_F(Granter, AwardGridMakesRoomAboveOnlyWhenItScrollsInChooseMode) {
+    const RECT full{25, 60, 25 + 459, 60 + 396}, lowered{25, 101, 25 + 459, 60 + 396};
+    const struct {
+        bool sixGoals;
+        RECT choose, browse;
+    } cases[] = {
+        {true, full, full},
+        {false, lowered, full},
+    };
+    const auto gridOf = [](FakeLobby& player, HWND centre) -> HWND {
+        HWND grid = nullptr;
+        player.WaitFor([&] {
+            for (HWND c = ::GetWindow(centre, GW_CHILD); c && !grid; c = ::GetWindow(c, GW_HWNDNEXT))
+                for (HWND cell = ::GetWindow(c, GW_CHILD); cell; cell = ::GetWindow(cell, GW_HWNDNEXT))
+                    if (wd::IsSeen(cell) && wd::ClientSize(cell).cx == 96 && wd::ClientSize(cell).cy == 96) grid = c;
+            return grid != nullptr;
+        }, 10000);
+        return grid;
+    };
+    const auto placed = [](HWND grid, const RECT& want) {
+        const RECT r = wd::Place(grid);
+        return wd::IsSeen(grid) && ::EqualRect(&r, &want);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sixGoals ? "six goals" : "seven goals");
+        Server server("", "", c.sixGoals);
+        Install install(server.WishPort());
+        FakeLobby player;
+        StartDockedBy(player, server, install, u"test");
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(player.WaitFor([&] { return install.Log().find("chain 1, status 1") != std::string::npos; }, 15000));
+
+        // The wish dialog's add button: the centre to choose a wish.
+        ASSERT_TRUE(player.SendArgs(WISH_CD_SHOW_AWARD));
+        HWND wish = nullptr;
+        ASSERT_TRUE(player.WaitFor([&] { return (wish = player.VisibleWishWindow(527, 527)) != nullptr; }, 10000));
+        Click(wish, 1204);
+        HWND choose = nullptr;
+        ASSERT_TRUE(player.WaitFor([&] { return (choose = player.VisibleWishWindow(527, 515)) != nullptr; }, 10000));
+        HWND grid = gridOf(player, choose);
+        ASSERT_NE(grid, nullptr) << install.Log();
+        EXPECT_TRUE(player.WaitFor([&] { return placed(grid, c.choose); }, 5000))
+            << "choose: " << wd::Place(grid).top << " " << wd::Place(grid).bottom;
+        Click(choose, 6002);
+        ASSERT_TRUE(player.WaitFor([&] { return !::IsWindowVisible(choose); }, 5000));
+
+        // The lobby's award-centre button: the centre to browse.
+        ASSERT_TRUE(player.SendArgs(WISH_CD_QUERY_AWARD));
+        HWND browse = nullptr;
+        ASSERT_TRUE(player.WaitFor([&] { return (browse = player.VisibleWishWindow(527, 515)) != nullptr; }, 10000));
+        grid = gridOf(player, browse);
+        ASSERT_NE(grid, nullptr) << install.Log();
+        EXPECT_TRUE(player.WaitFor([&] { return placed(grid, c.browse); }, 5000))
+            << "browse: " << wd::Place(grid).top << " " << wd::Place(grid).bottom;
+        ::PostMessageW(player.WishWindow(), WM_CLOSE, 0, 0);
+        EXPECT_NE(player.WaitExit(10000), -1);
+    }
+}
+
 TEST_F(Granter, ExchangeWithCouponsAndWithFragments) {
     Server server;
     Install install(server.WishPort());
@@ -557,6 +618,56 @@ TEST_F(Granter, StartUpHandsOverToTheAutomaticFirstWishes) {
 // A new login while a chain of the account before runs: that chain ends at
 // once, nothing of it reaches the new account's data, the new account's
 // start-up chain runs, and the setting of the account before is not written.
+// A request of the player's while another one runs is refused with the
+// busy tip: the lobby's award centre while the start-up chain waits for an
+// answer, and the wish dialog's add button while the award query does.
+TEST_F(Granter, ARequestWhileAnotherRunsShowsTheBusyTip) {
+    struct Case {
+        const char* what;
+        std::string third;  // its unanswered request holds the transaction
+        bool holdAwardQuery;
+        const char* held;
+    };
+    const Case cases[] = {
+        {"award centre during the start-up chain", "[wishuser third]\nfollow = 104\nsilent = 11\n", false,
+         "no answer to id 11"},
+        {"add button during the award query", "[wishuser third]\nsilent = 1\n", true,
+         "no answer to id 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Server server("", c.third);
+        Install install(server.WishPort());
+        FakeLobby player;
+        StartDockedBy(player, server, install, u"third");
+        if (HasFatalFailure()) return;
+        HWND wish = nullptr;
+        if (c.holdAwardQuery) {
+            ASSERT_TRUE(player.WaitFor([&] { return install.Log().find("chain 1, status 1") != std::string::npos; }, 15000));
+            ASSERT_TRUE(player.SendArgs(WISH_CD_SHOW_AWARD));
+            ASSERT_TRUE(player.WaitFor([&] { return (wish = player.VisibleWishWindow(527, 527)) != nullptr; }, 10000));
+            ASSERT_TRUE(player.SendArgs(WISH_CD_QUERY_AWARD));
+        }
+        ASSERT_TRUE(player.WaitFor([&] { return server.LogHas(c.held); }, 15000)) << server.Log();
+        // The tip is modal inside the record's handler: the lobby's send
+        // gives up after its time-out while the tip stays.
+        if (c.holdAwardQuery)
+            Click(wish, 1204);
+        else
+            player.SendArgs(WISH_CD_QUERY_AWARD);
+        HWND tip = nullptr;
+        ASSERT_TRUE(player.WaitFor([&] { return (tip = player.VisibleWishWindow(397, 201)) != nullptr; }, 10000))
+            << install.Log();
+        HWND line = ::GetDlgItem(tip, 1124);
+        EXPECT_TRUE(player.WaitFor([&] { return wd::ShowsText(line, L"系统繁忙，请稍后再试"); }, 5000))
+            << "seen: " << wd::IsSeen(line) << ", text: " << wd::Text(line);
+        ::PostMessageW(tip, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(player.WaitFor([&] { return player.VisibleWishWindow(397, 201) == nullptr; }, 5000));
+        ::PostMessageW(player.WishWindow(), WM_CLOSE, 0, 0);
+        EXPECT_NE(player.WaitExit(10000), -1);
+    }
+}
+
 TEST_F(Granter, ANewLoginEndsTheRunningChainOfTheAccountBefore) {
     struct Case {
         const char* what;

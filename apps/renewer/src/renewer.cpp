@@ -256,8 +256,7 @@ bool Renewer::CreateFolders(const std::wstring& source, const std::wstring& targ
 
 std::optional<std::wstring> Renewer::MoveToLeftover(const std::wstring& file, const std::wstring& original) {
     const auto slot = [&](int n) { return original + L".del" + wchar_t(L'0' + n); };
-    for (int n = 0; n < kLeftoverSlots; ++n)
-        if (files_.Exists(slot(n))) files_.Delete(slot(n));  // a leftover still in use stays
+    // A move replaces a leftover there unless that one is still in use.
     for (int n = 0; n < kLeftoverSlots; ++n) {
         if (files_.Move(file, slot(n)) == 0) return slot(n);
     }

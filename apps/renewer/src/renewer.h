@@ -69,8 +69,7 @@ private:
     MoveResult ReplaceInUse(const std::wstring& source, const std::wstring& target, DWORD error);
     MoveResult AskToSkip(const std::wstring& target, DWORD error);
     bool CreateFolders(const std::wstring& source, const std::wstring& target);
-    // Moves a file to the first usable "<original>.delN" (stale ones are
-    // deleted first); that name, or none.
+    // Moves a file to the first usable "<original>.delN"; that name, or none.
     std::optional<std::wstring> MoveToLeftover(const std::wstring& file, const std::wstring& original);
     // An old copy of an installed file that a new one replaced: deleted now,
     // or moved to "<original>.delN" and deleted at the next restart.

@@ -268,7 +268,11 @@ TEST(RenewerRun, FileInUseIsMovedAsideAndDeletedAtRestart) {
         return 0;
     };
     EXPECT_EQ(run.Apply(), UPDATE_REBOOT_PENDING);
-    EXPECT_EQ(run.Installed(), (Files{{L"lobby.exe", "new"}, {L"lobby.exe.del0", "old"}}));
+    // The old file replaces the first leftover that can go; the others are
+    // left to the restart that deletes them.
+    Files expected{{L"lobby.exe", "new"}, {L"lobby.exe.del0", "old"}};
+    for (int n = 1; n < kLeftoverSlots; ++n) expected[L"lobby.exe.del" + std::to_wstring(n)] = "stale";
+    EXPECT_EQ(run.Installed(), expected);
     EXPECT_EQ(run.files.scheduled, std::vector<std::wstring>{target + L".del0"});
     EXPECT_TRUE(run.prompt.questions.empty());
 }
@@ -402,6 +406,23 @@ TEST(RenewerRun, DroppedFileInUse) {
         EXPECT_TRUE(run.prompt.errors.empty());  // no message for a dropped file
         EXPECT_EQ(TestTree::Exists(run.tree.Staging()), c.code == UPDATE_FAILED);
     }
+}
+
+// A dropped file in use goes to the first ".delN" name it can take,
+// replacing a file there; the names after it are not touched.
+TEST(RenewerRun, DroppedFileInUseTakesTheFirstLeftoverNameItCan) {
+    UpdateRun run;
+    run.tree.Install({{L"old.dll", "O"}, {L"old.dll.del0", "held"}, {L"old.dll.del1", "stale"}, {L"old.dll.del2", "mine"}});
+    run.Lists(Paths{L"old.dll"}, Paths{});
+    const std::wstring dropped = run.tree.Install() + L"\\old.dll";
+    run.files.fail = [&](FaultyFileOps::Op op, const std::wstring& path, const std::wstring& to) -> DWORD {
+        if (op == FaultyFileOps::Op::remove && (path == dropped || path == dropped + L".del0")) return ERROR_SHARING_VIOLATION;
+        if (op == FaultyFileOps::Op::move && to == dropped + L".del0") return ERROR_ACCESS_DENIED;
+        return 0;
+    };
+    EXPECT_EQ(run.Apply(), UPDATE_REBOOT_PENDING);
+    EXPECT_EQ(run.Installed(), (Files{{L"old.dll.del0", "held"}, {L"old.dll.del1", "O"}, {L"old.dll.del2", "mine"}}));
+    EXPECT_EQ(run.files.scheduled, std::vector<std::wstring>{dropped + L".del1"});
 }
 
 TEST(RenewerRun, FolderThatCannotBeCreated) {
