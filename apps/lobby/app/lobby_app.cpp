@@ -78,7 +78,7 @@ std::wstring CLobbyApp::Title() const {
 
 bool CLobbyApp::InitInstance() {
     ::LoadLibraryW(L"riched20.dll");
-    ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+    InstallCrashDumpFilter();
     INITCOMMONCONTROLSEX controls{sizeof controls, 0xFF};
     ::InitCommonControlsEx(&controls);
     Gdiplus::GdiplusStartupInput gdiplus;
@@ -262,6 +262,30 @@ void ShowTipsText(const std::wstring& text, int countdown) {
 void ShowTipsMessage(const std::wstring& text) { ShowTipsText(text, 0); }
 void ShowTipsString(UINT id) { ShowTipsMessage(LoadText(id)); }
 void ShowTipsTextId(UINT id) { ShowTipsText(LoadText(id), 0); }
+
+void ServerBoxQueue::Show(std::function<int()> box, std::function<void(int)> then) {
+    waiting_.push_back({std::move(box), std::move(then)});
+    if (showing_) return;  // the shown box's loop below takes it next
+    showing_ = true;
+    while (!waiting_.empty()) {
+        if (!::IsWindow(afx::MainWindow())) {
+            waiting_.clear();
+            break;
+        }
+        Box next = std::move(waiting_.front());
+        waiting_.pop_front();
+        const int result = next.show();
+        if (next.then && ::IsWindow(afx::MainWindow())) next.then(result);
+    }
+    showing_ = false;
+}
+
+void ShowServerTip(const std::wstring& text) {
+    App().serverBoxes.Show([text] {
+        ShowTipsMessage(text);
+        return IDOK;
+    });
+}
 
 void SendToWishProgram(std::uint32_t code, const void* data, std::uint32_t size, HWND from) {
     // With a time-out: a hung wish program cannot block the lobby.

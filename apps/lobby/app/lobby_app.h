@@ -11,6 +11,8 @@
 #include "zorv_mem.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,23 @@ struct LobbySession {
     int line = 0;               // the server line of the connection: 0 first, 1 second
     std::vector<lobby::WalletAmount> wallet;
     std::int32_t onlineSeconds = 0;
+};
+
+// The boxes that the server's messages cause, one at a time: a box asked for
+// while one shows (its modal loop dispatches the next message) waits until
+// that one has ended, then shows; `then` gets its result. Boxes still
+// waiting when the main window is gone are dropped. UI thread only.
+class ServerBoxQueue {
+public:
+    void Show(std::function<int()> box, std::function<void(int)> then = {});
+
+private:
+    struct Box {
+        std::function<int()> show;
+        std::function<void(int)> then;
+    };
+    std::deque<Box> waiting_;
+    bool showing_ = false;
 };
 
 class CLobbyApp : public afx::CWinApp {
@@ -69,6 +88,7 @@ public:
     HANDLE instanceMutex = nullptr;
     log_device* logDevice = nullptr;
     std::unique_ptr<CLobbyDlg> mainDlg;
+    ServerBoxQueue serverBoxes;
 };
 
 CLobbyApp& App();
@@ -99,6 +119,8 @@ void ShowTipsMessage(const std::wstring& text);
 void ShowTipsString(UINT id);
 void ShowTipsText(const std::wstring& text, int countdown);
 void ShowTipsTextId(UINT id);
+// The tip box for a text a server message brings, through the server boxes' queue.
+void ShowServerTip(const std::wstring& text);
 
 // A WM_COPYDATA record to the wish program when its window is known.
 void SendToWishProgram(std::uint32_t code, const void* data, std::uint32_t size, HWND from);

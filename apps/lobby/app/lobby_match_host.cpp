@@ -86,6 +86,10 @@ int LobbyMatchHost::ShowTip(const matchdata::TipRequest& tip) {
     return dlg.DoModal() == IDOK ? matchdata::kTipOk : 0;
 }
 
+void LobbyMatchHost::QueueTip(const matchdata::TipRequest& tip, std::function<void(int)> then) {
+    App().serverBoxes.Show([this, tip] { return ShowTip(tip); }, std::move(then));
+}
+
 std::u16string LobbyMatchHost::String(matchdata::LobbyString id) { return U(LoadText(static_cast<UINT>(id))); }
 
 void LobbyMatchHost::ShowWallet(const matchdata::Wallet& wallet) {

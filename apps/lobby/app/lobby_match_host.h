@@ -34,6 +34,7 @@ public:
     bool ZoneHasImage(std::int32_t zone) override;
     void SetClockPanel(std::int64_t seconds) override;
     int ShowTip(const matchdata::TipRequest& tip) override;
+    void QueueTip(const matchdata::TipRequest& tip, std::function<void(int)> then) override;
     std::u16string String(matchdata::LobbyString id) override;
 
     void ShowWallet(const matchdata::Wallet& wallet) override;

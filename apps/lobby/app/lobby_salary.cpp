@@ -95,5 +95,5 @@ void LobbySalary::OnSalaryGetRsp(const protocol::CMD_SalaryGetRsp& m) {
         return;
     }
     const std::u16string text = lobby::SalaryClaimText(m.nResult);
-    ShowTipsText(std::wstring(text.begin(), text.end()), 0);
+    ShowServerTip(std::wstring(text.begin(), text.end()));
 }

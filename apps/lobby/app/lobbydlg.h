@@ -23,7 +23,6 @@
 #include "timedlg.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -128,9 +127,6 @@ private:
     void OnSpeedRsp(const protocol::CMD_SpeedRsp& m);
     void OnPlayerInfoRsp(const protocol::CMD_PlayerInfoRsp& m);
     void OnTaskFinished(wirepack::IMsgReader* reader);
-    // A text of the server's in the tip box: one box at a time, later texts
-    // wait their turn (a box pumps messages, so another text can come).
-    void ShowServerTip(const std::wstring& text);
 
     // Requests of the views and the companions (their own work joins here)
     LRESULT OnWebCommand(WPARAM, LPARAM);
@@ -178,6 +174,4 @@ private:
     LobbyMatchHost matchHost_{*this};
     LobbyWishHost wish_{*this};
     std::unique_ptr<matchdata::MatchLobby> matches_;
-    std::deque<std::wstring> serverTips_;
-    bool serverTipShown_ = false;
 };

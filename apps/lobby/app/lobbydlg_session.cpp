@@ -123,12 +123,14 @@ void CLobbyDlg::StartUpdateCheck() {
     const lobby::SpeedSample& one = speed_.line(0);
     const lobby::SpeedSample& two = speed_.line(1);
     const int choice = speed_.choice();
-    if (speed_.decided())
+    // A test that timed out keeps the line shown (the player may have picked one meanwhile).
+    if (speed_.decided()) {
         LogLine(Printf(choice == 1 ? " ---选择网通线路 电信最小延迟=%lf, 网通最小延迟=%lf, 电信延迟均值(去除最大最小值)=%lf, 网通延迟均值(去除最大最小值)=%lf"
                                    : "选择电信线路 电信最小延迟=%lf, 网通最小延迟=%lf, 电信延迟均值(去除最大最小值)=%lf, 网通延迟均值(去除最大最小值)=%lf",
                        one.minimum, two.minimum, one.mean, two.mean));
-    App().lineChosen = choice;
-    login_.SetLineChoice(choice);
+        App().lineChosen = choice;
+        login_.SetLineChoice(choice);
+    }
     LobbySocket()->close_by_lobby(false);
     login_.StartUpdateCheck();
 }
@@ -242,21 +244,36 @@ void CLobbyDlg::OnLoginRsp(const protocol::CMD_Login_Rsp& m) {
     LobbySession& session = app.session;
 
     if (m.nResult == lobby::kLoginVersionTooOld) {
-        CTipsDlg tips(m_hWnd);
-        tips.mode = 2;
-        tips.SetLine1(L"您的大厅版本过低，无法登陆，");
-        tips.SetLine2(L"是否前往官网下载最新的客户端？");
-        if (tips.DoModal() == IDOK)
-            OpenWebAddress(afx::Format(L"%s?flag=0&gourl=%s", W(app.cfg.urlJump).c_str(), W(app.cfg.urlHome).c_str()));
+        const HWND owner = m_hWnd;
+        app.serverBoxes.Show(
+            [owner] {
+                CTipsDlg tips(owner);
+                tips.mode = 2;
+                tips.SetLine1(L"您的大厅版本过低，无法登陆，");
+                tips.SetLine2(L"是否前往官网下载最新的客户端？");
+                return static_cast<int>(tips.DoModal());
+            },
+            [](int result) {
+                const CLobbyApp& a = App();
+                if (result == IDOK)
+                    OpenWebAddress(afx::Format(L"%s?flag=0&gourl=%s", W(a.cfg.urlJump).c_str(), W(a.cfg.urlHome).c_str()));
+            });
         return;
     }
     if (m.nResult != lobby::kLoginOk) {
         LogLine(Printf("登录失败: %d", m.nResult));
-        ShowTipsString(lobby::LoginResultStringId(m.nResult));
-        // A close the lobby asks for: its disconnect is not a lost connection.
-        LobbySocket()->close_by_lobby(true);
-        // The fields keep what was typed (or what the page sent) for a retry.
-        login_.ForgetLoginCopies();
+        const std::wstring text = LoadText(lobby::LoginResultStringId(m.nResult));
+        app.serverBoxes.Show(
+            [text] {
+                ShowTipsMessage(text);
+                return IDOK;
+            },
+            [this](int) {
+                // A close the lobby asks for: its disconnect is not a lost connection.
+                LobbySocket()->close_by_lobby(true);
+                // The fields keep what was typed (or what the page sent) for a retry.
+                login_.ForgetLoginCopies();
+            });
         return;
     }
 
@@ -430,16 +447,4 @@ void CLobbyDlg::OnTaskFinished(wirepack::IMsgReader* reader) {
         return;
     }
     wish_.Link().ForwardTaskFinished(m);
-}
-
-void CLobbyDlg::ShowServerTip(const std::wstring& text) {
-    serverTips_.push_back(text);
-    if (serverTipShown_) return;  // the open box's loop shows it next
-    serverTipShown_ = true;
-    while (!serverTips_.empty() && IsWindow()) {
-        const std::wstring next = std::move(serverTips_.front());
-        serverTips_.pop_front();
-        ShowTipsMessage(next);
-    }
-    serverTipShown_ = false;
 }

@@ -306,6 +306,7 @@ void CLoginDlg::OnOK() {
     accountType = 1;
     book.typedAccount = lobby::TrimBlanks(book.typedAccount);
     const std::wstring typed = W(book.typedAccount);
+    Item(IDC_LOGIN_ACCOUNT).SetText(typed);  // later reads of the edit (the login, the save) get it trimmed
     const std::wstring hint = LoadText(IDS_ACCOUNT_HINT);
     if (typed.empty() || typed == hint) {
         Item(IDC_LOGIN_ACCOUNT).SetFocus();

@@ -7,8 +7,9 @@
 
 #include "acclistbox.h"
 #include "afx/afx.h"
-#include "htmlctrl.h"
 #include "lobby/login_data.h"
+#include "lobby/web_links.h"
+#include "page_ctrl.h"
 #include "update_check.h"
 
 #include <string>
@@ -90,7 +91,7 @@ private:
     std::vector<std::wstring> adLinks_;
     int adCount_ = 0;
     int adCurrent_ = 0;
-    CHtmlCtrl page_;
+    CPageCtrl page_{lobby::kPageLoginAd};
     CAccListbox list_;
     LobbyUpdateCheck update_;
 };

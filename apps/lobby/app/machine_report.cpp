@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <future>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +36,18 @@ std::u16string FromAnsi(const char* text) {
     ::MultiByteToWideChar(CP_ACP, 0, text, -1, w.data(), n);
     w.resize(static_cast<std::size_t>(n - 1));
     return U(w);
+}
+
+// A window class of this program, registered by the first caller.
+const wchar_t* RegisterProbeClass(const wchar_t* name, WNDPROC procedure, UINT style) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = procedure;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = name;
+    ::RegisterClassExW(&wc);
+    return name;
 }
 
 // A registry key closed when it goes.
@@ -117,16 +131,7 @@ std::u16string GetDisplayText() {
 }
 
 std::u16string GetOpenGlText() {
-    static const wchar_t* const kClass = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.style = CS_OWNDC;
-        wc.lpfnWndProc = ::DefWindowProcW;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"LobbyGlProbe";
-        ::RegisterClassExW(&wc);
-        return L"LobbyGlProbe";
-    }();
+    static const wchar_t* const kClass = RegisterProbeClass(L"LobbyGlProbe", ::DefWindowProcW, CS_OWNDC);
     HWND window = ::CreateWindowExW(0, kClass, L"", WS_POPUP, 0, 0, 16, 16, nullptr, nullptr, ::GetModuleHandleW(nullptr),
                                     nullptr);
     if (!window) return u" GLubyte* NULL";
@@ -220,8 +225,11 @@ namespace {
 // the OpenGL version) set up OpenGL over the X connection that the window
 // thread shares, and libX11 can deadlock two threads there for ever (seen:
 // the window thread in ShowWindow and the probe thread in its first pixel
-// format). There they run on the UI thread when the probes are first
-// awaited; on Windows all seven run on the probes' thread.
+// format). There they run on the thread that starts the probes, from its
+// message loop, behind what is already posted to it: the lobby starts them
+// while its login window waits for the speed test, whose end is posted
+// later, so the login itself pays nothing. On Windows all seven run on the
+// probes' thread.
 bool DisplayProbesOnTheUiThread() {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     return ntdll && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -231,6 +239,11 @@ void ProbeDisplay(lobby::MachineProbes& p) {
     p.display = GetDisplayText();
     p.openGl = GetOpenGlText();
 }
+
+void (*g_extraProbe)() = nullptr;
+
+// The longest a report waits for the probes' thread.
+constexpr auto kProbesWait = std::chrono::seconds(10);
 
 lobby::MachineProbes ProbeMachine(bool withDisplay) {
     lobby::MachineProbes p;
@@ -245,12 +258,16 @@ lobby::MachineProbes ProbeMachine(bool withDisplay) {
 
 // The machine does not change while the lobby runs: probed once, on a
 // thread of its own started early (the OpenGL probe alone loads the GL
-// libraries and makes a context), reported at each login.
+// libraries and makes a context), reported at each login. The thread is
+// detached and holds the promise: nothing waits for it at the exit.
 struct Probing {
-    std::future<lobby::MachineProbes> running;
+    bool started = false;
+    std::future<lobby::MachineProbes> running;  // not valid when the thread could not start
     bool displayHere = false;
+    bool displayDone = false;
+    bool waitedOut = false;
     bool done = false;
-    lobby::MachineProbes result;
+    lobby::MachineProbes result;  // the display texts first when they are probed here
 };
 
 Probing& Probes() {
@@ -258,35 +275,105 @@ Probing& Probes() {
     return probing;
 }
 
+void ProbeDisplayHere() {
+    Probing& probing = Probes();
+    if (!probing.displayHere || probing.displayDone) return;
+    probing.displayDone = true;
+    ProbeDisplay(probing.result);
+}
+
+constexpr UINT kProbeDisplay = WM_APP;
+
+BOOL CALLBACK PaintNow(HWND window, LPARAM) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return TRUE;
+}
+
+LRESULT CALLBACK DisplayProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kProbeDisplay) return ::DefWindowProcW(window, message, wParam, lParam);
+    // What was sent to this thread is answered, and what it shows drawn,
+    // before the probes hold it.
+    MSG sent;
+    ::PeekMessageW(&sent, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    ::EnumThreadWindows(::GetCurrentThreadId(), &PaintNow, 0);
+    ProbeDisplayHere();
+    ::DestroyWindow(window);
+    return 0;
+}
+
+// Posts the display probes to this thread's message loop; false when they
+// cannot be posted.
+bool PostDisplayProbes() {
+    static const wchar_t* const kClass = RegisterProbeClass(L"LobbyDisplayProbes", &DisplayProbeProc, 0);
+    HWND window = ::CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    if (window && ::PostMessageW(window, kProbeDisplay, 0, 0)) return true;
+    if (window) ::DestroyWindow(window);
+    return false;
+}
+
+bool ThreadEnded(const Probing& probing) {
+    return probing.running.valid() && probing.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 }  // namespace
 
 void StartMachineProbes() {
     Probing& probing = Probes();
-    if (probing.running.valid() || probing.done) return;
+    if (probing.started) return;
+    probing.started = true;
     probing.displayHere = DisplayProbesOnTheUiThread();
-    probing.running = std::async(std::launch::async, ProbeMachine, !probing.displayHere);
+    std::promise<lobby::MachineProbes> promise;
+    std::future<lobby::MachineProbes> running = promise.get_future();
+    try {
+        std::thread([promise = std::move(promise), withDisplay = !probing.displayHere, extra = g_extraProbe]() mutable {
+            lobby::MachineProbes p = ProbeMachine(withDisplay);
+            if (extra) extra();
+            promise.set_value(std::move(p));
+        }).detach();
+        probing.running = std::move(running);
+    } catch (const std::system_error&) {
+        // The first wait probes on its own thread instead.
+    }
+    if (probing.displayHere && !PostDisplayProbes()) ProbeDisplayHere();
 }
 
 bool MachineProbesEnded() {
-    Probing& probing = Probes();
-    return probing.done ||
-           (probing.running.valid() && probing.running.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+    const Probing& probing = Probes();
+    return probing.done || ((!probing.displayHere || probing.displayDone) && ThreadEnded(probing));
 }
 
 const lobby::MachineProbes& WaitForMachineProbes() {
     StartMachineProbes();
     Probing& probing = Probes();
     if (probing.done) return probing.result;
-    // Messages sent to this thread's windows meanwhile are served.
-    while (probing.running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-        MSG message;
-        ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    ProbeDisplayHere();
+    lobby::MachineProbes rest;
+    if (probing.running.valid()) {
+        // Messages sent to this thread's windows meanwhile are served. A
+        // probe that hangs leaves its texts empty in this report.
+        const auto until = std::chrono::steady_clock::now() + kProbesWait;
+        while (probing.running.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            if (probing.waitedOut || std::chrono::steady_clock::now() >= until) {
+                probing.waitedOut = true;  // later reports do not wait again
+                return probing.result;
+            }
+            MSG message;
+            ::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        rest = probing.running.get();
+    } else {
+        rest = ProbeMachine(!probing.displayHere);
     }
-    probing.result = probing.running.get();
-    if (probing.displayHere) ProbeDisplay(probing.result);
+    if (probing.displayHere) {
+        rest.display = std::move(probing.result.display);
+        rest.openGl = std::move(probing.result.openGl);
+    }
+    probing.result = std::move(rest);
     probing.done = true;
     return probing.result;
 }
+
+void SetExtraMachineProbe(void (*probe)()) { g_extraProbe = probe; }
 
 std::wstring LoadInstallGuid() {
     Key key;

@@ -203,14 +203,20 @@ bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stag
     return false;
 }
 
+namespace {
+
+crashdump::Writer g_dumps;
+
+}  // namespace
+
+void InstallCrashDumpFilter() {
+    // Beside the log, whatever the current folder.
+    g_dumps.Start(GetModuleDir());
+    ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+}
+
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers) {
-    SYSTEMTIME t;
-    ::GetLocalTime(&t);
-    const std::string name = lobby::DumpFileName(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
-    const std::wstring wideName(name.begin(), name.end());
-    // Beside the log, whatever the current folder; without the heap's secrets.
-    const std::wstring path = GetModuleDir() + L"\\" + wideName;
-    crashdump::Report(wideName.c_str(), crashdump::Write(path.c_str(), pointers));
+    crashdump::WriteAndReport(g_dumps, L"", pointers);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -29,6 +29,9 @@ void WaitForParentExit();
 // (after a message) when it could not run or failed.
 bool RunRenewerElevated(const std::wstring& programDir, const std::wstring& stagingDir);
 
+// Prepares what a crash dump needs and installs CrashDumpFilter as the
+// process's unhandled-exception filter.
+void InstallCrashDumpFilter();
 // Writes a dump (threads, stacks, modules: no heap) named after the local
 // time beside the log, then lets the process end.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* pointers);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,60 @@ inline void CopyTree(const fs::path& from, const fs::path& to) {
         if (entry.is_directory()) fs::create_directories(target);
         else fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing);
     }
+}
+
+// The colour of the page control's links (its text view).
+constexpr COLORREF kPageLink = RGB(0x2b, 0x6c, 0xc4);
+
+// The visible tip boxes of the lobby (its close dialog included).
+inline int TipBoxes(DWORD pid) {
+    struct Count {
+        DWORD pid;
+        int n;
+    } count{pid, 0};
+    ::EnumWindows([](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Count*>(p);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(w, &owner);
+        if (owner == c->pid && wd::IsSeen(w) && wd::Text(w) == kTipTitle) ++c->n;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&count));
+    return count.n;
+}
+
+// A point of the window's client area, in row fromRow or below, where the
+// screen shows the colour (the area read from the screen at once, then
+// searched).
+inline std::optional<POINT> FindColour(HWND window, COLORREF colour, int fromRow = 0) {
+    RECT r{};
+    ::GetClientRect(window, &r);
+    POINT origin{0, 0};
+    ::ClientToScreen(window, &origin);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = r.right;
+    info.bmiHeader.biHeight = -r.bottom;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP picture = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::optional<POINT> found;
+    if (picture && bits) {
+        HGDIOBJ before = ::SelectObject(memory, picture);
+        ::BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+        ::SelectObject(memory, before);
+        const auto* pixel = static_cast<const std::uint32_t*>(bits);
+        const std::uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+        for (int y = fromRow < 0 ? 0 : fromRow; y < r.bottom && !found; ++y)
+            for (int x = 0; x < r.right && !found; ++x)
+                if ((pixel[y * r.right + x] & 0xFFFFFF) == want) found = POINT{x, y};
+    }
+    if (picture) ::DeleteObject(picture);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return found;
 }
 
 inline bool Checked(HWND button) {

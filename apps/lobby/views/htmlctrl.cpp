@@ -276,6 +276,7 @@ LRESULT CHtmlCtrl::OnLButtonDown(WPARAM, LPARAM lParam) {
 LRESULT CHtmlCtrl::OnRButtonDown(WPARAM, LPARAM) { return 0; }  // no context menu
 
 LRESULT CHtmlCtrl::OnSetCursor(WPARAM, LPARAM) {
+    if (browser_) return FALSE;  // the browser's windows keep the page's own cursors
     POINT p;
     ::GetCursorPos(&p);
     ::ScreenToClient(m_hWnd, &p);

@@ -155,7 +155,7 @@ void CTabletopApp::send_game_cmd(const protocol::CMD_base& message) {
 }
 
 bool CTabletopApp::InitInstance() {
-    ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+    InstallCrashDumpFilter();
     CMyCommandLineInfo info(args);
     ParseCommandLine(info);
     ReadConfiguration();
@@ -184,17 +184,20 @@ const char* SourceName(const char* path) {
     return name;
 }
 
-LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info) {
-    SYSTEMTIME t;
-    ::GetLocalTime(&t);
-    wchar_t name[96];
-    swprintf(name, 96, L"tabletop_%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-             t.wSecond, t.wMilliseconds);
+namespace {
+
+crashdump::Writer g_dumps;
+
+}  // namespace
+
+void InstallCrashDumpFilter() {
     // Absolute: the current folder may be anywhere.
-    const std::wstring folder = theApp().GetBaseDir() + L"\\crash";
-    ::CreateDirectoryW(folder.c_str(), nullptr);
-    const std::wstring file = folder + L"\\" + name;
-    crashdump::Report(name, crashdump::Write(file.c_str(), info));
+    g_dumps.Start(theApp().GetBaseDir() + L"\\crash");
+    ::SetUnhandledExceptionFilter(&CrashDumpFilter);
+}
+
+LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info) {
+    crashdump::WriteAndReport(g_dumps, L"tabletop_", info);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 

@@ -115,6 +115,9 @@ CTabletopApp& theApp();
 const char* SourceName(const char* path);
 #define TABLETOP_HERE ::tabletop::SourceName(__FILE__), __LINE__
 
+// Prepares what a crash dump needs and installs CrashDumpFilter as the
+// process's unhandled-exception filter.
+void InstallCrashDumpFilter();
 // Writes a dump (threads, stacks, modules: no heap) to the crash folder of
 // the frame, then lets the process end.
 LONG WINAPI CrashDumpFilter(EXCEPTION_POINTERS* info);

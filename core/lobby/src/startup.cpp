@@ -1,7 +1,5 @@
 #include "lobby/startup.h"
 
-#include <cstdio>
-
 namespace lobby {
 namespace {
 
@@ -42,13 +40,6 @@ std::u16string LeftoverOriginal(std::u16string_view name) {
 LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists) {
     if (LeftoverOriginal(name).empty()) return LeftoverStep::keep;
     return originalExists ? LeftoverStep::remove : LeftoverStep::keep;
-}
-
-std::string DumpFileName(int year, int month, int day, int hour, int minute, int second, int millisecond) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", year, month, day, hour, minute, second,
-                  millisecond);
-    return buffer;
 }
 
 }  // namespace lobby

@@ -124,7 +124,8 @@ bool PageMayCommand(int pageKind, const AppCommand& command) {
     case AppCommandKind::Login:
         return pageKind == kPageRegister || pageKind == kPagePartnerLogin;
     case AppCommandKind::Forward:
-        if (command.text.substr(0, 6) == u"gourl:") return dialog || pageKind == kPageRightFrame;
+        if (command.text.substr(0, 6) == u"gourl:")
+            return dialog || pageKind == kPageRightFrame || pageKind == kPageLoginAd;
         return true;  // "add" opens the recharge page, whatever page asks
     default:
         return false;

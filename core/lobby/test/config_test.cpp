@@ -119,8 +119,6 @@ TEST(Startup, SwitchesRenewerAndLeftovers) {
         bool leftover;
     } names[] = {{u"a.dll.del3", true}, {u"a.del", false}, {u"a.DEL3", false}, {u"a.del12", false}, {u".del0", true}};
     for (const auto& n : names) EXPECT_EQ(IsLeftoverName(n.name), n.leftover);
-    EXPECT_EQ(DumpFileName(2013, 7, 24, 10, 20, 30, 5), "2013- 7-24-10-20-30-5.dmp");
-    EXPECT_EQ(DumpFileName(2013, 3, 2, 9, 5, 7, 42), "2013- 3- 2- 9- 5- 7-42.dmp");
 }
 
 // The updater's files that the start-up clean-up finds: a leftover is

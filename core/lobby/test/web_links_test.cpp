@@ -107,6 +107,10 @@ TEST(WebLinks, CommandsByPageKind) {
         {kPageMyRecord, u"app:gourl:http://x/", true},
         {kPageRightFrame, u"app:gourl:http://x/", true},
         {6, u"app:gourl:http://x/", false},
+        {kPageLoginAd, u"app:cancle", false},  // the login window's advertisement
+        {kPageLoginAd, u"app:login账号a", false},
+        {kPageLoginAd, u"app:add5", true},
+        {kPageLoginAd, u"app:gourl:http://x/", true},
         {kPageRegister, u"app:format", false},
         {kPageRegister, u"http://x/", false},
     };

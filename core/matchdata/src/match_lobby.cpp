@@ -285,13 +285,15 @@ void MatchLobby::OnSignUpRsp(const CMD_SignUpRsp& m) {
             tip = Notice(U("您退赛 ") + r->name + U(" 失败"));
         }
     }
-    if (tip) Tip(*tip);
+    if (tip) host_.QueueTip(*tip);
     if (reenter == 0) return;
-    if (Tip(ReenterQuestion()) != kTipOk) return;
-    const MatchRecord* r = model_.ByKey(reenter);
-    if (!r) return;
-    host_.Log(U("玩家在游戏中,申请重新进入游戏"));
-    InitGameProc(LocalStart(*r, planId, 0), r->kind == kFullMatch);
+    host_.QueueTip(ReenterQuestion(), [this, reenter, planId](int result) {
+        if (result != kTipOk) return;
+        const MatchRecord* r = model_.ByKey(reenter);
+        if (!r) return;
+        host_.Log(U("玩家在游戏中,申请重新进入游戏"));
+        InitGameProc(LocalStart(*r, planId, 0), r->kind == kFullMatch);
+    });
 }
 
 void MatchLobby::OnSignUpUserNumRsp(const CMD_SignUpUserNumRsp& m) {
@@ -308,20 +310,22 @@ void MatchLobby::OnHasRight(const CMDMS_HasRight& m) {
         host_.Log(U("玩家无权限重返到比赛中!"));
         return;
     }
-    if (Tip(ReenterQuestion()) != kTipOk) return;
-    if (!model_.MatchIndexEmpty()) {
-        if (const auto zones = model_.MatchZones(returnMatchId_); !zones.empty()) {
-            for (const std::int32_t zone : std::vector<std::int32_t>(zones.begin(), zones.end())) {
-                const MatchRecord* r = model_.FindMatch(zone, 0, Low32(returnMatchId_));
-                if (!r) continue;
-                host_.Log(U("玩家在游戏中, 有权限回到比赛中, 申请重新进入游戏!"));
-                // Field 1 of this answer is the plan to return to.
-                InitGameProc(LocalStart(*r, Low32(m.nMatchId), 0), r->kind == kFullMatch);
-                return;
+    const std::int32_t plan = Low32(m.nMatchId);  // field 1 of this answer: the plan to return to
+    host_.QueueTip(ReenterQuestion(), [this, plan](int result) {
+        if (result != kTipOk) return;
+        if (!model_.MatchIndexEmpty()) {
+            if (const auto zones = model_.MatchZones(returnMatchId_); !zones.empty()) {
+                for (const std::int32_t zone : std::vector<std::int32_t>(zones.begin(), zones.end())) {
+                    const MatchRecord* r = model_.FindMatch(zone, 0, Low32(returnMatchId_));
+                    if (!r) continue;
+                    host_.Log(U("玩家在游戏中, 有权限回到比赛中, 申请重新进入游戏!"));
+                    InitGameProc(LocalStart(*r, plan, 0), r->kind == kFullMatch);
+                    return;
+                }
             }
         }
-    }
-    host_.Log(U(" 未找到相关的游戏!"));
+        host_.Log(U(" 未找到相关的游戏!"));
+    });
 }
 
 void MatchLobby::OnMatchListRsp(const CMD_MatchListRsp& m) {
@@ -342,7 +346,7 @@ void MatchLobby::OnFundAgentMoneyInfoRsp(const CMD_FundAgentMoneyInfoRsp& m) {
     if (m.nResult == CMD_FundAgentMoneyInfoRsp::kWalletWithSubsidy) {
         TipRequest t = Notice(U("您晶豆余额不足1000,系统赠送补助金500(每日限3次)"));
         t.countdown = 3;
-        Tip(t);
+        host_.QueueTip(t);
     }
 }
 
@@ -591,7 +595,7 @@ bool MatchLobby::InitGameProc(const CMD_PlayerHaveMatchStart& m, bool localStart
     const auto program = GameProgram(std::filesystem::path(host_.ProgramFolder()), *game);
     if (!program) {
         host_.Log(U(" -------InitGameProc 游戏目录名无效: ") + game->engName);
-        Tip(Notice(host_.String(LobbyString::InitGameFailed)));
+        host_.QueueTip(Notice(host_.String(LobbyString::InitGameFailed)));
         return false;
     }
     LaunchArgs a;
@@ -613,7 +617,7 @@ bool MatchLobby::InitGameProc(const CMD_PlayerHaveMatchStart& m, bool localStart
     if (!starter_.Start(a.program, commandLine, host_.ProgramFolder(), started, error)) {
         host_.Log(Printf(" -------GetLastError:%d", static_cast<int>(error)));
         host_.Log(U(" InitGameProc 进程创建失败 ---"));
-        Tip(Notice(host_.String(LobbyString::InitGameFailed)));
+        host_.QueueTip(Notice(host_.String(LobbyString::InitGameFailed)));
         return false;
     }
     processes_.push_back(started);

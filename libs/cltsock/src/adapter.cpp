@@ -3,9 +3,49 @@
 #include <ws2tcpip.h>
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace cltsock {
+
+namespace {
+
+std::optional<in_addr> DottedAddress(const char* text) {
+    in_addr address{};
+    if (::inet_pton(AF_INET, text, &address) != 1) return std::nullopt;
+    return address;
+}
+
+// A dotted address as it stands, else the first IPv4 address the host name
+// resolves to; none for an empty text.
+std::optional<in_addr> TargetAddress(const std::string& address) {
+    if (address.empty()) return std::nullopt;
+    if (auto dotted = DottedAddress(address.c_str())) return dotted;
+    WSADATA wsa;
+    if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return std::nullopt;
+    std::optional<in_addr> found;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* list = nullptr;
+    if (::getaddrinfo(address.c_str(), nullptr, &hints, &list) == 0) {
+        for (const addrinfo* a = list; a && !found; a = a->ai_next)
+            if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in))
+                found = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+        ::freeaddrinfo(list);
+    }
+    ::WSACleanup();
+    return found;
+}
+
+bool Holds(const IP_ADAPTER_INFO& adapter, const in_addr& target) {
+    for (const IP_ADDR_STRING* ip = &adapter.IpAddressList; ip; ip = ip->Next) {
+        const std::optional<in_addr> held = DottedAddress(ip->IpAddress.String);
+        if (held && held->s_addr == target.s_addr) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 std::string LocalAddress(SOCKET s) {
     sockaddr_in local{};
@@ -17,15 +57,15 @@ std::string LocalAddress(SOCKET s) {
     return ::inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) ? text : "";
 }
 
-std::wstring MacOfAdapters(const IP_ADAPTER_INFO* adapters, const std::string& dotted) {
+std::wstring MacOfAdapters(const IP_ADAPTER_INFO* adapters, const std::string& address) {
+    const std::optional<in_addr> target = TargetAddress(address);
     const IP_ADAPTER_INFO* byAddress = nullptr;
     const IP_ADAPTER_INFO* ethernet = nullptr;
     const IP_ADAPTER_INFO* wireless = nullptr;
     const IP_ADAPTER_INFO* anySix = nullptr;
     for (const IP_ADAPTER_INFO* a = adapters; a; a = a->Next) {
         if (a->AddressLength != 6) continue;  // a MAC text has 12 digits
-        for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip && !byAddress && !dotted.empty(); ip = ip->Next)
-            if (dotted == ip->IpAddress.String) byAddress = a;
+        if (!byAddress && target && Holds(*a, *target)) byAddress = a;
         if (!ethernet && a->Type == MIB_IF_TYPE_ETHERNET) ethernet = a;
         if (!wireless && a->Type == IF_TYPE_IEEE80211) wireless = a;
         if (!anySix) anySix = a;
@@ -37,7 +77,7 @@ std::wstring MacOfAdapters(const IP_ADAPTER_INFO* adapters, const std::string& d
     return text;
 }
 
-std::wstring GetMacByIp(const std::string& dotted) {
+std::wstring GetMacByIp(const std::string& address) {
     ULONG size = 0;
     if (::GetAdaptersInfo(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return {};
     // The list may grow between the two calls: ask again with the new size.
@@ -45,7 +85,7 @@ std::wstring GetMacByIp(const std::string& dotted) {
         std::vector<unsigned char> buffer(size);
         auto* list = reinterpret_cast<IP_ADAPTER_INFO*>(buffer.data());
         const ULONG result = ::GetAdaptersInfo(list, &size);
-        if (result == NO_ERROR) return MacOfAdapters(list, dotted);
+        if (result == NO_ERROR) return MacOfAdapters(list, address);
         if (result != ERROR_BUFFER_OVERFLOW) return {};
     }
     return {};

@@ -65,6 +65,8 @@ TEST(AdapterMac, TheAdapterHoldingTheAddressElseTheFallbacksInOrder) {
         {"then any 6-byte", {{kPpp, 8, 6, {"1.2.3.4"}}, {kPpp, 6, 7, {"5.6.7.8"}}}, "", L"020000000007"},
         {"holder with no 6-byte address", {{kEthernet, 8, 6, {"1.2.3.4"}}, {kPpp, 6, 7, {}}}, "1.2.3.4",
          L"020000000007"},
+        {"a host name: the adapter of its address", {{kEthernet, 6, 1, {"10.0.0.5"}}, {kPpp, 6, 3, {"127.0.0.1"}}},
+         "localhost", L"020000000003"},
         {"none qualifies", {{kEthernet, 8, 6, {"1.2.3.4"}}}, "1.2.3.4", L""},
         {"no adapters", {}, "1.2.3.4", L""},
     };

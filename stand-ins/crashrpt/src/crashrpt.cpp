@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cwchar>
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -14,8 +14,8 @@ namespace {
 
 struct installation {
     unsigned int handle = 0;
-    std::wstring dump_dir;
-    std::string comment;
+    std::wstring exe_name;  // without folder and extension
+    std::unique_ptr<crashdump::Writer> writer;
     LPTOP_LEVEL_EXCEPTION_FILTER previous = nullptr;
 };
 
@@ -36,32 +36,18 @@ std::wstring exe_path() {
     }
 }
 
-// "<folder>\<exe name>_YYYY-MM-DD-HH-MM-SS-<process id>.dmp"
-std::wstring dump_path(const std::wstring& dir) {
-    const std::wstring exe = exe_path();
-    std::wstring base = exe.substr(exe.find_last_of(L"\\/") + 1);
-    const std::size_t dot = base.find_last_of(L'.');
-    if (dot != std::wstring::npos) base.resize(dot);
+LONG WINAPI write_dump(EXCEPTION_POINTERS* info) {
+    // Runs on the crashing thread: no lock and no allocation (the crash may
+    // be inside either), only what the installation prepared.
+    const installation& inst = g_installed;
     SYSTEMTIME t{};
     GetLocalTime(&t);
-    wchar_t stamp[64];
-    std::swprintf(stamp, 64, L"_%04u-%02u-%02u-%02u-%02u-%02u-%lu.dmp", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond, GetCurrentProcessId());
-    return dir + L"\\" + base + stamp;
-}
-
-LONG WINAPI write_dump(EXCEPTION_POINTERS* info) {
-    // Runs on the crashing thread: no lock (the crash may be inside one),
-    // only the settings fixed at installation.
-    const installation& inst = g_installed;
-    CreateDirectoryW(inst.dump_dir.c_str(), nullptr);
-    const std::wstring path = dump_path(inst.dump_dir);
-    MINIDUMP_USER_STREAM comment{};
-    comment.Type = CommentStreamA;
-    comment.BufferSize = static_cast<ULONG>(inst.comment.size() + 1);
-    comment.Buffer = const_cast<char*>(inst.comment.c_str());
-    MINIDUMP_USER_STREAM_INFORMATION streams{1, &comment};
-    crashdump::Write(path.c_str(), info, &streams);
+    // "<exe name>_YYYY-MM-DD-HH-MM-SS-<process id>.dmp"
+    crashdump::Name name;
+    name.Text(inst.exe_name.c_str()).Text(L"_").Number(t.wYear, 4, L'0').Text(L"-").Number(t.wMonth, 2, L'0');
+    name.Text(L"-").Number(t.wDay, 2, L'0').Text(L"-").Number(t.wHour, 2, L'0').Text(L"-").Number(t.wMinute, 2, L'0');
+    name.Text(L"-").Number(t.wSecond, 2, L'0').Text(L"-").Number(GetCurrentProcessId()).Text(L".dmp");
+    if (inst.writer) inst.writer->Write(name.c_str(), info);
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
@@ -76,16 +62,20 @@ unsigned int CR_Install2(int version, bool full_memory_asked, const char* dump_d
         // A whole-memory dump would carry the host's secrets (its peers'
         // frames, passwords, tokens): the dump is always the one without heap.
         static_cast<void>(full_memory_asked);
+        const std::wstring exe = exe_path();
+        std::wstring dump_dir_text;
         if (dump_dir != nullptr && *dump_dir != '\0') {
             const std::u16string dir = text::from_ansi(dump_dir);
-            inst.dump_dir.assign(dir.begin(), dir.end());
+            dump_dir_text.assign(dir.begin(), dir.end());
         } else {
-            const std::wstring exe = exe_path();
-            inst.dump_dir = exe.substr(0, exe.find_last_of(L"\\/")) + L"\\log";
+            dump_dir_text = exe.substr(0, exe.find_last_of(L"\\/")) + L"\\log";
         }
-        while (inst.dump_dir.size() > 3 && (inst.dump_dir.back() == L'\\' || inst.dump_dir.back() == L'/'))
-            inst.dump_dir.pop_back();
-        inst.comment = "host values: a=" + std::to_string(a) + ", b=" + std::to_string(b);
+        while (dump_dir_text.size() > 3 && (dump_dir_text.back() == L'\\' || dump_dir_text.back() == L'/'))
+            dump_dir_text.pop_back();
+        inst.exe_name = exe.substr(exe.find_last_of(L"\\/") + 1);
+        inst.exe_name.resize(std::min(inst.exe_name.find_last_of(L'.'), inst.exe_name.size()));
+        inst.writer = std::make_unique<crashdump::Writer>();
+        inst.writer->Start(dump_dir_text, "host values: a=" + std::to_string(a) + ", b=" + std::to_string(b));
         inst.handle = g_next_handle++;
         g_installed = std::move(inst);
         g_installed.previous = SetUnhandledExceptionFilter(&write_dump);

@@ -74,18 +74,21 @@ TEST(CrashReporter, UninstallPutsBackThePreviousFilter) {
     SetUnhandledExceptionFilter(nullptr);
 }
 
+// The crashing thread allocates nothing (its heap may be broken or locked).
 TEST(CrashReporter, FilterWritesAMinidumpIntoTheFolder) {
     const std::string dir = make_temp_dir("crashrpt_filter_");
     remove_dir(dir);  // the filter creates the folder itself
     const unsigned h = CR_Install2(CR_VERSION, false, (dir + "\\").c_str(), 11, 22);
     ASSERT_NE(h, 0u);
-    CONTEXT context{};
-    RtlCaptureContext(&context);
-    EXCEPTION_RECORD record{};
-    record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
-    EXCEPTION_POINTERS info{&record, &context};
-    EXPECT_EQ(current_filter()(&info), EXCEPTION_EXECUTE_HANDLER);
+    const LPTOP_LEVEL_EXCEPTION_FILTER filter = current_filter();
+    long allocations = 0;
+    {
+        crashdump::testing::AllocationWatch watch;
+        EXPECT_EQ(crashdump::testing::CallFilter(filter), EXCEPTION_EXECUTE_HANDLER);
+        allocations = watch.Count();
+    }
     EXPECT_EQ(CR_Uninstall(h), 0);
+    EXPECT_EQ(allocations, 0) << "the crashing thread allocated";
 
     const auto dumps = dumps_in(dir);
     ASSERT_EQ(dumps.size(), 1u);

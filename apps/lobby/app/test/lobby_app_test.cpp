@@ -4,6 +4,7 @@
 #include "lobby_messages.h"
 #include "lobby_sockets.h"
 #include "machine_report.h"
+#include "testkit/child_process.h"
 #include "testkit/window_test.h"
 #include "update_check.h"
 
@@ -126,23 +127,57 @@ TEST(LobbyUpdateCheck, ThreadThatCannotStartIsAFailedCheck) {
 }
 
 // Under Wine, DirectDraw's start-up (it loads wined3d and sets up OpenGL
-// over the X connection the window thread shares) runs on the thread that
-// waits for the probes, never on the probes' own thread, where libX11 could
-// deadlock it with the window thread. The report still has every text.
-TEST(MachineProbes, TheDisplayDriverIsProbedOnTheWaitingThreadUnderWine) {
+// over the X connection the window thread shares) never runs on the probes'
+// own thread, where libX11 could deadlock it with the window thread: the
+// thread that starts the probes runs it from its message loop, while the
+// login window still waits for the speed test, so a report waits for nothing.
+HANDLE g_probesThreadDone = nullptr;
+
+TEST(MachineProbes, TheDisplayDriverIsProbedFromTheStartingThreadsLoopUnderWine) {
     HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     if (!::GetProcAddress(ntdll, "wine_get_version")) GTEST_SKIP() << "not under Wine";
     ASSERT_EQ(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "DirectDraw was set up before the probes";
+    g_probesThreadDone = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetExtraMachineProbe([] { ::SetEvent(g_probesThreadDone); });
     StartMachineProbes();
-    for (int i = 0; i < 3000 && !MachineProbesEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(MachineProbesEnded()) << "the probes' thread did not end within 30 s";
+    ASSERT_EQ(::WaitForSingleObject(g_probesThreadDone, 30000), WAIT_OBJECT_0) << "the probes' thread did not end within 30 s";
     EXPECT_EQ(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "the probes' thread set up DirectDraw";
+    EXPECT_TRUE(testkit::PumpUntil([] { return MachineProbesEnded(); }, 30000)) << "the report would still wait";
+    EXPECT_NE(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "the message loop did not probe DirectDraw";
     const lobby::MachineProbes& probes = WaitForMachineProbes();
-    EXPECT_NE(::GetModuleHandleW(L"wined3d.dll"), nullptr) << "the wait did not probe DirectDraw";
     EXPECT_FALSE(probes.display.empty());
     EXPECT_FALSE(probes.openGl.empty());
     EXPECT_FALSE(probes.memory.empty());
     EXPECT_EQ(&WaitForMachineProbes(), &probes);  // probed once
+    SetExtraMachineProbe(nullptr);
+}
+
+// Run alone in a process of its own by the test below: a probe that never
+// returns, a report, and the test ends.
+TEST(MachineProbes, DISABLED_ProcessWithAHangingProbe) {
+    static HANDLE entered = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetExtraMachineProbe([] {
+        ::SetEvent(entered);
+        ::Sleep(INFINITE);
+    });
+    StartMachineProbes();
+    ASSERT_EQ(::WaitForSingleObject(entered, 30000), WAIT_OBJECT_0);
+    const lobby::MachineProbes& probes = WaitForMachineProbes();
+    EXPECT_TRUE(probes.memory.empty()) << "the hanging thread's texts are not there";
+}
+
+// A probe that hangs must hold neither a report (the login would freeze)
+// nor the process at its exit: a lobby without windows would keep the
+// single-instance mutex, and every later start would end without a word.
+TEST(MachineProbes, AProbeThatHangsHoldsNeitherTheReportNorTheExit) {
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    testkit::ChildProcess child(std::wstring(L"\"") + self +
+                                    L"\" --gtest_also_run_disabled_tests"
+                                    L" --gtest_filter=MachineProbes.DISABLED_ProcessWithAHangingProbe",
+                                testkit::ModuleDir());
+    ASSERT_TRUE(child.Started());
+    EXPECT_EQ(child.ExitCode(60000), 0u) << "the process did not end (STILL_ACTIVE is 259)";
 }
 
 }  // namespace

@@ -29,7 +29,4 @@ std::u16string LeftoverOriginal(std::u16string_view name);
 // only copy).
 LeftoverStep StepForLeftover(std::u16string_view name, bool originalExists);
 
-// "%4d-%2d-%2d-%2d-%2d-%2d-%d.dmp", blank-padded.
-std::string DumpFileName(int year, int month, int day, int hour, int minute, int second, int millisecond);
-
 }  // namespace lobby

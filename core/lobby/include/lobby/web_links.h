@@ -83,8 +83,10 @@ struct PageKind {
 constexpr int kPageMatchDetails = 0, kPageRegister = 1, kPageRecharge = 2, kPageMagicClub = 3, kPageMyRecord = 4,
               kPagePartnerLogin = 5;
 constexpr int kPageKinds = 6;
-// The right-hand frame's page: not a dialog kind.
+// The right-hand frame's page and the login window's advertisement page:
+// not dialog kinds.
 constexpr int kPageRightFrame = 100;
+constexpr int kPageLoginAd = 101;
 // The row of a page kind; null past the table.
 const PageKind* FindPageKind(int kind);
 

@@ -8,6 +8,7 @@
 #include "matchdata/records.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ struct ILobbyHost {
     virtual bool ZoneHasImage(std::int32_t zone) = 0;  // lobby.cfg GroupImgStr
     virtual void SetClockPanel(std::int64_t seconds) = 0;
     virtual int ShowTip(const TipRequest& tip) = 0;   // modal; kTipOk for OK
+    // A box that a server message causes: it shows after any such box that
+    // shows, never inside one; `then` gets its result (kTipOk for OK).
+    virtual void QueueTip(const TipRequest& tip, std::function<void(int)> then = {}) {
+        const int result = ShowTip(tip);
+        if (then) then(result);
+    }
     virtual std::u16string String(LobbyString id) = 0;
 
     // Panels of the main window that the wallet, user and salary replies feed.

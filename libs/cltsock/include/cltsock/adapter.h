@@ -14,11 +14,13 @@ namespace cltsock {
 std::string LocalAddress(SOCKET s);
 
 // 12 lower-case hex digits of the MAC address of the adapter that holds
-// `dotted` (fallbacks in order: the first Ethernet adapter, the first
-// wireless one, the first with a 6-byte address); empty when none qualifies.
-std::wstring MacOfAdapters(const IP_ADAPTER_INFO* adapters, const std::string& dotted);
+// `address` (a dotted IPv4 address, or a host name: its first IPv4
+// address); fallbacks in order: the first Ethernet adapter, the first
+// wireless one, the first with a 6-byte address. Only adapters with a
+// 6-byte address count; empty when none qualifies.
+std::wstring MacOfAdapters(const IP_ADAPTER_INFO* adapters, const std::string& address);
 
 // MacOfAdapters over the machine's adapters; empty when they cannot be read.
-std::wstring GetMacByIp(const std::string& dotted);
+std::wstring GetMacByIp(const std::string& address);
 
 }  // namespace cltsock

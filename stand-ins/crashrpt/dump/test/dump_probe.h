@@ -1,6 +1,6 @@
 // What the crash filters' tests share: secrets held on the heap the way the
-// programs hold them, a filter called the way the system calls it, and a
-// look into the dump it wrote.
+// programs hold them, a filter called the way the system calls it, a watch on
+// what the crashing thread allocates, and a look into the dump it wrote.
 #pragma once
 
 #include <windows.h>
@@ -22,6 +22,26 @@ HeapSecrets MakeHeapSecrets();
 // Calls the filter with an access violation of this thread, as the system
 // does; its result.
 LONG CallFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+
+// Counts the heap allocations one thread makes while the watch lives: every
+// loaded module's calls of the heap's allocation functions pass a counter.
+// (Calls inside the system's heap module itself are not seen.) One watch at
+// a time.
+class AllocationWatch {
+public:
+    explicit AllocationWatch(DWORD thread = ::GetCurrentThreadId());
+    ~AllocationWatch();
+    AllocationWatch(const AllocationWatch&) = delete;
+    AllocationWatch& operator=(const AllocationWatch&) = delete;
+    long Count() const;
+
+private:
+    struct Bent {
+        void** slot;
+        void* original;
+    };
+    std::vector<Bent> bent_;
+};
 
 // The ".dmp" files in the folder.
 std::vector<std::wstring> DumpsIn(const std::wstring& folder);
