@@ -5,6 +5,7 @@
 #include "dskin.h"
 #include "granter_log.h"
 #include "link_logic.h"
+#include "lobby/cipher_config.h"
 #include "main_dlg.h"
 #include "system_paths.h"
 #include "text/ansi.h"
@@ -77,6 +78,7 @@ bool CGranterApp::InitInstance() {
     init_zorvclt(log);
     log_start(log);
     SetGranterLog(log);
+    lobby::LoadCipherSettings(folder + L"\\LobbyDate\\lobby.cfg", GranterLog);
 
     CMyCommandLineInfo cmd;
     ParseCommandLine(cmd);

@@ -2,6 +2,7 @@
 
 #include "dskin.h"
 #include "flicker_btn.h"
+#include "lobby/cipher_config.h"
 #include "lobby/startup.h"
 #include "lobby_sockets.h"
 #include "lobbydlg.h"
@@ -116,6 +117,7 @@ bool CLobbyApp::InitInstance() {
     log_bind_dev(log, logDevice);
     init_zorvclt(log);
     log_start(log);
+    lobby::LoadCipherSettings(LobbyCfgFile().path(), [](const std::string& line) { LogLine(line); });
     InitUpdateClient();
     dsLoadSkin((GetModuleDir() + L"\\resource\\skin").c_str(), 0);
     std::srand(::GetTickCount() % 1000);

@@ -4,6 +4,7 @@
 #include "crashdump/crashdump.h"
 #include "crypto/login_cipher.h"
 #include "dskin.h"
+#include "lobby/cipher_config.h"
 #include "tabletopdlg.h"
 #include "text/ansi.h"
 
@@ -158,6 +159,8 @@ bool CTabletopApp::InitInstance() {
     InstallCrashDumpFilter();
     CMyCommandLineInfo info(args);
     ParseCommandLine(info);
+    // No log yet: the lobby logs a refusal of the same file.
+    lobby::LoadCipherSettings(ProgramDir() + L"\\LobbyDate\\lobby.cfg");
     ReadConfiguration();
 
     const std::wstring res = GetResourceDir();

@@ -184,6 +184,19 @@ TEST(TabletopEndToEnd, WrongPasswordEndsWithTheFatalBox) {
     EXPECT_NE(folder.Trace().find("shutdown"), std::string::npos);
 }
 
+// The cipher key of the installation's lobby.cfg deciphers the password
+// the lobby enciphered with it.
+TEST(TabletopEndToEnd, PasswordDecipheredWithTheConfiguredKey) {
+    PlayerFolder folder("cipherkey");
+    fs::create_directories(folder.Dir() / "LobbyDate");
+    std::ofstream(folder.Dir() / "LobbyDate" / "lobby.cfg") << "[Lobby]\nPortalId=2000\n[Cipher]\nKey=Other!23\n";
+    LoopbackServer server{MatchScript{}};
+    Frame frame(folder, server.Port(), u"secret", L"", MatchScript{}.me.id, {"Other!23"});
+    ASSERT_TRUE(frame.Started());
+    ASSERT_TRUE(wd::WaitUntil([&] { return server.Service().Observed().logins > 0; }));
+    EXPECT_EQ(server.Service().Observed().badProofs, 0);
+}
+
 TEST(TabletopEndToEnd, MissingPlugInIsReportedAndTheFrameCloses) {
     PlayerFolder folder("noplugin");
     fs::remove(folder.Dir() / "GameLogicBRDLL.dll");

@@ -91,8 +91,9 @@ private:
 class Frame {
 public:
     Frame(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password = u"secret",
-          const std::wstring& extra = L"", std::int64_t uid = MatchScript{}.me.id)
-        : process_(CommandLine(folder, port, password, extra, uid), folder.Dir().wstring()) {}
+          const std::wstring& extra = L"", std::int64_t uid = MatchScript{}.me.id,
+          const crypto::CipherSettings& cipher = {})
+        : process_(CommandLine(folder, port, password, extra, uid, cipher), folder.Dir().wstring()) {}
     bool Started() const { return process_.Started(); }
     DWORD Pid() const { return process_.Pid(); }
     // The exit code, or STILL_ACTIVE when it did not end within the bound.
@@ -101,8 +102,8 @@ public:
 
 private:
     static std::wstring CommandLine(const PlayerFolder& folder, std::uint16_t port, const std::u16string& password,
-                                    const std::wstring& extra, std::int64_t uid) {
-        const std::u16string hex = *crypto::EncryptToHex(password);
+                                    const std::wstring& extra, std::int64_t uid, const crypto::CipherSettings& cipher) {
+        const std::u16string hex = *crypto::EncryptToHex(password, cipher);
         const std::int32_t ip = platform::AddressWord("127.0.0.1");
         return L"\"" + (folder.Dir() / "Tabletop.exe").wstring() + L"\" /uid:" + std::to_wstring(uid) + L"/pwd:" +
                std::wstring(hex.begin(), hex.end()) + L"/ip:" + std::to_wstring(ip) + L"/port:" + std::to_wstring(port) +

@@ -27,7 +27,16 @@ std::uint32_t le_word(const std::uint8_t* p) {
 
 std::u16string widen_ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
+CipherSettings& process_settings() {
+    static CipherSettings settings;
+    return settings;
+}
+
 }  // namespace
+
+const CipherSettings& ProcessCipherSettings() { return process_settings(); }
+
+void SetProcessCipherSettings(const CipherSettings& settings) { process_settings() = settings; }
 
 std::string IntsToHex(std::span<const std::uint8_t> bytes) {
     std::string out;

@@ -20,14 +20,19 @@
 
 namespace crypto {
 
-// Values the three programs and the server must agree on; a program may
-// fill them from its configuration.
+// Values the three programs and the server must agree on; a program loads
+// them from its configuration at start-up.
 struct CipherSettings {
     // Only the first 8 bytes are used; a shorter key enciphers nothing.
     std::string key = "Rw3kQz7m";
     // Mixed into every password proof; the server checks with the same value.
     std::uint32_t proof_constant = 0x5EC2A71D;
 };
+
+// The process-wide values the routines below use unless given others.
+// Set once at start-up, before other threads run.
+const CipherSettings& ProcessCipherSettings();
+void SetProcessCipherSettings(const CipherSettings& settings);
 
 // Longest narrow text EncryptToHex takes, and so the longest hex text
 // DecryptFromHex takes (its cipher text: 16 digits per started 8 bytes).
@@ -66,27 +71,27 @@ std::vector<std::uint8_t> HexToInts(std::string_view hex);
 // kMaxCipherText bytes, the code page cannot hold the text, or the key is
 // unusable.
 std::optional<std::u16string> EncryptToHex(std::u16string_view text,
-                                           const CipherSettings& settings = {});
+                                           const CipherSettings& settings = ProcessCipherSettings());
 
 // The narrow (ANSI) text that EncryptToHex enciphered: the plain bytes up to
 // the first zero byte. None (refused) when the hex text is longer than
 // kMaxCipherHex characters or the key is unusable.
 std::optional<std::string> DecryptFromHex(std::string_view hex,
-                                          const CipherSettings& settings = {});
+                                          const CipherSettings& settings = ProcessCipherSettings());
 std::optional<std::string> DecryptFromHex(std::u16string_view hex,
-                                          const CipherSettings& settings = {});
+                                          const CipherSettings& settings = ProcessCipherSettings());
 
 // The text that EncryptToHex enciphered, read back in the code page it was
 // enciphered in (the ANSI code page): how the table frame and the wish
 // program read the lobby's password cipher text. None (refused) as
 // DecryptFromHex.
 std::optional<std::u16string> DecryptTextFromHex(std::u16string_view hex,
-                                                 const CipherSettings& settings = {});
+                                                 const CipherSettings& settings = ProcessCipherSettings());
 
 // 16 lower-case hex digits proving the password to the server: MD5 over the
 // password's UTF-16LE units, the proof constant and the token (4 bytes each,
 // little-endian), folded into two words.
 std::u16string MakePasswordProof(std::u16string_view password, std::uint32_t token,
-                                 const CipherSettings& settings = {});
+                                 const CipherSettings& settings = ProcessCipherSettings());
 
 }  // namespace crypto

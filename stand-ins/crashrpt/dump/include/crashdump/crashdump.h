@@ -62,7 +62,7 @@ struct Outcome {
 // to that thread and waits, allocating nothing.
 class Writer {
 public:
-    static constexpr DWORD kWriteBoundMs = 60000;
+    static constexpr DWORD kWriteBoundMs = 120000;  // far past a dump under a loaded Wine
 
     Writer() = default;
     ~Writer() { Stop(); }
