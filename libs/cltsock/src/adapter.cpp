@@ -1,5 +1,7 @@
 #include "cltsock/adapter.h"
 
+#include "netbase/address.h"
+
 #include <ws2tcpip.h>
 
 #include <cstdio>
@@ -19,22 +21,15 @@ std::optional<in_addr> DottedAddress(const char* text) {
 // A dotted address as it stands, else the first IPv4 address the host name
 // resolves to; none for an empty text.
 std::optional<in_addr> TargetAddress(const std::string& address) {
-    if (address.empty()) return std::nullopt;
-    if (auto dotted = DottedAddress(address.c_str())) return dotted;
     WSADATA wsa;
     if (::WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return std::nullopt;
-    std::optional<in_addr> found;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(address.c_str(), nullptr, &hints, &list) == 0) {
-        for (const addrinfo* a = list; a && !found; a = a->ai_next)
-            if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in))
-                found = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
-        ::freeaddrinfo(list);
-    }
+    std::uint32_t found = 0;
+    const bool resolved = netbase::lookup_ipv4(address.c_str(), &found);
     ::WSACleanup();
-    return found;
+    if (!resolved) return std::nullopt;
+    in_addr target{};
+    target.s_addr = found;
+    return target;
 }
 
 bool Holds(const IP_ADAPTER_INFO& adapter, const in_addr& target) {
