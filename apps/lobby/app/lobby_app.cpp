@@ -117,7 +117,8 @@ bool CLobbyApp::InitInstance() {
     log_bind_dev(log, logDevice);
     init_zorvclt(log);
     log_start(log);
-    lobby::LoadCipherSettings(LobbyCfgFile().path(), [](const std::string& line) { LogLine(line); });
+    crypto::SetProcessCipherSettings(
+        lobby::ReadCipherSettings(LobbyCfgFile(), [](const std::string& line) { LogLine(line); }));
     InitUpdateClient();
     dsLoadSkin((GetModuleDir() + L"\\resource\\skin").c_str(), 0);
     std::srand(::GetTickCount() % 1000);
